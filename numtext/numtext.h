@@ -1,0 +1,31 @@
+#pragma once
+// The numeric text rules shared by the live display and the operator commands. They follow the
+// classic BASIC reading of numbers: blanks, tabs and line feeds are ignored, reading stops at the
+// first character that cannot continue the number, and "&H" introduces hexadecimal.
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace numtext {
+
+// Leading number of a text; 0 when there is none. "&H" + hex digits follows SignedHexValue; a
+// hex text of more than eight significant digits gives its (unsigned, too large) value so that
+// every range test refuses it.
+double ReadNumber(QStringView text);
+
+// Hex digits at the start of the text: 1-4 digits are signed 16-bit, 5-8 signed 32-bit (leading
+// zeros count). More than eight digits keep their low 32 bits. No digit gives 0.
+qint32 SignedHexValue(QStringView text);
+
+// Rounded (halves to even) signed 32-bit value in upper-case hex, no leading zeros; negatives as
+// eight-digit two's complement. Empty when the value is outside the signed 32-bit range.
+std::optional<QString> HexText(double value);
+
+// Shortest decimal text: "18", "-1", "1.5".
+QString DecimalText(double value);
+
+// Round half to even, as every conversion to a whole number here does.
+double RoundHalfEven(double value);
+
+} // namespace numtext
