@@ -1,0 +1,133 @@
+#include "exchange/scheduler.h"
+
+#include "exchange/polls.h"
+#include "exchange/replycheck.h"
+#include "link/frame.h"
+
+namespace exchange {
+
+ExchangeView::~ExchangeView() = default;
+
+Scheduler::Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent)
+    : QObject(parent), fp0_(fp0), view_(view) {
+    // The tick paces every exchange, so its interval must hold; a coarse timer may fire late.
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer1.setInterval(10);
+    Timer2.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &Scheduler::Timer1Tick);
+    connect(&Timer2, &QTimer::timeout, this, &Scheduler::Timer2Timeout);
+    connect(&fp0_, &comm::CommControl::OnComm, this, &Scheduler::OnComm);
+    connect(&fp0_, &comm::CommControl::portLost, this, &Scheduler::portLost);
+}
+
+void Scheduler::setDecoder(const QString& kind, ReplyDecoder decoder) {
+    decoders_.insert(kind, std::move(decoder));
+}
+
+void Scheduler::placeRequest(const QString& kind, const QString& commandText) {
+    state.sendText = commandText;
+    state.requestKind = kind;
+    state.requestPending = true;
+    slotSent_ = false;
+}
+
+void Scheduler::Timer1Tick() {
+    if (state.portMissing) {
+        view_.setLinkStatus(PortMissingText);
+        return;
+    }
+    view_.setActivityLamp(false);
+
+    std::optional<int> replyLength;
+    if (state.requestPending) {
+        replyLength = RequestReplyLength(state.requestKind, view_.sixteenBitSelected());
+        outstanding_ = {Outstanding::Request, state.requestKind, CommandCode(state.sendText), 0};
+        slotSent_ = true;
+    } else {
+        state.pollPending = true;
+        const Poll& poll = Polls()[static_cast<size_t>(state.pollStep)];
+        state.sendText = poll.text;
+        replyLength = poll.replyLength;
+        outstanding_ = {Outstanding::Poll, QString(), CommandCode(poll.text), 0};
+    }
+    if (replyLength) {
+        fp0_.setRThreshold(*replyLength);
+    }
+    outstanding_.replyLength = fp0_.RThreshold();
+
+    state.sendText = comm::Frame(state.sendText);
+    fp0_.setInBufferCount(0);
+    fp0_.setOutBufferCount(0);
+    fp0_.setOutput(state.sendText);
+
+    Timer1.stop();
+    Timer2.start(); // each wait gets the whole interval
+}
+
+void Scheduler::endWaitWithoutReply() {
+    // A request that got no answer is dropped, never sent again later: by then the operator may
+    // no longer want it. One placed behind it during the wait is still to be sent.
+    if (outstanding_.what == Outstanding::Request && slotSent_) {
+        state.requestPending = false;
+        slotSent_ = false;
+    }
+    state.pollPending = false;
+    outstanding_ = {};
+}
+
+void Scheduler::Timer2Timeout() {
+    view_.setLinkStatus(LinkFailed);
+    endWaitWithoutReply();
+    state.pollStep = 0;
+    Timer1.start();
+}
+
+void Scheduler::Combo2Click(int index) { Timer2.setInterval((index + 1) * 1000); }
+
+void Scheduler::OnComm() {
+    if (fp0_.CommEvent() != comm::CommControl::EvReceive) {
+        return;
+    }
+    const QString received = fp0_.Input();
+    if (outstanding_.what == Outstanding::None) {
+        return; // late or stray characters: they answer nothing
+    }
+    const std::optional<QString> reply =
+        AcceptReply(received, outstanding_.code, outstanding_.replyLength);
+    if (!reply) {
+        return; // not the awaited reply: the wait goes on
+    }
+    Timer2.stop();
+    view_.setLinkStatus(LinkOk);
+    view_.setActivityLamp(true);
+
+    if (outstanding_.what == Outstanding::Request) {
+        if (slotSent_) {
+            state.requestPending = false;
+            slotSent_ = false;
+        }
+        const auto decoder = decoders_.constFind(outstanding_.kind);
+        if (decoder != decoders_.cend() && *decoder) {
+            (*decoder)(*reply);
+        }
+    } else {
+        view_.showPoll(DecodePoll(state.pollStep, *reply));
+        state.pollStep = state.pollStep >= 4 ? 0 : static_cast<qint16>(state.pollStep + 1);
+        state.pollPending = false;
+    }
+    outstanding_ = {};
+    Timer1.start();
+}
+
+void Scheduler::portLost() {
+    state.portMissing = true;
+    if (outstanding_.what != Outstanding::None) {
+        endWaitWithoutReply();
+        state.pollStep = 0;
+    }
+    Timer2.stop();
+    view_.setLinkStatus(PortMissingText);
+    Timer1.start();
+}
+
+} // namespace exchange

@@ -1,0 +1,75 @@
+#pragma once
+// One frame at a time with the PLC: the send timer's tick sends an operator request or the next
+// poll, the reply timer ends a wait that lasts too long, and the receive event takes the reply.
+
+#include "exchange/polldecode.h"
+#include "exchange/state.h"
+#include "link/commcontrol.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace exchange {
+
+inline const QString LinkOk = QStringLiteral("通讯正常");
+inline const QString LinkFailed = QStringLiteral("通讯不正常");
+inline const QString PortMissingText = QStringLiteral("您的电脑没有此通讯口");
+
+// What the exchange shows and reads on the window.
+class ExchangeView {
+public:
+    virtual ~ExchangeView();
+    virtual void setLinkStatus(const QString& text) = 0; // Label2
+    virtual void setActivityLamp(bool on) = 0;           // Shape4
+    virtual bool sixteenBitSelected() const = 0;         // Option3
+    virtual void showPoll(const PollDisplay& display) = 0;
+};
+
+class Scheduler : public QObject {
+    Q_OBJECT
+public:
+    using ReplyDecoder = std::function<void(const QString& reply)>;
+
+    // What is on the line right now.
+    struct Outstanding {
+        enum What { None, Poll, Request } what = None;
+        QString kind;        // the request's kind, for a request
+        QString code;        // command code that the reply must echo
+        int replyLength = 0; // characters awaited
+    };
+
+    Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent = nullptr);
+
+    ExchangeState state;
+    QTimer Timer1; // send timer, 10 ms
+    QTimer Timer2; // reply timer
+
+    // The decoder of operator replies of one kind; kinds without one are only taken in.
+    void setDecoder(const QString& kind, ReplyDecoder decoder);
+
+    // An operator command fills the request slot. A request not yet sent is replaced; one whose
+    // reply is awaited keeps its place and this one goes out after it.
+    void placeRequest(const QString& kind, const QString& commandText);
+
+    void Timer1Tick();
+    void Timer2Timeout();
+    void Combo2Click(int index);
+    void OnComm();
+    // The open port broke: nothing can be sent until a port is chosen again.
+    void portLost();
+
+    const Outstanding& outstanding() const { return outstanding_; }
+
+private:
+    void endWaitWithoutReply();
+
+    comm::CommControl& fp0_;
+    ExchangeView& view_;
+    QHash<QString, ReplyDecoder> decoders_;
+    Outstanding outstanding_;
+    bool slotSent_ = false; // the slot's request is the one on the line
+};
+
+} // namespace exchange

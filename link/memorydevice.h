@@ -1,0 +1,41 @@
+#pragma once
+
+#include "link/serialdevice.h"
+
+#include <QStringList>
+
+namespace comm {
+
+// A serial device in memory, for tests: records what is written, delivers what a test feeds.
+class MemoryDevice final : public SerialDevice {
+    Q_OBJECT
+public:
+    using SerialDevice::SerialDevice;
+
+    bool open(const QString& path, const LineSettings& settings) override;
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    QString errorString() const override { return error_; }
+    void write(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+    void discardInput() override { pending_.clear(); }
+    void discardOutput() override { ++outputDiscards; }
+
+    // Test side.
+    void feed(const QByteArray& bytes);       // bytes arrive from the line
+    void failWith(const QString& description); // the device breaks while open
+    QStringList openablePaths;                  // empty: every path opens
+    QString openError = QStringLiteral("No such file or directory");
+    QStringList opened;          // every path that open() was asked for
+    LineSettings lastSettings;   // settings of the last open
+    QByteArray written;          // everything written since the last take
+    QList<QByteArray> writes;    // the same, one entry per write
+    int outputDiscards = 0;
+
+private:
+    bool open_ = false;
+    QString error_;
+    QByteArray pending_;
+};
+
+} // namespace comm

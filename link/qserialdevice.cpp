@@ -1,0 +1,62 @@
+#include "link/qserialdevice.h"
+
+namespace comm {
+
+QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
+    connect(&port_, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
+}
+
+bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
+    port_.setPortName(path);
+    port_.setBaudRate(settings.baudRate);
+    port_.setParity(settings.parity);
+    port_.setDataBits(settings.dataBits);
+    port_.setStopBits(settings.stopBits);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    failedOnce_ = false;
+    if (!port_.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    return true;
+}
+
+void QSerialDevice::close() {
+    if (port_.isOpen()) {
+        port_.close();
+    }
+}
+
+void QSerialDevice::write(const QByteArray& bytes) {
+    if (port_.isOpen()) {
+        port_.write(bytes);
+    }
+}
+
+void QSerialDevice::discardInput() {
+    if (port_.isOpen()) {
+        port_.clear(QSerialPort::Input);
+    }
+}
+
+void QSerialDevice::discardOutput() {
+    if (port_.isOpen()) {
+        port_.clear(QSerialPort::Output);
+    }
+}
+
+void QSerialDevice::onError(QSerialPort::SerialPortError error) {
+    // Open errors are reported by open() itself; NoError fires on every successful open.
+    const bool fatal = error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+                       error == QSerialPort::ResourceError;
+    if (!fatal || !port_.isOpen() || failedOnce_) {
+        return;
+    }
+    failedOnce_ = true;
+    const QString description = port_.errorString();
+    // Close at once: an open port whose far end is gone raises this error without end.
+    port_.close();
+    emit failed(description);
+}
+
+} // namespace comm

@@ -1,0 +1,5 @@
+#include "link/serialdevice.h"
+
+namespace comm {
+SerialDevice::~SerialDevice() = default;
+}

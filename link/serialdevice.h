@@ -1,0 +1,42 @@
+#pragma once
+// The byte pipe under the serial port control: a real serial port, or memory in tests.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+namespace comm {
+
+struct LineSettings {
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::OddParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+class SerialDevice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialDevice() override;
+
+    // Opens the device; on failure errorString() describes why.
+    virtual bool open(const QString& path, const LineSettings& settings) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString errorString() const = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    virtual QByteArray readAll() = 0;
+    // Drops what the device and its driver hold in the given direction.
+    virtual void discardInput() = 0;
+    virtual void discardOutput() = 0;
+
+signals:
+    void readyRead();
+    // The open device stopped working (cable pulled, far end gone). Emitted at most once per open.
+    void failed(const QString& description);
+};
+
+} // namespace comm
