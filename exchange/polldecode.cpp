@@ -8,7 +8,9 @@ namespace exchange {
 namespace {
 
 // Characters `from` (counted from 1) onwards, at most n of them.
-QStringView chars(QStringView text, qsizetype from, qsizetype n) { return text.mid(from - 1, n); }
+QStringView chars(QStringView text, qsizetype from, qsizetype n) {
+    return text.mid(from - 1, n);
+}
 
 PollDisplay decodeRegisters(QStringView reply) {
     PollDisplay d;

@@ -28,6 +28,8 @@ std::optional<int> RequestReplyLength(const QString& kind, bool sixteenBit) {
     return std::nullopt;
 }
 
-QString CommandCode(const QString& commandText) { return commandText.mid(4, 2); }
+QString CommandCode(const QString& commandText) {
+    return commandText.mid(4, 2);
+}
 
 } // namespace exchange

@@ -82,7 +82,9 @@ void Scheduler::Timer2Timeout() {
     Timer1.start();
 }
 
-void Scheduler::Combo2Click(int index) { Timer2.setInterval((index + 1) * 1000); }
+void Scheduler::Combo2Click(int index) {
+    Timer2.setInterval((index + 1) * 1000);
+}
 
 void Scheduler::OnComm() {
     if (fp0_.CommEvent() != comm::CommControl::EvReceive) {

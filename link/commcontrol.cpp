@@ -60,7 +60,9 @@ CommControl::CommControl(std::unique_ptr<SerialDevice> device, PortMap map, QObj
 
 CommControl::~CommControl() = default;
 
-bool CommControl::PortOpen() const { return device_->isOpen(); }
+bool CommControl::PortOpen() const {
+    return device_->isOpen();
+}
 
 bool CommControl::setPortOpen(bool open) {
     if (!open) {
@@ -73,8 +75,9 @@ bool CommControl::setPortOpen(bool open) {
     }
     const QString path = DevicePath(commPort_);
     if (path.isEmpty()) {
-        error_ = QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
-                     .arg(commPort_);
+        error_ =
+            QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
+                .arg(commPort_);
         return false;
     }
     if (!device_->open(path, settings_)) {

@@ -41,7 +41,7 @@ public:
     void setInputLen(int n) { inputLen_ = n; }
 
     int InBufferCount() const { return static_cast<int>(in_.size()); }
-    void setInBufferCount(int n); // only 0: discard what was received and not read
+    void setInBufferCount(int n);  // only 0: discard what was received and not read
     void setOutBufferCount(int n); // only 0: discard what was not yet transmitted
 
     int RThreshold() const { return threshold_; }

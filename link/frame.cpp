@@ -34,7 +34,9 @@ QString FCS(QStringView text) {
     return hex;
 }
 
-QString Frame(QStringView text) { return text.toString() + FCS(text) + QChar(u'\r'); }
+QString Frame(QStringView text) {
+    return text.toString() + FCS(text) + QChar(u'\r');
+}
 
 QByteArray ToWire(QStringView text) {
     QStringEncoder encoder(kCharset);

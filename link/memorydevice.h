@@ -22,14 +22,14 @@ public:
     void discardOutput() override { ++outputDiscards; }
 
     // Test side.
-    void feed(const QByteArray& bytes);       // bytes arrive from the line
+    void feed(const QByteArray& bytes);        // bytes arrive from the line
     void failWith(const QString& description); // the device breaks while open
-    QStringList openablePaths;                  // empty: every path opens
+    QStringList openablePaths;                 // empty: every path opens
     QString openError = QStringLiteral("No such file or directory");
-    QStringList opened;          // every path that open() was asked for
-    LineSettings lastSettings;   // settings of the last open
-    QByteArray written;          // everything written since the last take
-    QList<QByteArray> writes;    // the same, one entry per write
+    QStringList opened;        // every path that open() was asked for
+    LineSettings lastSettings; // settings of the last open
+    QByteArray written;        // everything written since the last take
+    QList<QByteArray> writes;  // the same, one entry per write
     int outputDiscards = 0;
 
 private:

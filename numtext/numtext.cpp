@@ -9,7 +9,9 @@
 namespace numtext {
 namespace {
 
-bool isDropped(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isDropped(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
 
 QString withoutBlanks(QStringView text) {
     QString out;
@@ -36,7 +38,9 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // The run of hex digits at the start of an already blank-free text.
 QStringView leadingHex(QStringView s) {

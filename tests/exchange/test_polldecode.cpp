@@ -1,0 +1,157 @@
+#include "exchange/polldecode.h"
+
+#include <QTest>
+
+using exchange::ByteToBits;
+using exchange::DecodePoll;
+
+namespace {
+QList<bool> lampsFrom(const QString& onOff) {
+    QList<bool> lamps;
+    for (QChar c : onOff) {
+        lamps.append(c == u'1');
+    }
+    return lamps;
+}
+} // namespace
+
+class TestPollDecode : public QObject {
+    Q_OBJECT
+private slots:
+    void byteToBits_data();
+    void byteToBits();
+    void registers_data();
+    void registers();
+    void relays_data();
+    void relays();
+    void words_data();
+    void words();
+    void status_data();
+    void status();
+};
+
+void TestPollDecode::byteToBits_data() {
+    QTest::addColumn<int>("v");
+    QTest::addColumn<QString>("bits");
+    QTest::newRow("0") << 0 << "00000000";
+    QTest::newRow("5") << 5 << "00000101";
+    QTest::newRow("128") << 128 << "10000000";
+    QTest::newRow("165") << 165 << "10100101";
+    QTest::newRow("255") << 255 << "11111111";
+}
+
+void TestPollDecode::byteToBits() {
+    QFETCH(int, v);
+    QFETCH(QString, bits);
+    QCOMPARE(ByteToBits(static_cast<qint16>(v)), bits);
+}
+
+void TestPollDecode::registers_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("text6");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("the five groups")
+        << "%01$RD64003412FFFF0080FF7F10\r"
+        << "64003412FFFF0080FF7F" << QStringList{"100", "4660", "-1", "-32768", "32767"};
+    QTest::newRow("ends before the data") << "%01$R"
+                                          << "" << QStringList{"0", "0", "0", "0", "0"};
+    QTest::newRow("cut short in a group") << "%01$RD640034"
+                                          << "640034" << QStringList{"100", "52", "0", "0", "0"};
+    QTest::newRow("non-hex stops a group")
+        << "%01$RD6G00XXXX0100FFFFFFFF00\r"
+        << "6G00XXXX0100FFFFFFFF" << QStringList{"6", "0", "1", "-1", "-1"};
+}
+
+void TestPollDecode::registers() {
+    QFETCH(QString, reply);
+    QFETCH(QString, text6);
+    QFETCH(QStringList, values);
+    const auto d = DecodePoll(0, reply);
+    QCOMPARE(d.text6, text6);
+    QCOMPARE(d.dtValues, values);
+}
+
+void TestPollDecode::relays_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("text6");
+    QTest::addColumn<QString>("lamps");
+    QTest::newRow("R0 R2 R7") << "%01$RC1010000120\r"
+                              << "10100001"
+                              << "10100001";
+    QTest::newRow("only exact 1 is on") << "%01$RC1 a0?1X120\r"
+                                        << "1 a0?1X1"
+                                        << "10000101";
+    QTest::newRow("short") << "%01$RC11"
+                           << "11"
+                           << "11000000";
+}
+
+void TestPollDecode::relays() {
+    QFETCH(QString, reply);
+    QFETCH(QString, text6);
+    QFETCH(QString, lamps);
+    const auto d = DecodePoll(1, reply);
+    QCOMPARE(d.text6, text6);
+    QCOMPARE(d.lamps, lampsFrom(lamps));
+}
+
+void TestPollDecode::words_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("bits");
+    QTest::addColumn<QString>("lamps"); // lamp 0 first
+    QTest::newRow("0180: X0 and XF") << "%01$RC018020\r"
+                                     << "1000000000000001"
+                                     << "1000000000000001";
+    QTest::newRow("0001: X8") << "%01$RC000120\r"
+                              << "0000000100000000"
+                              << "0000000010000000";
+    QTest::newRow("A5 low byte") << "%01$RCA50020\r"
+                                 << "0000000010100101"
+                                 << "1010010100000000";
+    QTest::newRow("missing high byte") << "%01$RCFF"
+                                       << "0000000011111111"
+                                       << "1111111100000000";
+    QTest::newRow("nothing") << ""
+                             << "0000000000000000"
+                             << "0000000000000000";
+    QTest::newRow("non-hex reads 0") << "%01$RCZZ0120\r"
+                                     << "0000000100000000"
+                                     << "0000000010000000";
+}
+
+void TestPollDecode::words() {
+    QFETCH(QString, reply);
+    QFETCH(QString, bits);
+    QFETCH(QString, lamps);
+    for (int step : {2, 3}) {
+        const auto d = DecodePoll(step, reply);
+        QCOMPARE(d.text6, bits);
+        QCOMPARE(d.lamps, lampsFrom(lamps));
+    }
+}
+
+void TestPollDecode::status_data() {
+    QTest::addColumn<QString>("digit");
+    QTest::addColumn<bool>("run");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("2") << "2" << false;
+    QTest::newRow("B is not a number") << "B" << false;
+    QTest::newRow("9") << "9" << true;
+    QTest::newRow("missing") << "" << false;
+}
+
+void TestPollDecode::status() {
+    QFETCH(QString, digit);
+    QFETCH(bool, run);
+    // Model 05, version 23, capacity 05, mode 8<digit>, then the rest.
+    const QString reply =
+        digit.isEmpty() ? QStringLiteral("%01$RT0523058")
+                        : QStringLiteral("%01$RT0523058") + digit + QStringLiteral("0000000000\r");
+    const auto d = DecodePoll(4, reply);
+    QCOMPARE(d.text6, digit);
+    QCOMPARE(d.run, run);
+}
+
+QTEST_APPLESS_MAIN(TestPollDecode)
+#include "test_polldecode.moc"

@@ -1,0 +1,68 @@
+#include "link/frame.h"
+
+#include <QTest>
+
+using namespace comm;
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void checkCode_data();
+    void checkCode();
+    void frameOfStatusPoll();
+    void twoByteCharacter();
+    void wireIsGbk();
+};
+
+void TestFrame::checkCode_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("DT poll") << "%01#RDD0000000004"
+                             << "51";
+    QTest::newRow("R poll") << "%01#RCP8R0000R0001R0002R0003R0004R0005R0006R0007"
+                            << "7E";
+    QTest::newRow("X poll, one digit padded") << "%01#RCCX00000000"
+                                              << "0D";
+    QTest::newRow("Y poll, one digit padded") << "%01#RCCY00000000"
+                                              << "0C";
+    QTest::newRow("status") << "%01#RT"
+                            << "01";
+    QTest::newRow("RUN") << "%01#RMR"
+                         << "4A";
+    QTest::newRow("PROG") << "%01#RMP"
+                          << "48";
+    QTest::newRow("empty") << ""
+                           << "00";
+}
+
+void TestFrame::checkCode() {
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QCOMPARE(FCS(text), code);
+}
+
+void TestFrame::frameOfStatusPoll() {
+    const QString frame = Frame(u"%01#RT");
+    QCOMPARE(frame, QStringLiteral("%01#RT01\r"));
+    QCOMPARE(frame.size(), 9);
+    QCOMPARE(ToWire(frame), QByteArray("%01#RT01\r"));
+}
+
+void TestFrame::twoByteCharacter() {
+    // 中 is D6 D0 in GBK: the lead byte stands alone in the high half of the check code, the
+    // trail byte meets the XOR of the ASCII characters.
+    QCOMPARE(FCS(u"中"), QStringLiteral("D6D0"));
+    const QString ascii = QStringLiteral("%01#WCSR000");
+    const QString text = ascii + QStringLiteral("中");
+    const int asciiXor = FCS(ascii).toInt(nullptr, 16);
+    QCOMPARE(FCS(text), QStringLiteral("D6") + QString::number(0xD0 ^ asciiXor, 16).toUpper());
+    QCOMPARE(Frame(text).size(), text.size() + 4 + 1);
+}
+
+void TestFrame::wireIsGbk() {
+    QCOMPARE(ToWire(u"中"), QByteArray("\xD6\xD0"));
+    QCOMPARE(FromWire(QByteArray("%01$RC1\xD6\xD0")), QStringLiteral("%01$RC1中"));
+}
+
+QTEST_APPLESS_MAIN(TestFrame)
+#include "test_frame.moc"
