@@ -1,0 +1,14 @@
+#include "app/form1.h"
+#include "link/portmap.h"
+#include "link/qserialdevice.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    DialogMessages messages;
+    Form1 form(std::make_unique<comm::QSerialDevice>(), comm::ComPortDevice, messages);
+    form.Load();
+    form.show();
+    return QApplication::exec();
+}
