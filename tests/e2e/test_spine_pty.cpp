@@ -1,0 +1,158 @@
+// fp0panel against a PLC played by this test on a real pseudo-terminal.
+#include "link/frame.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class Master {
+public:
+    Master() {
+        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) {
+            slave_ = QString::fromLocal8Bit(ptsname(fd_));
+            termios t{};
+            tcgetattr(fd_, &t);
+            cfmakeraw(&t);
+            tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~Master() { close(); }
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    QString slave() const { return slave_; }
+
+    // One frame up to its CR, or empty after the timeout.
+    QByteArray readFrame(int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            const qsizetype cr = pending_.indexOf('\r');
+            if (cr >= 0) {
+                const QByteArray frame = pending_.left(cr + 1);
+                pending_.remove(0, cr + 1);
+                return frame;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                char buf[256];
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) {
+                    pending_.append(buf, n);
+                }
+            }
+        }
+        return {};
+    }
+    void write(const QByteArray& bytes) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) {
+                return;
+            }
+            done += n;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    QString slave_;
+    QByteArray pending_;
+};
+
+QByteArray replyTo(const QByteArray& frame) {
+    QString body;
+    if (frame.startsWith("%01#RDD")) {
+        body = QStringLiteral("%01$RD64003412FFFF0080FF7F");
+    } else if (frame.startsWith("%01#RCP8")) {
+        body = QStringLiteral("%01$RC10100001");
+    } else if (frame.startsWith("%01#RCC")) {
+        body = QStringLiteral("%01$RC0180");
+    } else if (frame.startsWith("%01#RT")) {
+        body = QStringLiteral("%01$RT0523058100000000");
+    }
+    return comm::ToWire(comm::Frame(body));
+}
+
+// User + system CPU time of a process, in clock ticks.
+qint64 cpuTicks(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+} // namespace
+
+class TestSpinePty : public QObject {
+    Q_OBJECT
+private slots:
+    void pollsThenHangUp();
+};
+
+void TestSpinePty::pollsThenHangUp() {
+    const QString panel = qEnvironmentVariable("FP0PANEL");
+    QVERIFY2(QFile::exists(panel), "FP0PANEL must name the fp0panel binary");
+    Master master;
+    QVERIFY(!master.slave().isEmpty());
+
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FP0PANEL_COM1"), master.slave());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::ForwardedChannels);
+    proc.start(panel, {});
+    QVERIFY(proc.waitForStarted());
+
+    const QList<QByteArray> cycle = {
+        "%01#RDD000000000451\r",
+        "%01#RCP8R0000R0001R0002R0003R0004R0005R0006R00077E\r",
+        "%01#RCCX000000000D\r",
+        "%01#RCCY000000000C\r",
+        "%01#RT01\r",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray& expected : cycle) {
+            const QByteArray frame = master.readFrame(5000);
+            QCOMPARE(frame, expected);
+            master.write(replyTo(frame));
+        }
+    }
+    QVERIFY(master.readFrame(5000).startsWith("%01#RDD"));
+
+    // The cable is pulled: the far end of the line goes away.
+    master.close();
+    QTest::qWait(500);
+    QCOMPARE(proc.state(), QProcess::Running);
+    const qint64 before = cpuTicks(proc.processId());
+    QTest::qWait(2000);
+    const qint64 after = cpuTicks(proc.processId());
+    QCOMPARE(proc.state(), QProcess::Running);
+    const long hz = sysconf(_SC_CLK_TCK);
+    qInfo("CPU over 2 s after the hang-up: %lld ms", (after - before) * 1000 / hz);
+    // An error flood would burn a whole core; idle polling of a missing port costs almost nothing.
+    QVERIFY2((after - before) * 1000 / hz < 400, "fp0panel spins after the hang-up");
+    proc.terminate();
+    QVERIFY(proc.waitForFinished(5000));
+}
+
+QTEST_GUILESS_MAIN(TestSpinePty)
+#include "test_spine_pty.moc"
