@@ -23,7 +23,9 @@ std::optional<QString> AcceptReply(QStringView received, QStringView commandCode
         return std::nullopt;
     }
     const QStringView body = reply.first(expectedLength - 3);
-    if (comm::FCS(body) != reply.sliced(expectedLength - 3, 2)) {
+    const QStringView code = reply.sliced(expectedLength - 3, 2);
+    // "**" stands for "not checked" in this protocol, in either direction.
+    if (code != u"**" && comm::FCS(body) != code) {
         return std::nullopt;
     }
     return reply.toString();

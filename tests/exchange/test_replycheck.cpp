@@ -31,6 +31,7 @@ void TestReplyCheck::accept_data() {
     badBcc[7] = u'0' == badBcc[7] ? u'1' : u'0';
     QTest::newRow("wrong check code") << badBcc << "RC" << 10 << "";
     const QString error = reply(QStringLiteral("%01!42"));
+    QTest::newRow("check code not given") << "%01$RC1**\r" << "RC" << 10 << "%01$RC1**\r";
     QTest::newRow("error reply of awaited length") << error << "WC" << 9 << error;
     QTest::newRow("error reply to a longer wait") << error + "xxxx"
                                                   << "RC" << 13 << "";
