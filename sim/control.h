@@ -1,0 +1,36 @@
+#pragma once
+
+// The control channel: one text line in, one reply out. Replies start with "ok" or "err"; a
+// reply of several lines starts with "ok+" and ends with a line holding only ".".
+
+#include "sim/demo.h"
+#include "sim/faults.h"
+#include "sim/memory.h"
+#include "sim/trace.h"
+#include "sim/wire.h"
+
+#include <string>
+#include <string_view>
+
+namespace fp0sim {
+
+// Everything the control channel can see and change.
+struct SimState {
+    explicit SimState(Model model = Model::C16, bool withDemo = false, Nanos start = 0)
+        : memory(model), demo(withDemo, start) {}
+
+    Memory memory;
+    Demo demo;
+    Trace trace;
+    ArmedFault fault;
+    std::string ptyPath;
+    int hangups = 0;
+};
+
+inline constexpr std::string_view kMultiLineMark = "ok+";
+inline constexpr std::string_view kEndOfReply = ".";
+
+// Returns the reply, each line ending in '\n'; an empty line gets an empty reply.
+std::string executeControl(std::string_view line, SimState& state, Nanos now);
+
+} // namespace fp0sim

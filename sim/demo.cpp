@@ -1,0 +1,51 @@
+#include "sim/demo.h"
+
+namespace fp0sim {
+
+std::uint8_t Demo::fieldPattern(std::int64_t step) {
+    const auto k = static_cast<int>(step % 16);
+    if (k <= 8) {
+        return static_cast<std::uint8_t>((1U << k) - 1);
+    }
+    return static_cast<std::uint8_t>(0xFFU << (k - 8));
+}
+
+std::uint8_t Demo::outputRule(std::uint8_t inputs) {
+    std::uint8_t out = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (inputs & (1U << (7 - k))) {
+            out = static_cast<std::uint8_t>(out | (1U << k));
+        }
+    }
+    return out;
+}
+
+void Demo::advance(Memory& memory, Nanos now) {
+    if (!enabled_ || now < last_) {
+        return;
+    }
+    // The switches on X0-X7 belong to the machine, not the program: they move in PROG as well.
+    const auto pattern = fieldPattern((now - start_) / kPatternStep);
+    memory.setFieldInput(0, static_cast<std::uint16_t>((memory.fieldInput(0) & 0xFF00U) | pattern));
+    // Input refresh; it runs in PROG too, so the inputs can still be monitored there.
+    memory.refreshInputs();
+
+    if (memory.run()) {
+        const Nanos before = runTime_;
+        runTime_ += now - last_;
+        const auto counts = runTime_ / kCountStep - before / kCountStep;
+        const auto seconds = runTime_ / kSecond - before / kSecond;
+
+        const std::uint16_t r = memory.word(Area::R, 0);
+        const auto counter = static_cast<std::uint8_t>((r & 0xFFU) + counts);
+        memory.setWord(Area::R, 0, static_cast<std::uint16_t>((r & 0xFF00U) | counter));
+        memory.setDt(0, static_cast<std::uint16_t>(memory.dt(0) + seconds));
+
+        const std::uint16_t y = memory.word(Area::Y, 0);
+        const auto rule = outputRule(static_cast<std::uint8_t>(memory.word(Area::X, 0)));
+        memory.setWord(Area::Y, 0, static_cast<std::uint16_t>((y & 0xFF00U) | rule));
+    }
+    last_ = now;
+}
+
+} // namespace fp0sim

@@ -1,0 +1,466 @@
+#include "sim/simulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace fp0sim {
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void onStopSignal(int signal) {
+    g_stop = signal;
+}
+
+constexpr Nanos kDeviceRetry = 1'000'000'000;
+constexpr std::size_t kMaxControlLine = 64 * 1024;
+
+void note(const std::string& text) {
+    const std::string line = "fp0sim: " + text + "\n";
+    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+timespec toTimespec(Nanos ns) {
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+} // namespace
+
+Simulator::Simulator(Config config)
+    : config_(std::move(config)), state_(config_.model, config_.demo, monotonicNow()),
+      line_(config_.device) {
+    pacing_.enabled = config_.pacing;
+    pacing_.scan = static_cast<Nanos>(config_.scanMs) * 1'000'000;
+    responder_.station = config_.station;
+}
+
+Simulator::~Simulator() {
+    cleanup();
+}
+
+bool Simulator::openLine(std::string& error) {
+    if (!line_.open(error)) {
+        return false;
+    }
+    state_.ptyPath = line_.path();
+    return relink(error);
+}
+
+bool Simulator::relink(std::string& error) {
+    if (config_.link.empty()) {
+        return true;
+    }
+    struct stat st {};
+    if (lstat(config_.link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        error = config_.link + " exists and is not a symlink; not replacing it";
+        return false;
+    }
+    // Point a fresh name at the line, then rename it over the link: the link never dangles.
+    const std::string temporary = config_.link + ".new." + std::to_string(getpid());
+    ::unlink(temporary.c_str());
+    if (::symlink(line_.path().c_str(), temporary.c_str()) != 0 ||
+        ::rename(temporary.c_str(), config_.link.c_str()) != 0) {
+        error = config_.link + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    linked_ = true;
+    return true;
+}
+
+bool Simulator::openControl(std::string& error) {
+    if (config_.control.empty()) {
+        return true;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (config_.control.size() >= sizeof address.sun_path) {
+        error = config_.control + ": path too long for a socket";
+        return false;
+    }
+    std::memcpy(address.sun_path, config_.control.c_str(), config_.control.size() + 1);
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (lstat(config_.control.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+        ::unlink(config_.control.c_str()); // left over from a run that was killed
+    }
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 8) != 0) {
+        error = config_.control + ": " + std::strerror(errno);
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void Simulator::cleanup() {
+    for (auto& c : clients_) {
+        ::close(c.fd);
+    }
+    clients_.clear();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        ::unlink(config_.control.c_str());
+    }
+    if (linked_) {
+        ::unlink(config_.link.c_str());
+        linked_ = false;
+    }
+    line_.close();
+}
+
+int Simulator::run() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    sigset_t waitMask;
+    // Held back except while waiting in ppoll, so that a stop can never slip in unseen.
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGHUP);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    if (!openLine(error) || !openControl(error)) {
+        note(error);
+        cleanup();
+        return 1;
+    }
+    if (!writeAll(STDOUT_FILENO, line_.path() + "\n")) {
+        note("cannot write to stdout");
+    }
+
+    std::vector<pollfd> fds;
+    while (g_stop == 0) {
+        service(monotonicNow());
+
+        fds.clear();
+        const int lineFd = line_.fd();
+        fds.push_back({lineFd, POLLIN, 0});
+        fds.push_back({listenFd_, POLLIN, 0});
+        fds.push_back({stdinOpen_ ? STDIN_FILENO : -1, POLLIN, 0});
+        for (const auto& c : clients_) {
+            fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+        }
+
+        const auto deadline = nextDeadline();
+        timespec timeout{};
+        if (deadline) {
+            timeout = toTimespec(std::max<Nanos>(0, *deadline - monotonicNow()));
+        }
+        const int ready = ppoll(fds.data(), fds.size(), deadline ? &timeout : nullptr, &waitMask);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            note(std::string("poll: ") + std::strerror(errno));
+            break;
+        }
+        if (ready == 0) {
+            continue;
+        }
+        if (lineFd >= 0 && (fds[0].revents & POLLIN)) {
+            readLine();
+        } else if (lineFd >= 0 && fds[0].revents != 0) {
+            // Hung up or failed with nothing to read: waiting on it again would spin.
+            errno = EIO;
+            lineLost();
+        }
+        if (fds[1].revents & POLLIN) {
+            acceptClient();
+        }
+        if (fds[2].revents != 0) {
+            readStdin();
+        }
+        // Clients are matched by position; ones accepted during this round were not polled.
+        std::vector<Client> kept;
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            const short revents = i + 3 < fds.size() && fds[i + 3].fd == clients_[i].fd
+                                      ? fds[i + 3].revents
+                                      : static_cast<short>(0);
+            if (serviceClient(clients_[i], revents)) {
+                kept.push_back(std::move(clients_[i]));
+            } else {
+                ::close(clients_[i].fd);
+            }
+        }
+        clients_ = std::move(kept);
+    }
+    cleanup();
+    return 0;
+}
+
+Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
+    const auto i = static_cast<std::int64_t>(index);
+    return a.start + (pacing_.enabled ? charOffset(i) : 0) + i * a.tx.gap;
+}
+
+std::optional<Nanos> Simulator::nextDeadline() const {
+    std::optional<Nanos> deadline = reopenAt_;
+    auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
+    if (active_) {
+        sooner(byteTime(*active_, active_->sent));
+    } else if (!pending_.empty()) {
+        sooner(std::max(replyFloor(pending_.front(), pacing_), lineFreeAt_));
+    }
+    return deadline;
+}
+
+void Simulator::service(Nanos now) {
+    if (reopenAt_ && now >= *reopenAt_) {
+        reopenAt_.reset();
+        std::string error;
+        if (!openLine(error)) {
+            reopenAt_ = now + kDeviceRetry;
+        }
+    }
+    for (;;) {
+        if (active_) {
+            transmit(now);
+            if (active_) {
+                return;
+            }
+            continue;
+        }
+        if (pending_.empty()) {
+            return;
+        }
+        const Nanos due = std::max(replyFloor(pending_.front(), pacing_), lineFreeAt_);
+        if (due > now) {
+            return;
+        }
+        const RxFrame frame = std::move(pending_.front());
+        pending_.pop_front();
+        answer(frame, due);
+    }
+}
+
+void Simulator::answer(const RxFrame& frame, Nanos due) {
+    // The end of the scan in which the request was taken in: the program has run up to now.
+    state_.demo.advance(state_.memory, monotonicNow());
+    if (!addressedTo(frame.bytes, responder_.station)) {
+        return;
+    }
+    const ArmedFault fault = state_.fault.take();
+    std::string reply;
+    if (fault.fault == Fault::Error) {
+        reply = errorReply(responder_.station, fault.parameter);
+    } else if (fault.fault != Fault::Silence) {
+        reply = respond(frame.bytes, state_.memory, responder_);
+    }
+    Transmission tx = shape(std::move(reply), fault, seed_++);
+    if (tx.bytes.empty() && !tx.hangup) {
+        return;
+    }
+    active_ = Active{std::move(tx), due};
+    active_->start += active_->tx.delay;
+}
+
+void Simulator::transmit(Nanos now) {
+    Active& a = *active_;
+    const std::size_t size = a.tx.bytes.size();
+    std::size_t upTo = a.sent;
+    if (!pacing_.enabled && a.tx.gap == 0) {
+        upTo = now >= a.start ? size : a.sent;
+    } else {
+        while (upTo < size && byteTime(a, upTo) <= now) {
+            ++upTo;
+        }
+    }
+    if (upTo > a.sent) {
+        const Nanos written = monotonicNow();
+        if (a.sent == 0) {
+            a.firstWrite = written;
+        }
+        a.lastWrite = written;
+        if (line_.isOpen()) {
+            const std::string_view chunk(a.tx.bytes.data() + a.sent, upTo - a.sent);
+            const ssize_t n = ::write(line_.fd(), chunk.data(), chunk.size());
+            // EAGAIN: nobody reads the line and its buffer is full; the bytes are lost, as on
+            // a cable with nothing at its end.
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                lineLost(); // ends this transmission
+                return;
+            }
+        }
+        a.sent = upTo;
+    }
+    if (a.sent == size) {
+        finishTransmission();
+    }
+}
+
+void Simulator::finishTransmission() {
+    Active a = std::move(*active_);
+    active_.reset();
+    if (!a.tx.bytes.empty()) {
+        state_.trace.add({toMicros(a.firstWrite), toMicros(a.lastWrite), false, a.tx.bytes});
+    }
+    const std::size_t size = a.tx.bytes.size();
+    lineFreeAt_ =
+        size == 0 ? a.start : byteTime(a, size - 1) + (pacing_.enabled ? charOffset(1) : 0);
+    if (a.tx.hangup) {
+        hangUp();
+    }
+}
+
+void Simulator::hangUp() {
+    line_.close();
+    framer_.reset();
+    pending_.clear();
+    std::string error;
+    if (!openLine(error)) {
+        note("cannot open a new line after the hang-up: " + error);
+        reopenAt_ = monotonicNow() + kDeviceRetry;
+        return;
+    }
+    ++state_.hangups;
+    note("hung up; the line is now " + line_.path());
+}
+
+void Simulator::lineLost() {
+    note("line lost: " + std::string(std::strerror(errno)));
+    line_.close();
+    framer_.reset();
+    pending_.clear();
+    active_.reset();
+    // A pty is replaced at once; a device is tried again until it comes back.
+    std::string error;
+    if (!line_.isPty() || !openLine(error)) {
+        reopenAt_ = monotonicNow() + kDeviceRetry;
+    }
+}
+
+void Simulator::readLine() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(line_.fd(), buffer, sizeof buffer);
+        if (n > 0) {
+            const Nanos now = monotonicNow();
+            for (auto& frame : framer_.feed({buffer, static_cast<std::size_t>(n)}, now)) {
+                state_.trace.add({toMicros(frame.first), toMicros(frame.last), true, frame.bytes});
+                pending_.push_back(std::move(frame));
+            }
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        }
+        // End of file or an error: the device is gone. A pty never gets here while we hold
+        // its slave open.
+        if (n == 0) {
+            errno = EIO;
+        }
+        lineLost();
+        return;
+    }
+}
+
+void Simulator::acceptClient() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        clients_.push_back({fd, {}, {}});
+    }
+}
+
+std::string Simulator::runControl(std::string_view line) {
+    return executeControl(line, state_, monotonicNow());
+}
+
+bool Simulator::serviceClient(Client& client, short revents) {
+    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[4096];
+        const ssize_t n = ::read(client.fd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            return false;
+        }
+        if (n > 0) {
+            client.in.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::size_t end;
+        while ((end = client.in.find('\n')) != std::string::npos) {
+            client.out += runControl(std::string_view(client.in).substr(0, end));
+            client.in.erase(0, end + 1);
+        }
+        if (client.in.size() > kMaxControlLine) {
+            return false;
+        }
+    }
+    if (!client.out.empty()) {
+        const ssize_t n = ::send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+        if (n > 0) {
+            client.out.erase(0, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
+void Simulator::readStdin() {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+        return;
+    }
+    if (n <= 0) {
+        // No more control from stdin; the simulator goes on serving the line.
+        stdinOpen_ = false;
+        return;
+    }
+    stdinBuffer_.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = stdinBuffer_.find('\n')) != std::string::npos) {
+        const std::string reply = runControl(std::string_view(stdinBuffer_).substr(0, end));
+        stdinBuffer_.erase(0, end + 1);
+        writeAll(STDOUT_FILENO, reply);
+    }
+    if (stdinBuffer_.size() > kMaxControlLine) {
+        stdinBuffer_.clear();
+    }
+}
+
+} // namespace fp0sim

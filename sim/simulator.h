@@ -1,0 +1,94 @@
+#pragma once
+
+// The running simulator: one thread, one poll loop over the line, the control socket, its
+// clients and stdin. It sleeps until a byte arrives or a reply character is due.
+
+#include "sim/control.h"
+#include "sim/line.h"
+#include "sim/memory.h"
+#include "sim/responder.h"
+#include "sim/wire.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fp0sim {
+
+struct Config {
+    std::string link;    // symlink kept pointing at the line's path
+    std::string device;  // a real serial device instead of a pty
+    std::string control; // UNIX socket of the control channel
+    bool pacing = true;
+    int scanMs = 2;
+    bool demo = false;
+    Model model = Model::C16;
+    int station = 1;
+};
+
+class Simulator {
+public:
+    explicit Simulator(Config config);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the line and the control socket, prints the line's path, and serves until SIGINT,
+    // SIGTERM or SIGHUP. Returns the exit code.
+    int run();
+
+private:
+    struct Client {
+        int fd;
+        std::string in;
+        std::string out;
+    };
+    struct Active {
+        Transmission tx;
+        Nanos start;
+        std::size_t sent = 0;
+        Nanos firstWrite = 0;
+        Nanos lastWrite = 0;
+    };
+
+    bool openLine(std::string& error);
+    bool relink(std::string& error);
+    bool openControl(std::string& error);
+    void cleanup();
+
+    void service(Nanos now);
+    std::optional<Nanos> nextDeadline() const;
+    Nanos byteTime(const Active& a, std::size_t index) const;
+    void answer(const RxFrame& frame, Nanos due);
+    void transmit(Nanos now);
+    void finishTransmission();
+    void hangUp();
+
+    void readLine();
+    void lineLost();
+    void acceptClient();
+    bool serviceClient(Client& client, short revents);
+    void readStdin();
+    std::string runControl(std::string_view line);
+
+    Config config_;
+    Pacing pacing_;
+    ResponderOptions responder_;
+    SimState state_;
+    Line line_;
+    Framer framer_;
+    std::deque<RxFrame> pending_;
+    std::optional<Active> active_;
+    Nanos lineFreeAt_ = 0;
+    std::optional<Nanos> reopenAt_;
+    std::uint32_t seed_ = 1;
+
+    int listenFd_ = -1;
+    std::vector<Client> clients_;
+    bool stdinOpen_ = true;
+    std::string stdinBuffer_;
+    bool linked_ = false;
+};
+
+} // namespace fp0sim
