@@ -1,0 +1,35 @@
+#pragma once
+
+// A pseudo-terminal for tests that play the PLC themselves: the test holds the master, the
+// program under test opens slavePath(). The slave is held open too, so that the master does
+// not hang up while the program has it closed.
+
+#include <QByteArray>
+#include <QString>
+
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool isOpen() const { return master_ >= 0; }
+    int masterFd() const { return master_; }
+    QString slavePath() const { return slavePath_; }
+
+    // Whatever arrives within the time; returns as soon as `atLeast` bytes are in.
+    QByteArray read(int timeoutMs, int atLeast = 1);
+    // Up to and including `terminator`, or what came before the timeout.
+    QByteArray readUntil(char terminator, int timeoutMs);
+    bool write(const QByteArray& bytes);
+
+    // Drops the test's own hold on the slave: the master then sees the program's close.
+    void releaseSlave();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString slavePath_;
+    QByteArray buffered_;
+};

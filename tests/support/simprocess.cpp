@@ -1,0 +1,157 @@
+#include "support/simprocess.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+SimProcess::SimProcess(const QStringList& extraArgs) {
+    const QString program = qEnvironmentVariable("FP0SIM");
+    if (program.isEmpty()) {
+        error_ = QStringLiteral("FP0SIM is not set");
+        return;
+    }
+    if (!dir_.isValid()) {
+        error_ = QStringLiteral("no temporary directory: ") + dir_.errorString();
+        return;
+    }
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(program, QStringList{QStringLiteral("--link"), linkPath(),
+                                        QStringLiteral("--control"), controlPath()} +
+                                extraArgs);
+    if (!process_.waitForStarted(5000)) {
+        error_ = program + QStringLiteral(": ") + process_.errorString();
+        return;
+    }
+    process_.closeWriteChannel();
+
+    // The path comes once the pty, the link and the socket are all in place.
+    QDeadlineTimer deadline(5000);
+    while (!process_.canReadLine() && !deadline.hasExpired() &&
+           process_.state() == QProcess::Running) {
+        process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    if (!process_.canReadLine()) {
+        error_ = QStringLiteral("fp0sim printed no path");
+        stop();
+        return;
+    }
+    slave_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    if (!QFileInfo(linkPath()).isSymLink() || !QFileInfo::exists(controlPath())) {
+        error_ = QStringLiteral("fp0sim made no link or no control socket");
+        stop();
+        return;
+    }
+    socket_.connectToServer(controlPath());
+    if (!socket_.waitForConnected(5000)) {
+        error_ = QStringLiteral("control socket: ") + socket_.errorString();
+        stop();
+    }
+}
+
+SimProcess::~SimProcess() {
+    stop();
+}
+
+bool SimProcess::isRunning() const {
+    return error_.isEmpty() && process_.state() == QProcess::Running;
+}
+
+QString SimProcess::command(const QString& line, int timeoutMs) {
+    if (socket_.state() != QLocalSocket::ConnectedState) {
+        return {};
+    }
+    socket_.write(line.toUtf8() + '\n');
+    socket_.flush();
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList lines;
+    for (;;) {
+        pending_ += socket_.readAll();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString text = QString::fromUtf8(pending_.left(end));
+            pending_.remove(0, end + 1);
+            if (lines.isEmpty() && !text.startsWith(QLatin1String("ok+"))) {
+                return text;
+            }
+            if (!lines.isEmpty() && text == QLatin1String(".")) {
+                return lines.join(QLatin1Char('\n'));
+            }
+            lines << text;
+        }
+        if (deadline.hasExpired()) {
+            return {};
+        }
+        socket_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+QList<TraceEntry> SimProcess::trace() {
+    return parseTrace(command(QStringLiteral("trace")));
+}
+
+bool SimProcess::waitForRx(int frames, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        const QString reply = command(QStringLiteral("count"));
+        if (reply.startsWith(QLatin1String("ok ")) && reply.mid(3).toInt() >= frames) {
+            return true;
+        }
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+int SimProcess::stop() {
+    socket_.abort();
+    if (process_.state() == QProcess::NotRunning) {
+        return -1;
+    }
+    process_.terminate();
+    if (process_.waitForFinished(3000)) {
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    process_.kill();
+    process_.waitForFinished(3000);
+    return -1;
+}
+
+QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
+    QList<TraceEntry> entries;
+    const QStringList lines = reply.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].toUtf8();
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 4) {
+            continue;
+        }
+        TraceEntry e;
+        e.firstUs = parts[0].toLongLong();
+        e.lastUs = parts[1].toLongLong();
+        e.rx = parts[2] == "rx";
+        // The text may itself hold blanks: it is everything after the third field.
+        const qsizetype start = parts[0].size() + parts[1].size() + parts[2].size() + 3;
+        e.text = unescape(line.mid(start));
+        entries << e;
+    }
+    return entries;
+}
+
+QByteArray SimProcess::unescape(const QByteArray& text) {
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        if (kind == 'r') {
+            out += '\r';
+        } else if (kind == 'x' && i + 2 < text.size()) {
+            out += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += kind;
+        }
+    }
+    return out;
+}

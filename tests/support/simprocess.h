@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs fp0sim ($FP0SIM) for a test: in a fresh temporary directory, with its link at
+// <dir>/com1 and its control socket at <dir>/ctl, stdin closed. The destructor stops it.
+
+#include <QByteArray>
+#include <QList>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct TraceEntry {
+    qint64 firstUs = 0; // CLOCK_MONOTONIC, see monotonicUs()
+    qint64 lastUs = 0;
+    bool rx = false;
+    QByteArray text; // the frame's bytes, unescaped
+};
+
+class SimProcess {
+public:
+    // Starts at once; check isRunning() (and errorString()) before use.
+    explicit SimProcess(const QStringList& extraArgs = {});
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool isRunning() const;
+    QString errorString() const { return error_; }
+    qint64 processId() const { return process_.processId(); }
+
+    QString dirPath() const { return dir_.path(); }
+    QString linkPath() const { return dir_.filePath(QStringLiteral("com1")); }
+    QString controlPath() const { return dir_.filePath(QStringLiteral("ctl")); }
+    QString slavePath() const { return slave_; } // as printed on the first line of stdout
+
+    // Sends one control line and returns the reply: one line, or for an "ok+" reply every line
+    // up to the closing "." (which is left off), joined by '\n'. Empty on timeout.
+    QString command(const QString& line, int timeoutMs = 5000);
+    QList<TraceEntry> trace();
+    // Waits until the simulator has received at least `frames` frames since the last trace
+    // clear; polls its count every few milliseconds.
+    bool waitForRx(int frames, int timeoutMs = 5000);
+
+    // SIGTERM, then SIGKILL if it does not go within three seconds. Returns the exit code, or
+    // -1 if it had to be killed or was not running.
+    int stop();
+
+    static QList<TraceEntry> parseTrace(const QString& reply);
+    static QByteArray unescape(const QByteArray& text);
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QLocalSocket socket_;
+    QString slave_;
+    QString error_;
+    QByteArray pending_;
+};
