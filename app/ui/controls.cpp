@@ -1,0 +1,373 @@
+#include "app/ui/controls.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+static void initResources() {
+    // The icon lives in this static library; without a reference its resource object is dropped.
+    Q_INIT_RESOURCE(fp0panel);
+}
+
+namespace {
+
+// Places are written in twips, 15 to a pixel at 96 dpi; higher densities are Qt's business.
+int px(int twips) {
+    return qRound(twips / 15.0);
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+// A caption that is as large as its text.
+void placeSized(QWidget* w, int left, int top) {
+    w->adjustSize();
+    w->move(px(left), px(top));
+}
+
+QString indexed(const char* name, int index) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
+}
+
+// Where 宋体 is missing (it comes with Windows), the first installed CJK family takes its place.
+QStringList songtiFamilies() {
+    return {QStringLiteral("宋体"),
+            QStringLiteral("SimSun"),
+            QStringLiteral("NSimSun"),
+            QStringLiteral("WenQuanYi Micro Hei"),
+            QStringLiteral("Noto Sans CJK SC"),
+            QStringLiteral("Noto Serif CJK SC"),
+            QStringLiteral("AR PL UMing CN")};
+}
+
+QFont songti(qreal points) {
+    QFont f;
+    f.setFamilies(songtiFamilies());
+    f.setPointSizeF(points);
+    return f;
+}
+
+void setBackground(QWidget* w, QRgb colour) {
+    QPalette p = w->palette();
+    p.setColor(w->backgroundRole(), colour); // Button for option buttons, Window for the rest
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* w, QRgb colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+void setBoxColours(QWidget* w, QRgb background, QRgb text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Button, background); // the face of a list-only combo box
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ButtonText, text);
+    w->setPalette(p);
+}
+
+// A frame drawn the classic way: an etched line at half the caption's height with the caption
+// standing on it, so that the controls placed just below the caption stay clear of the line.
+class Frame : public QGroupBox {
+public:
+    Frame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QRect line = rect().adjusted(0, fm.height() / 2, -1, -1);
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawRect(line.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(line.adjusted(1, 1, 0, 0));
+        if (title().isEmpty()) {
+            return;
+        }
+        const QRect caption(CaptionIndent, 0, fm.horizontalAdvance(title()), fm.height());
+        p.fillRect(caption.adjusted(-2, 0, 2, 0), palette().color(backgroundRole()));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
+    }
+
+private:
+    static constexpr int CaptionIndent = 8;
+};
+
+const QRgb White = fromBgr(0x00FFFFFF);
+const QRgb Black = fromBgr(0x00000000);
+const QRgb FrameBlue = fromBgr(0x00FFC0C0);
+const QRgb NotePink = fromBgr(0x00C0C0FF);
+const QRgb LampGrey = fromBgr(0x00C0C0C0);
+const QRgb BoxGrey = fromBgr(0x00E0E0E0);
+const QRgb StatusPurple = fromBgr(0x00800080);
+const QRgb CaptionBrown = fromBgr(0x000040C0);
+
+// Shown in the locked box under the link row.
+const char16_t* const ContactLine = u"编程电缆接PLC编程口，站号01；故障请联系设备维护人员";
+
+struct Builder {
+    QWidget* form;
+    Controls c;
+
+    QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(name);
+        placeSized(l, left, top);
+        return l;
+    }
+    QLabel* label1(QWidget* parent, int index, const QString& text, int left, int top) {
+        c.Label1[index] = label(parent, indexed("Label1", index), text, left, top);
+        return c.Label1[index];
+    }
+    QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left,
+                        int top, int width, int height) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(name);
+        place(b, left, top, width, height);
+        return b;
+    }
+    QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height) {
+        auto* f = new Frame(caption, parent);
+        f->setObjectName(QLatin1String(name));
+        place(f, left, top, width, height);
+        setBackground(f, FrameBlue);
+        return f;
+    }
+    QRadioButton* option(QWidget* parent, const char* name, const QString& text, int left, int top,
+                         int width, int height) {
+        auto* o = new QRadioButton(text, parent);
+        o->setObjectName(QLatin1String(name));
+        place(o, left, top, width, height);
+        setBackground(o, FrameBlue);
+        return o;
+    }
+    QLineEdit* textBox(QWidget* parent, const QString& name, int left, int top, int width,
+                       int height) {
+        auto* t = new QLineEdit(parent);
+        t->setObjectName(name);
+        place(t, left, top, width, height);
+        return t;
+    }
+    QComboBox* combo(const char* name, int left, int top, int width, int height) {
+        auto* b = new QComboBox(form);
+        b->setObjectName(QLatin1String(name));
+        b->setEditable(false);
+        place(b, left, top, width, height);
+        setBoxColours(b, FrameBlue, Black);
+        return b;
+    }
+    Lamp* lamp(QWidget* parent, const QString& name, Lamp::Shape shape, QRgb colour, int left,
+               int top, int size) {
+        auto* l = new Lamp(shape, QColor(colour), parent);
+        l->setObjectName(name);
+        place(l, left, top, size, size);
+        return l;
+    }
+
+    void topStrip() {
+        c.Picture1[0] = lamp(form, indexed("Picture1", 0), Lamp::Shape::Box, White, 480, 150, 200);
+        c.Label1[49] = label(form, indexed("Label1", 49), QStringLiteral("RUN"), 0, 0);
+        c.Label1[49]->setFont(songti(10.5));
+        placeSized(c.Label1[49], 840, 150);
+        const QRgb windowBackground = form->palette().color(QPalette::Base).rgb();
+        c.Picture1[1] =
+            lamp(form, indexed("Picture1", 1), Lamp::Shape::Box, windowBackground, 1320, 150, 200);
+        c.Label1[0] = label(form, indexed("Label1", 0), QStringLiteral("PROG"), 0, 0);
+        c.Label1[0]->setFont(songti(10.5));
+        placeSized(c.Label1[0], 1560, 150);
+        c.Command1 = button(form, QStringLiteral("Command1"), QStringLiteral("PLC运行"), 2280, 63,
+                            1095, 375);
+        c.Command2 = button(form, QStringLiteral("Command2"), QStringLiteral("PLC停止"), 3600, 63,
+                            1095, 375);
+        c.Label6 =
+            label(form, QStringLiteral("Label6"), QStringLiteral("plc编程口波特率设为9600"), 0, 0);
+        c.Label6->setFont(songti(10.5));
+        setBackground(c.Label6, NotePink);
+        placeSized(c.Label6, 4920, 120);
+    }
+
+    // One row of lamps with their captions below them, 45 twips further left.
+    void lampRow(QGroupBox* f, const char* shapeName, Lamp** lamps, int count, const int* lefts,
+                 const int* labelIndexes, const int* labelLefts, QChar prefix) {
+        for (int i = 0; i < count; ++i) {
+            lamps[i] =
+                lamp(f, indexed(shapeName, i), Lamp::Shape::Oval, LampGrey, lefts[i], 240, 105);
+            const QString caption = prefix + QString::number(i, 16).toUpper();
+            label1(f, labelIndexes[i], caption, labelLefts[i], 360);
+        }
+    }
+
+    void lampFrames() {
+        c.Frame2 =
+            frame(form, "Frame2",
+                  QStringLiteral("输入点状态实时显示：将PLC某输入点接通，相应指示灯颜色发生变化！"),
+                  120, 480, 7215, 735);
+        c.Frame1 = frame(
+            form, "Frame1",
+            QStringLiteral("输出点状态实时显示：PLC某输出点有输出，相应的指示灯颜色发生变化！"),
+            120, 1320, 7215, 735);
+        c.Frame3 = frame(form, "Frame3",
+                         QStringLiteral("中间继电器R状态实时显示：R0--R7某一位状态发生变化，相应的"
+                                        "指示灯颜色发生变化！"),
+                         120, 2160, 7215, 735);
+
+        int lefts[16], labelIndexes[16], labelLefts[16];
+        for (int i = 0; i < 16; ++i) {
+            lefts[i] = 210 + 442 * i;
+            labelIndexes[i] = i == 0 ? 32 : i;
+            labelLefts[i] = i == 15 ? 6802 : lefts[i] - 45;
+        }
+        lampRow(c.Frame2, "Shape1", c.Shape1, 16, lefts, labelIndexes, labelLefts, u'X');
+        for (int i = 0; i < 16; ++i) {
+            lefts[i] = 285 + 437 * i;
+            labelIndexes[i] = i == 0 ? 64 : 32 + i;
+            labelLefts[i] = i == 15 ? 6802 : lefts[i] - 45;
+        }
+        lampRow(c.Frame1, "Shape2", c.Shape2, 16, lefts, labelIndexes, labelLefts, u'Y');
+        const int relayLefts[8] = {1605, 2040, 2475, 2910, 3360, 3795, 4230, 4665};
+        const int relayLabels[8] = {26, 27, 28, 29, 30, 31, 48, 18};
+        int relayLabelLefts[8];
+        for (int i = 0; i < 8; ++i) {
+            relayLabelLefts[i] = relayLefts[i] - 45;
+        }
+        lampRow(c.Frame3, "Shape3", c.Shape3, 8, relayLefts, relayLabels, relayLabelLefts, u'R');
+    }
+
+    void linkRows() {
+        label1(form, 66, QStringLiteral("通讯口："), 120, 3090);
+        c.Combo1 = combo("Combo1", 960, 3030, 1215, 300);
+        label1(form, 16, QStringLiteral("通讯超时："), 2400, 3090);
+        c.Combo2 = combo("Combo2", 3360, 3030, 1215, 300);
+        c.Label3 = label(form, QStringLiteral("Label3"), QStringLiteral("秒"), 4680, 3120);
+        c.Label2 = label(form, QStringLiteral("Label2"), QString(), 0, 0);
+        setTextColour(c.Label2, StatusPurple);
+        c.Label2->setText(QStringLiteral("通讯状态"));
+        placeSized(c.Label2, 5040, 3120);
+        c.Shape4 =
+            lamp(form, QStringLiteral("Shape4"), Lamp::Shape::Oval, LampGrey, 7080, 3120, 195);
+
+        c.Text8 = textBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
+        c.Text8->setReadOnly(true);
+        setBoxColours(c.Text8, BoxGrey, Black);
+        c.Text8->setText(QString::fromUtf16(ContactLine));
+        c.Text8->setCursorPosition(0);
+        c.Text6 = textBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
+        c.Text6->setReadOnly(true);
+        setBoxColours(c.Text6, NotePink, Black);
+    }
+
+    void registerFrame() {
+        c.Frame10 =
+            frame(form, "Frame10", QStringLiteral("寄存器数值实时显示"), 120, 3840, 7215, 735);
+        for (int i = 0; i < 5; ++i) {
+            c.Label4[i] = label(c.Frame10, indexed("Label4", i), QStringLiteral("DT%1：").arg(i),
+                                120 + 1440 * i, 360);
+            c.Text5[i] = textBox(c.Frame10, indexed("Text5", i), 480 + 1440 * i, 315, 855, 270);
+        }
+    }
+
+    void registerOperations() {
+        c.Frame4 =
+            frame(form, "Frame4", QStringLiteral("寄存器DT：数值操作"), 120, 4680, 3375, 2895);
+        c.Frame5 = frame(c.Frame4, "Frame5", QStringLiteral("  类型"), 360, 240, 2775, 615);
+        c.Option1 = option(c.Frame5, "Option1", QStringLiteral("十进制"), 240, 240, 855, 255);
+        c.Option2 = option(c.Frame5, "Option2", QStringLiteral("十六进制"), 1560, 240, 1095, 255);
+        c.Frame7 = frame(c.Frame4, "Frame7", QStringLiteral("  位数"), 360, 960, 2775, 615);
+        c.Option3 = option(c.Frame7, "Option3", QStringLiteral("16位"), 240, 240, 735, 255);
+        c.Option4 = option(c.Frame7, "Option4", QStringLiteral("32位"), 1560, 240, 855, 255);
+        setTextColour(label1(c.Frame4, 65, QStringLiteral("地址："), 360, 1680), CaptionBrown);
+        c.Label5 =
+            label(c.Frame4, QStringLiteral("Label5"), QStringLiteral("读/写数值："), 1800, 1680);
+        setTextColour(c.Label5, CaptionBrown);
+        c.Text1 = textBox(c.Frame4, QStringLiteral("Text1"), 360, 1920, 1215, 315);
+        c.Text1->setFont(songti(10.5));
+        c.Text1->setText(QStringLiteral("0"));
+        c.Text2 = textBox(c.Frame4, QStringLiteral("Text2"), 1800, 1920, 1335, 315);
+        c.Text2->setFont(songti(10.5));
+        c.Command5[0] =
+            button(c.Frame4, indexed("Command5", 0), QStringLiteral("读值"), 360, 2400, 1215, 300);
+        c.Command5[1] = button(c.Frame4, indexed("Command5", 1), QStringLiteral("寄存器D写入"),
+                               1800, 2400, 1335, 300);
+    }
+
+    void contactFrame() {
+        c.Frame6 = frame(form, "Frame6", QStringLiteral("元件状态"), 3720, 4680, 3615, 2895);
+        c.Option8 = option(c.Frame6, "Option8", QStringLiteral("X"), 480, 600, 855, 255);
+        c.Option9 = option(c.Frame6, "Option9", QStringLiteral("Y"), 1560, 600, 615, 255);
+        c.Option10 = option(c.Frame6, "Option10", QStringLiteral("R"), 2640, 600, 495, 255);
+        setTextColour(label1(c.Frame6, 68, QStringLiteral("地址："), 240, 1680), CaptionBrown);
+        setTextColour(label1(c.Frame6, 67, QStringLiteral("状态指示灯"), 2565, 1680), CaptionBrown);
+        c.Text3 = textBox(c.Frame6, QStringLiteral("Text3"), 240, 1920, 1575, 285);
+        c.Text3->setFont(songti(10.5));
+        c.Text3->setText(QStringLiteral("0"));
+        c.Shape8 = lamp(c.Frame6, QStringLiteral("Shape8"), Lamp::Shape::Circle, FrameBlue, 2760,
+                        1920, 300);
+        c.Command8 = button(c.Frame6, QStringLiteral("Command8"), QStringLiteral("置位"), 120, 2400,
+                            975, 300);
+        c.Command7 = button(c.Frame6, QStringLiteral("Command7"), QStringLiteral("复位"), 1320,
+                            2400, 975, 300);
+        c.Command9 = button(c.Frame6, QStringLiteral("Command9"), QStringLiteral("查询状态"), 2520,
+                            2400, 975, 300);
+    }
+
+    void window() {
+        form->setWindowTitle(QStringLiteral("松下PLC通讯"));
+        QIcon icon;
+        for (const int size : {16, 32, 48, 64}) {
+            icon.addFile(QStringLiteral(":/icons/fp0panel-%1.png").arg(size), QSize(size, size));
+        }
+        form->setWindowIcon(icon);
+        form->setFont(songti(9)); // the window's font, taken by every control that names none
+        setBackground(form, White);
+        form->setFixedSize(FormClientWidth, FormClientHeight);
+        if (form->isWindow()) {
+            // A close button only: the window neither shrinks to the task bar nor grows.
+            form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        }
+    }
+};
+
+} // namespace
+
+Controls buildControls(QWidget* form) {
+    initResources();
+    Builder b{form, {}};
+    b.window(); // first: the controls take the window's font and palette
+    b.topStrip();
+    b.lampFrames();
+    b.linkRows();
+    b.registerFrame();
+    b.registerOperations();
+    b.contactFrame();
+    if (form->isWindow()) {
+        centreOnScreen(form);
+    }
+    return b.c;
+}
+
+void centreOnScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    QRect outer = window->frameGeometry();
+    outer.moveCenter(screen->availableGeometry().center());
+    window->move(outer.topLeft());
+}
