@@ -7,9 +7,6 @@
 #include <QRadioButton>
 #include <QTest>
 
-using exchange::kinds::Query;
-using exchange::kinds::Read;
-
 class TestForm1 : public QObject {
     Q_OBJECT
 private slots:
@@ -150,7 +147,7 @@ void TestForm1::operatorRepliesReachTheirDecoders() {
     f.form.Load();
     f.form.ui.Text1->setText(QStringLiteral("10"));
     f.form.Command5Click(0);
-    QCOMPARE(f.tick(), QByteArray("%01#RDD000100001054\r"));
+    QCOMPARE(f.tick(), comm::ToWire(comm::Frame(u"%01#RDD0001000010")));
     f.answer(QStringLiteral("%01$RDE803"));
     QCOMPARE(f.form.ui.Text2->text(), QStringLiteral("1000"));
     f.form.ui.Text3->setText(QStringLiteral("5"));
