@@ -23,6 +23,9 @@ extern "C" void onStopSignal(int signal) {
 }
 
 constexpr Nanos kDeviceRetry = 1'000'000'000;
+// The line stays up this long after the last bytes before a hang-up, so that the client can
+// read them: closing the master at once would flush them from the slave unread.
+constexpr Nanos kHangupLinger = 50'000'000;
 constexpr std::size_t kMaxControlLine = 64 * 1024;
 
 void note(const std::string& text) {
@@ -237,7 +240,9 @@ Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
 std::optional<Nanos> Simulator::nextDeadline() const {
     std::optional<Nanos> deadline = reopenAt_;
     auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
-    if (active_) {
+    if (hangupAt_) {
+        sooner(*hangupAt_);
+    } else if (active_) {
         sooner(byteTime(*active_, active_->sent));
     } else if (!pending_.empty()) {
         sooner(std::max(replyFloor(pending_.front(), pacing_), lineFreeAt_));
@@ -252,6 +257,13 @@ void Simulator::service(Nanos now) {
         if (!openLine(error)) {
             reopenAt_ = now + kDeviceRetry;
         }
+    }
+    if (hangupAt_) {
+        if (now < *hangupAt_) {
+            return;
+        }
+        hangupAt_.reset();
+        hangUp();
     }
     for (;;) {
         if (active_) {
@@ -339,7 +351,7 @@ void Simulator::finishTransmission() {
     lineFreeAt_ =
         size == 0 ? a.start : byteTime(a, size - 1) + (pacing_.enabled ? charOffset(1) : 0);
     if (a.tx.hangup) {
-        hangUp();
+        hangupAt_ = std::max(lineFreeAt_, a.lastWrite) + kHangupLinger;
     }
 }
 
@@ -363,6 +375,7 @@ void Simulator::lineLost() {
     framer_.reset();
     pending_.clear();
     active_.reset();
+    hangupAt_.reset();
     // A pty is replaced at once; a device is tried again until it comes back.
     std::string error;
     if (!line_.isPty() || !openLine(error)) {

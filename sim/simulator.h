@@ -82,6 +82,7 @@ private:
     std::optional<Active> active_;
     Nanos lineFreeAt_ = 0;
     std::optional<Nanos> reopenAt_;
+    std::optional<Nanos> hangupAt_;
     std::uint32_t seed_ = 1;
 
     int listenFd_ = -1;
