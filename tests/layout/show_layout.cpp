@@ -1,0 +1,51 @@
+// Shows the window's controls for a look by eye, or writes them to a PNG:
+//   show_layout [-o file.png] [--lit]
+// --lit fills the boxes and lights every other lamp, to see the running look.
+
+#include "app/ui/controls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    QWidget form;
+    Controls c = buildControls(&form);
+
+    if (args.contains(QStringLiteral("--lit"))) {
+        const QColor on(192, 0, 0), off(224, 224, 224);
+        for (int i = 0; i < 16; ++i) {
+            c.Shape1[i]->setColor(i % 2 ? on : off);
+            c.Shape2[i]->setColor(i % 3 ? off : on);
+        }
+        for (int i = 0; i < 8; ++i) {
+            c.Shape3[i]->setColor(i % 2 ? off : on);
+        }
+        c.Picture1[0]->setColor(QColor(255, 0, 0));
+        c.Shape4->setColor(on);
+        c.Shape8->setColor(off);
+        for (int i = 0; i < 5; ++i) {
+            c.Text5[i]->setText(QString::number(-32768 + 16384 * i));
+        }
+        c.Text6->setText(QStringLiteral("64003412FFFF0080FF7F"));
+        c.Label2->setText(QStringLiteral("您的电脑没有此通讯口"));
+        c.Label2->adjustSize();
+        c.Text2->setText(QStringLiteral("-2147483648"));
+    }
+
+    const qsizetype out = args.indexOf(QStringLiteral("-o"));
+    if (out >= 0 && out + 1 < args.size()) {
+        form.show();
+        QTimer::singleShot(200, [&] {
+            form.grab().save(args.at(out + 1));
+            QApplication::quit();
+        });
+        return QApplication::exec();
+    }
+    form.show();
+    return QApplication::exec();
+}
