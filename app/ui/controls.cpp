@@ -115,15 +115,21 @@ const QRgb StatusPurple = fromBgr(0x00800080);
 const QRgb CaptionBrown = fromBgr(0x000040C0);
 
 // Shown in the locked box under the link row.
-const char16_t* const ContactLine = u"编程电缆接PLC编程口，站号01；故障请联系设备维护人员";
+QString contactLine() {
+    return QStringLiteral("编程电缆接PLC编程口，站号01；故障请联系设备维护人员");
+}
 
 struct Builder {
     QWidget* form;
     Controls c;
 
-    QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top) {
+    QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top,
+                  bool inSongti = false) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(name);
+        if (inSongti) {
+            l->setFont(songti(10.5));
+        }
         placeSized(l, left, top);
         return l;
     }
@@ -179,24 +185,18 @@ struct Builder {
 
     void topStrip() {
         c.Picture1[0] = lamp(form, indexed("Picture1", 0), Lamp::Shape::Box, White, 480, 150, 200);
-        c.Label1[49] = label(form, indexed("Label1", 49), QStringLiteral("RUN"), 0, 0);
-        c.Label1[49]->setFont(songti(10.5));
-        placeSized(c.Label1[49], 840, 150);
+        c.Label1[49] = label(form, indexed("Label1", 49), QStringLiteral("RUN"), 840, 150, true);
         const QRgb windowBackground = form->palette().color(QPalette::Base).rgb();
         c.Picture1[1] =
             lamp(form, indexed("Picture1", 1), Lamp::Shape::Box, windowBackground, 1320, 150, 200);
-        c.Label1[0] = label(form, indexed("Label1", 0), QStringLiteral("PROG"), 0, 0);
-        c.Label1[0]->setFont(songti(10.5));
-        placeSized(c.Label1[0], 1560, 150);
+        c.Label1[0] = label(form, indexed("Label1", 0), QStringLiteral("PROG"), 1560, 150, true);
         c.Command1 = button(form, QStringLiteral("Command1"), QStringLiteral("PLC运行"), 2280, 63,
                             1095, 375);
         c.Command2 = button(form, QStringLiteral("Command2"), QStringLiteral("PLC停止"), 3600, 63,
                             1095, 375);
-        c.Label6 =
-            label(form, QStringLiteral("Label6"), QStringLiteral("plc编程口波特率设为9600"), 0, 0);
-        c.Label6->setFont(songti(10.5));
+        c.Label6 = label(form, QStringLiteral("Label6"), QStringLiteral("plc编程口波特率设为9600"),
+                         4920, 120, true);
         setBackground(c.Label6, NotePink);
-        placeSized(c.Label6, 4920, 120);
     }
 
     // One row of lamps with their captions below them, 45 twips further left.
@@ -252,17 +252,15 @@ struct Builder {
         label1(form, 16, QStringLiteral("通讯超时："), 2400, 3090);
         c.Combo2 = combo("Combo2", 3360, 3030, 1215, 300);
         c.Label3 = label(form, QStringLiteral("Label3"), QStringLiteral("秒"), 4680, 3120);
-        c.Label2 = label(form, QStringLiteral("Label2"), QString(), 0, 0);
+        c.Label2 = label(form, QStringLiteral("Label2"), QStringLiteral("通讯状态"), 5040, 3120);
         setTextColour(c.Label2, StatusPurple);
-        c.Label2->setText(QStringLiteral("通讯状态"));
-        placeSized(c.Label2, 5040, 3120);
         c.Shape4 =
             lamp(form, QStringLiteral("Shape4"), Lamp::Shape::Oval, LampGrey, 7080, 3120, 195);
 
         c.Text8 = textBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
         c.Text8->setReadOnly(true);
         setBoxColours(c.Text8, BoxGrey, Black);
-        c.Text8->setText(QString::fromUtf16(ContactLine));
+        c.Text8->setText(contactLine());
         c.Text8->setCursorPosition(0);
         c.Text6 = textBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
         c.Text6->setReadOnly(true);
