@@ -1,29 +1,10 @@
 // The window, in this process, against fp0sim on a real pty: what the simulator holds shows up.
-#include "app/form1.h"
-#include "link/qserialdevice.h"
-#include "support/simprocess.h"
-#include "window/formfixture.h"
+#include "simform.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-
-namespace {
-
-struct SimForm {
-    SimProcess sim;
-    RecordingMessages messages;
-    Form1 form;
-
-    explicit SimForm(const QStringList& simArgs = {})
-        : sim(simArgs),
-          form(
-              std::make_unique<comm::QSerialDevice>(),
-              [this](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages) {}
-};
-
-} // namespace
 
 class TestDisplaySim : public QObject {
     Q_OBJECT

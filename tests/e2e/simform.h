@@ -1,0 +1,42 @@
+#pragma once
+// The window in this process, with Com1 on a fresh fp0sim.
+
+#include "app/form1.h"
+#include "link/qserialdevice.h"
+#include "support/simprocess.h"
+#include "window/formfixture.h"
+
+#include <QTest>
+
+template <typename Messages = RecordingMessages> struct SimFormT {
+    SimProcess sim;
+    Messages messages;
+    Form1 form;
+
+    explicit SimFormT(const QStringList& simArgs = {})
+        : sim(simArgs),
+          form(
+              std::make_unique<comm::QSerialDevice>(),
+              [this](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages) {}
+
+    // One control line that must succeed; returns what follows "ok ".
+    QString must(const QString& line) {
+        const QString reply = sim.command(line);
+        if (!reply.startsWith(u"ok")) {
+            qWarning("fp0sim refused '%s': %s", qPrintable(line), qPrintable(reply));
+            return QStringLiteral("<refused>");
+        }
+        return reply.mid(3);
+    }
+    // The command frames the simulator received, without their check codes.
+    QStringList received() {
+        QStringList frames;
+        for (const TraceEntry& e : sim.trace()) {
+            if (e.rx) {
+                frames << QString::fromLatin1(e.text.chopped(e.text.endsWith('\r') ? 3 : 0));
+            }
+        }
+        return frames;
+    }
+};
+using SimForm = SimFormT<>;
