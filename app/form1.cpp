@@ -33,8 +33,7 @@ Form1::Form1(std::unique_ptr<comm::SerialDevice> device, comm::CommControl::Port
         connect(ui.Command5[i], &QPushButton::clicked, this, [this, i] { Command5Click(i); });
     }
     scheduler.setDecoder(exchange::kinds::Read, [this](const QString& r) { ShowReadValue(r); });
-    scheduler.setDecoder(exchange::kinds::Query,
-                         [this](const QString& r) { ShowContactState(r); });
+    scheduler.setDecoder(exchange::kinds::Query, [this](const QString& r) { ShowContactState(r); });
 }
 
 Form1::~Form1() = default;
@@ -74,18 +73,36 @@ void Form1::OpenPort() {
     state.portMissing = false;
 }
 
-void Form1::Combo2Click() { scheduler.Combo2Click(ui.Combo2->currentIndex()); }
+void Form1::Combo2Click() {
+    scheduler.Combo2Click(ui.Combo2->currentIndex());
+}
 
-void Form1::Command1Click() { apply(commands::ModeCommand(true)); }
-void Form1::Command2Click() { apply(commands::ModeCommand(false)); }
+void Form1::Command1Click() {
+    apply(commands::ModeCommand(true));
+}
+void Form1::Command2Click() {
+    apply(commands::ModeCommand(false));
+}
 
-void Form1::Option8Click() { state.contactType = QStringLiteral("X"); }
-void Form1::Option9Click() { state.contactType = QStringLiteral("Y"); }
-void Form1::Option10Click() { state.contactType = QStringLiteral("R"); }
+void Form1::Option8Click() {
+    state.contactType = QStringLiteral("X");
+}
+void Form1::Option9Click() {
+    state.contactType = QStringLiteral("Y");
+}
+void Form1::Option10Click() {
+    state.contactType = QStringLiteral("R");
+}
 
-void Form1::Command8Click() { contactCommand(static_cast<int>(ContactAction::Set)); }
-void Form1::Command7Click() { contactCommand(static_cast<int>(ContactAction::Reset)); }
-void Form1::Command9Click() { contactCommand(static_cast<int>(ContactAction::Query)); }
+void Form1::Command8Click() {
+    contactCommand(static_cast<int>(ContactAction::Set));
+}
+void Form1::Command7Click() {
+    contactCommand(static_cast<int>(ContactAction::Reset));
+}
+void Form1::Command9Click() {
+    contactCommand(static_cast<int>(ContactAction::Query));
+}
 
 void Form1::contactCommand(int action) {
     apply(commands::ContactCommand(static_cast<ContactAction>(action), state.contactType,
@@ -139,14 +156,19 @@ void Form1::setLinkStatus(const QString& text) {
     }
 }
 
-void Form1::setActivityLamp(bool on) { ui.Shape4->setColor(on ? LampOn : LampOff); }
+void Form1::setActivityLamp(bool on) {
+    ui.Shape4->setColor(on ? LampOn : LampOff);
+}
 
-bool Form1::sixteenBitSelected() const { return ui.Option3->isChecked(); }
+bool Form1::sixteenBitSelected() const {
+    return ui.Option3->isChecked();
+}
 
 void Form1::setTextIfChanged(QLineEdit* box, const QString& text) {
     // Polls repeat the same values all day; an unchanged box needs no repaint.
     if (box->text() != text) {
         box->setText(text);
+        box->setCursorPosition(0); // a text wider than its box shows its start
     }
 }
 
