@@ -12,7 +12,7 @@ public:
     virtual void information(QWidget* parent, const QString& text) = 0;
 };
 
-class DialogMessages final : public MessageSeam {
+class DialogMessages : public MessageSeam {
 public:
     void information(QWidget* parent, const QString& text) override;
 };

@@ -1,0 +1,192 @@
+// The window as an operator meets it: shown on a real X display against fp0sim, checked on the
+// screen's pixels and driven by real mouse clicks and key strokes (xdotool).
+#include "e2e/simform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// Real message boxes; a watcher notes each one's text and presses its OK button, as an operator
+// would, so that the test never blocks inside the box's own event loop.
+struct AnsweredMessages : DialogMessages {
+    QStringList shown;
+    QTimer watcher;
+    AnsweredMessages() {
+        watcher.setInterval(50);
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        watcher.start();
+    }
+};
+
+using Window = SimFormT<AnsweredMessages>;
+
+bool xdotool(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+void clickOn(QWidget* w) {
+    const QPoint p = w->mapToGlobal(w->rect().center());
+    QVERIFY(xdotool(
+        {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"}));
+    QTest::qWait(80);
+}
+
+void typeInto(QLineEdit* box, const QString& text) {
+    clickOn(box);
+    QVERIFY(xdotool({"key", "ctrl+a", "BackSpace"}));
+    if (!text.isEmpty()) {
+        QVERIFY(xdotool({"type", "--delay", "15", text}));
+    }
+    QTRY_COMPARE(box->text(), text);
+}
+
+// Centre of a control given in twips inside the client area (15 twips a pixel).
+QPoint twipsCentre(QWidget* form, int left, int top, int size) {
+    return form->mapToGlobal(QPoint((left * 2 + size) / 30, (top * 2 + size) / 30));
+}
+
+void showWindow(Window& w) {
+    QVERIFY2(w.sim.isRunning(), qPrintable(w.sim.errorString()));
+    w.form.Load();
+    w.form.show();
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+}
+
+} // namespace
+
+class TestRealWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void lampsOnScreen();
+    void clicksReachThePlc();
+    void refusedEntriesSendNothing();
+};
+
+void TestRealWindow::init() {
+    if (QGuiApplication::platformName() != u"xcb") {
+        QSKIP("needs an X display (./test runs one)");
+    }
+}
+
+void TestRealWindow::lampsOnScreen() {
+    Window w;
+    w.must(QStringLiteral("set WX0 0x8005")); // X0, X2, XF
+    w.must(QStringLiteral("set WY0 0x0102")); // Y1, Y8
+    w.must(QStringLiteral("set WR0 0x0081")); // R0, R7
+    showWindow(w);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape1[15]->color(), Form1::LampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape2[8]->color(), Form1::LampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape3[7]->color(), Form1::LampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Picture1[0]->color(), Form1::ModeLit, 3000);
+    QTest::qWait(100);
+
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QString shot = QDir::current().filePath(QStringLiteral("real_window.png"));
+    screen.save(shot);
+    qInfo("screenshot: %s", qPrintable(shot));
+    auto pixel = [&](QPoint p) { return QColor(screen.pixel(p)); };
+
+    // The lamp rows stand where the layout puts them: frames at left 120, tops 480, 1320, 2160.
+    const QList<int> xOn = {0, 2, 15};
+    for (int i = 0; i < 16; ++i) {
+        const QColor want = xOn.contains(i) ? Form1::LampOn : Form1::LampOff;
+        QCOMPARE(pixel(twipsCentre(&w.form, 120 + 210 + 442 * i, 480 + 240, 105)), want);
+        const QColor wantY = (i == 1 || i == 8) ? Form1::LampOn : Form1::LampOff;
+        QCOMPARE(pixel(twipsCentre(&w.form, 120 + 285 + 437 * i, 1320 + 240, 105)), wantY);
+    }
+    const int rLeft[8] = {1605, 2040, 2475, 2910, 3360, 3795, 4230, 4665};
+    for (int i = 0; i < 8; ++i) {
+        const QColor want = (i == 0 || i == 7) ? Form1::LampOn : Form1::LampOff;
+        QCOMPARE(pixel(twipsCentre(&w.form, 120 + rLeft[i], 2160 + 240, 105)), want);
+    }
+    // RUN lamp lit red, PROG lamp in the window's background colour.
+    QCOMPARE(pixel(twipsCentre(&w.form, 480, 150, 200)), Form1::ModeLit);
+    QCOMPARE(pixel(twipsCentre(&w.form, 1320, 150, 200)), w.form.palette().color(QPalette::Base));
+}
+
+void TestRealWindow::clicksReachThePlc() {
+    Window w;
+    showWindow(w);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Label2->text(), exchange::LinkOk, 3000);
+
+    clickOn(w.form.ui.Option9); // Y
+    QVERIFY(w.form.ui.Option9->isChecked());
+    typeInto(w.form.ui.Text3, QStringLiteral("3"));
+    clickOn(w.form.ui.Command8);
+    QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get Y3")), QStringLiteral("1"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape2[3]->color(), Form1::LampOn, 3000);
+
+    clickOn(w.form.ui.Command9);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape8->color(), Form1::LampOn, 3000);
+
+    clickOn(w.form.ui.Option2); // hexadecimal
+    clickOn(w.form.ui.Option4); // 32 bits
+    typeInto(w.form.ui.Text1, QStringLiteral("2"));
+    typeInto(w.form.ui.Text2, QStringLiteral("1e240"));
+    clickOn(w.form.ui.Command5[1]);
+    QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get DDT2")), QStringLiteral("123456"), 3000);
+    typeInto(w.form.ui.Text2, QString());
+    clickOn(w.form.ui.Command5[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Text2->text(), QStringLiteral("1E240"), 3000);
+
+    clickOn(w.form.ui.Command2);
+    QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Picture1[1]->color(), Form1::ModeLit, 3000);
+
+    const QStringList frames = w.received();
+    for (const char* sent : {"%01#WCSY00031", "%01#RCP1Y0003", "%01#WDD000020000340E20100",
+                             "%01#RDD0000200003", "%01#RMP"}) {
+        QCOMPARE(frames.count(QString::fromLatin1(sent)), 1);
+    }
+    QVERIFY(w.messages.shown.isEmpty());
+}
+
+void TestRealWindow::refusedEntriesSendNothing() {
+    Window w;
+    showWindow(w);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Label2->text(), exchange::LinkOk, 3000);
+    w.sim.command(QStringLiteral("trace clear"));
+
+    typeInto(w.form.ui.Text3, QString());
+    clickOn(w.form.ui.Command8);
+    QTRY_COMPARE(w.messages.shown.size(), 1);
+    QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
+    // Without a window manager the window is not re-activated after the box; its focus child is.
+    QTRY_COMPARE(w.form.focusWidget(), w.form.ui.Text3);
+
+    typeInto(w.form.ui.Text3, QStringLiteral("12345"));
+    clickOn(w.form.ui.Command9);
+    QTRY_COMPARE(w.messages.shown.size(), 2);
+    QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
+
+    typeInto(w.form.ui.Text2, QStringLiteral("32768"));
+    clickOn(w.form.ui.Command5[1]);
+    QTRY_COMPARE(w.messages.shown.size(), 3);
+    QCOMPARE(w.messages.shown.last(), QStringLiteral("数值超限！"));
+
+    QTest::qWait(400); // a few poll cycles' worth
+    for (const QString& frame : w.received()) {
+        QVERIFY2(!frame.startsWith(u"%01#W") && !frame.startsWith(u"%01#RCP1"), qPrintable(frame));
+    }
+}
+
+QTEST_MAIN(TestRealWindow)
+#include "test_real_window.moc"
