@@ -1,7 +1,7 @@
 // The operator commands built from arbitrary entries: every request that comes out is a clean
 // command text of its exact length, and every entry ends in exactly one request or one refusal.
 
-#include "fuzzcheck.h"
+#include "fuzztext.h"
 
 #include "commands/commands.h"
 #include "exchange/kinds.h"

@@ -2,7 +2,7 @@
 // behaviour, and the invariants that tie the readers and the writers together.
 
 #include "numtext/numtext.h"
-#include "fuzzcheck.h"
+#include "fuzztext.h"
 
 #include <cmath>
 #include <cstring>

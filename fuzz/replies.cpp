@@ -2,7 +2,7 @@
 // decoders and the two operator reply decoders. No crash, no undefined behaviour, and the display
 // values keep their shape whatever arrives.
 
-#include "fuzzcheck.h"
+#include "fuzztext.h"
 
 #include "commands/commands.h"
 #include "exchange/polldecode.h"
