@@ -153,7 +153,8 @@ void TestWire::pacing() {
     QVERIFY(simStartUs >= floorUs - 1000);
     QVERIFY(clientStartUs >= floorUs - 1000);
     QVERIFY(simSpanUs >= lineUs - 1000);
-    QVERIFY(clientSpanUs >= lineUs - 1000);
+    // The client may read late, never early: only its lower bounds from the send are sound.
+    QVERIFY(us(reply.lastUs - sent) >= floorUs + lineUs - 1000);
     // A character at a time, not in one lump.
     QVERIFY(reply.reads >= replyLength / 2);
     // Loose: a slow machine may be late, but not by whole seconds.
@@ -251,10 +252,15 @@ void TestWire::faults() {
         break;
     case Fault::Trickle: {
         QCOMPARE(bytes, kStatusReply);
-        const double spanMs = us(got.lastUs - got.firstUs) / 1000;
-        qInfo("trickled reply took %.1f ms in %d reads", spanMs, got.reads);
-        QVERIFY(spanMs >= double((kStatusReply.size() - 1) * parameter - 1));
-        QCOMPARE(got.reads, kStatusReply.size());
+        const auto trace = sim.trace();
+        QCOMPARE(trace.size(), 2);
+        const double spanMs = us(trace[1].lastUs - trace[1].firstUs) / 1000;
+        const double wanted = double((kStatusReply.size() - 1) * parameter);
+        qInfo("trickled reply took %.1f ms (gaps alone %.0f ms) in %d reads", spanMs, wanted,
+              got.reads);
+        QVERIFY(spanMs >= wanted - 1);
+        QVERIFY(us(got.lastUs - sent) / 1000 >= wanted - 1);
+        QVERIFY(got.reads >= kStatusReply.size() / 2);
         break;
     }
     case Fault::None:
