@@ -57,6 +57,8 @@ QString faultCommand(Fault fault, int parameter) {
 class TestWire : public QObject {
     Q_OBJECT
 private slots:
+    void commandLine_data();
+    void commandLine();
     void startsServesAndStops();
     void sigintRemovesTheLink();
     void pacing_data();
@@ -74,6 +76,31 @@ private slots:
     void servesADevice();
     void demoLives();
 };
+
+void TestWire::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("says");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("usage: fp0sim");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray("--bogus");
+    QTest::newRow("value missing") << QStringList{"--link"} << 2 << QByteArray("needs a value");
+    QTest::newRow("unknown model") << QStringList{"--model", "C99"} << 2 << QByteArray("C99");
+    QTest::newRow("station 0") << QStringList{"--station=0"} << 2 << QByteArray("1-99");
+    QTest::newRow("negative scan") << QStringList{"--scan-ms", "-1"} << 2 << QByteArray("0-1000");
+    QTest::newRow("no such device")
+        << QStringList{"--device", "/nonexistent/tty"} << 1 << QByteArray("/nonexistent/tty");
+}
+
+void TestWire::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, says);
+    QProcess sim;
+    sim.start(qEnvironmentVariable("FP0SIM"), args);
+    QVERIFY(sim.waitForFinished(3000));
+    QCOMPARE(sim.exitCode(), exitCode);
+    QVERIFY((sim.readAllStandardOutput() + sim.readAllStandardError()).contains(says));
+}
 
 void TestWire::startsServesAndStops() {
     SimProcess sim({QStringLiteral("--no-pacing")});
