@@ -19,6 +19,7 @@ private slots:
     void operatorRepliesReachTheirDecoders();
     void refusalShowsMessageAndSendsNothing();
     void portLostShowsMissing();
+    void otherCommEventChangesNothing();
 };
 
 void TestForm1::startUp() {
@@ -190,6 +191,20 @@ void TestForm1::portLostShowsMissing() {
     f.form.Combo1Click(); // the operator chooses the port again
     QVERIFY(!f.state().portMissing);
     QVERIFY(f.tick().startsWith("%01#RDD"));
+}
+
+void TestForm1::otherCommEventChangesNothing() {
+    FormFixture f;
+    f.form.Load();
+    f.tick();
+    f.device->feed("%01$RD01"); // below the threshold: no receive event
+    QCOMPARE(f.form.fp0.CommEvent(), 0);
+    emit f.form.fp0.OnComm(); // an event that is not a receive
+    QCOMPARE(f.form.fp0.InBufferCount(), 8);
+    QVERIFY(f.form.scheduler.Timer2.isActive());
+    QVERIFY(!f.form.scheduler.Timer1.isActive());
+    QCOMPARE(f.form.ui.Label2->text(), QStringLiteral("通讯状态"));
+    QCOMPARE(f.form.ui.Text6->text(), QString());
 }
 
 QTEST_MAIN(TestForm1)
