@@ -28,6 +28,9 @@ QString fiveDigits(double value) {
 // Refuses what the address field cannot carry as typed: it would name another register (cut to
 // five characters, or a 32-bit pair wrapping to DT0) or one that does not exist.
 std::optional<Addresses> formAddresses(QStringView text1, bool sixteenBit) {
+    if (text1.isEmpty()) {
+        return std::nullopt; // an empty box names no register at all
+    }
     const double a = numtext::ReadNumber(text1);
     const double last = sixteenBit ? a : a + 1;
     if (!(a >= 0 && last <= LastRegister) || a != std::trunc(a)) {
@@ -105,9 +108,6 @@ QString dataField(QStringView h) {
 } // namespace
 
 Built ReadRegister(QStringView text1, bool sixteenBit) {
-    if (text1.isEmpty()) {
-        return addressRefused();
-    }
     const std::optional<Addresses> addresses = formAddresses(text1, sixteenBit);
     if (!addresses) {
         return addressRefused();
@@ -119,9 +119,6 @@ Built ReadRegister(QStringView text1, bool sixteenBit) {
 }
 
 Built WriteRegister(QStringView text1, QStringView text2, bool sixteenBit, bool decimal) {
-    if (text1.isEmpty()) {
-        return addressRefused();
-    }
     const std::optional<Addresses> addresses = formAddresses(text1, sixteenBit);
     if (!addresses) {
         return addressRefused();

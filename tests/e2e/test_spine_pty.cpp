@@ -1,78 +1,14 @@
 // fp0panel against a PLC played by this test on a real pseudo-terminal.
 #include "link/frame.h"
+#include "support/ptypair.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-class Master {
-public:
-    Master() {
-        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) {
-            slave_ = QString::fromLocal8Bit(ptsname(fd_));
-            termios t{};
-            tcgetattr(fd_, &t);
-            cfmakeraw(&t);
-            tcsetattr(fd_, TCSANOW, &t);
-        }
-    }
-    ~Master() { close(); }
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    QString slave() const { return slave_; }
-
-    // One frame up to its CR, or empty after the timeout.
-    QByteArray readFrame(int timeoutMs) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            const qsizetype cr = pending_.indexOf('\r');
-            if (cr >= 0) {
-                const QByteArray frame = pending_.left(cr + 1);
-                pending_.remove(0, cr + 1);
-                return frame;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-                char buf[256];
-                const ssize_t n = ::read(fd_, buf, sizeof buf);
-                if (n > 0) {
-                    pending_.append(buf, n);
-                }
-            }
-        }
-        return {};
-    }
-    void write(const QByteArray& bytes) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.constData() + done, bytes.size() - done);
-            if (n <= 0) {
-                return;
-            }
-            done += n;
-        }
-    }
-
-private:
-    int fd_ = -1;
-    QString slave_;
-    QByteArray pending_;
-};
 
 QByteArray replyTo(const QByteArray& frame) {
     QString body;
@@ -110,12 +46,12 @@ private slots:
 void TestSpinePty::pollsThenHangUp() {
     const QString panel = qEnvironmentVariable("FP0PANEL");
     QVERIFY2(QFile::exists(panel), "FP0PANEL must name the fp0panel binary");
-    Master master;
-    QVERIFY(!master.slave().isEmpty());
+    PtyPair master;
+    QVERIFY(master.isOpen());
 
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FP0PANEL_COM1"), master.slave());
+    env.insert(QStringLiteral("FP0PANEL_COM1"), master.slavePath());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -131,15 +67,15 @@ void TestSpinePty::pollsThenHangUp() {
     };
     for (int round = 0; round < 2; ++round) {
         for (const QByteArray& expected : cycle) {
-            const QByteArray frame = master.readFrame(5000);
+            const QByteArray frame = master.readUntil('\r', 5000);
             QCOMPARE(frame, expected);
             master.write(replyTo(frame));
         }
     }
-    QVERIFY(master.readFrame(5000).startsWith("%01#RDD"));
+    QVERIFY(master.readUntil('\r', 5000).startsWith("%01#RDD"));
 
     // The cable is pulled: the far end of the line goes away.
-    master.close();
+    master.hangUp();
     QTest::qWait(500);
     QCOMPARE(proc.state(), QProcess::Running);
     const qint64 before = cpuTicks(proc.processId());

@@ -38,6 +38,14 @@ PtyPair::~PtyPair() {
     }
 }
 
+void PtyPair::hangUp() {
+    releaseSlave();
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+}
+
 void PtyPair::releaseSlave() {
     if (slave_ >= 0) {
         ::close(slave_);

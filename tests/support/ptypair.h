@@ -26,6 +26,8 @@ public:
 
     // Drops the test's own hold on the slave: the master then sees the program's close.
     void releaseSlave();
+    // Closes both ends held here: the program's side of the line hangs up (a pulled cable).
+    void hangUp();
 
 private:
     int master_ = -1;
