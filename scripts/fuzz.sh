@@ -36,7 +36,10 @@ run_target() {
     mkdir -p "$dir/corpus" "$dir/artifacts"
     cp -r "$top/fuzz/corpus/$name/." "$dir/corpus/"
     local rc=0
-    (cd "$dir" && UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/fuzz_$name" \
+    # A smaller quarantine than ASan's 256 MB still holds every recent free of these short
+    # inputs, and keeps four targets side by side well inside a CI machine's memory.
+    (cd "$dir" && ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+        UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" "$build/fuzz/fuzz_$name" \
         -max_total_time="$seconds" -timeout=5 -print_final_stats=1 \
         -artifact_prefix="$dir/artifacts/" corpus) >"$dir/log" 2>&1 || rc=$?
     echo "$rc" >"$dir/rc"
