@@ -1,0 +1,104 @@
+#include "bench/idealclient.h"
+
+#include "exchange/polls.h"
+#include "link/frame.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace bench {
+
+IdealClient::~IdealClient() {
+    stop();
+}
+
+bool IdealClient::start(const QString& path) {
+    for (const auto& poll : exchange::Polls()) {
+        frames_.push_back(comm::ToWire(comm::Frame(poll.text)));
+    }
+    fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Raw, so that nothing is echoed or cooked. Parity is left out: a pty has none.
+    termios t{};
+    tcgetattr(fd_, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    tcsetattr(fd_, TCSANOW, &t);
+    tcflush(fd_, TCIOFLUSH);
+    thread_ = std::thread([this] { run(); });
+    handle_ = thread_.native_handle();
+    return true;
+}
+
+void IdealClient::stop() {
+    stop_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+qint64 IdealClient::cpuUs() const {
+    if (!thread_.joinable()) {
+        return 0;
+    }
+    clockid_t clock{};
+    if (pthread_getcpuclockid(handle_, &clock) != 0) {
+        return 0;
+    }
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void IdealClient::run() {
+    std::size_t step = 0;
+    char buffer[256];
+    while (!stop_) {
+        const QByteArray& frame = frames_[step];
+        qsizetype done = 0;
+        while (done < frame.size() && !stop_) {
+            const ssize_t n = ::write(fd_, frame.constData() + done, size_t(frame.size() - done));
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            } else {
+                pollfd p{fd_, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+            }
+        }
+        // The reply is complete at its CR. With no reply within a second, start over at step 0.
+        bool complete = false;
+        int silentMs = 0;
+        while (!complete && !stop_ && silentMs < 1000) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) == 0) {
+                silentMs += 100;
+                continue;
+            }
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                complete = complete || buffer[i] == '\r';
+            }
+        }
+        step = complete ? (step + 1) % frames_.size() : 0;
+    }
+}
+
+} // namespace bench

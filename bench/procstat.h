@@ -1,0 +1,19 @@
+#pragma once
+// What the OS counts for a running process, from /proc.
+
+#include <QtGlobal>
+
+namespace bench {
+
+struct ProcessSample {
+    bool ok = false;
+    qint64 cpuUs = 0;     // user + system time of all its threads
+    qint64 peakRssKb = 0; // VmHWM: the most it has been resident
+    qint64 rssKb = 0;     // VmRSS now
+    qint64 wakeups = 0;   // context switches of all its threads, voluntary and not
+    int threads = 0;
+};
+
+ProcessSample SampleProcess(qint64 pid);
+
+} // namespace bench

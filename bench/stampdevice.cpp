@@ -1,0 +1,29 @@
+#include "bench/stampdevice.h"
+
+#include "bench/monotonic.h"
+
+namespace bench {
+
+StampDevice::StampDevice(QObject* parent) : comm::SerialDevice(parent) {
+    connect(&port_, &comm::SerialDevice::readyRead, this, [this] {
+        const qint64 t = MonotonicUs();
+        emit readyRead();
+        if (afterDelivery) {
+            afterDelivery(t);
+        }
+    });
+    connect(&port_, &comm::SerialDevice::failed, this, &comm::SerialDevice::failed);
+}
+
+bool StampDevice::open(const QString& path, const comm::LineSettings& settings) {
+    return port_.open(path, settings);
+}
+
+void StampDevice::write(const QByteArray& bytes) {
+    if (onWrite) {
+        onWrite(MonotonicUs());
+    }
+    port_.write(bytes);
+}
+
+} // namespace bench

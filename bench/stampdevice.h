@@ -1,0 +1,35 @@
+#pragma once
+// The real serial port with a clock read at its edges: when received bytes are handed up, when the
+// handlers of that delivery are done, and when a frame is handed down. It lets the in-process
+// window show where the time between a reply and the next frame goes.
+
+#include "link/qserialdevice.h"
+
+#include <functional>
+
+namespace bench {
+
+class StampDevice final : public comm::SerialDevice {
+    Q_OBJECT
+public:
+    explicit StampDevice(QObject* parent = nullptr);
+
+    bool open(const QString& path, const comm::LineSettings& settings) override;
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    QString errorString() const override { return port_.errorString(); }
+    void write(const QByteArray& bytes) override;
+    QByteArray readAll() override { return port_.readAll(); }
+    void discardInput() override { port_.discardInput(); }
+    void discardOutput() override { port_.discardOutput(); }
+
+    // Called with the time a delivery began, once everything it set off has run.
+    std::function<void(qint64 deliveredUs)> afterDelivery;
+    // Called with the time a frame was handed to the port.
+    std::function<void(qint64 writtenUs)> onWrite;
+
+private:
+    comm::QSerialDevice port_;
+};
+
+} // namespace bench
