@@ -36,8 +36,8 @@ enum class ContactAction { Set, Reset, Query };
 // Command1 (run = true) and Command2 (run = false).
 Built ModeCommand(bool run);
 
-// Command8 (Set), Command7 (Reset) and Command9 (Query). contactType is "X", "Y" or "R"; any
-// other type builds nothing at all, since the window never holds one.
+// Command8 (Set), Command7 (Reset) and Command9 (Query). contactType is "X", "Y" or "R"; with
+// any other type (the window never holds one) a valid address builds no request.
 Built ContactCommand(ContactAction action, QStringView contactType, QStringView text3);
 
 // Command5 (0). sixteenBit: Option3 is selected.
