@@ -1,0 +1,560 @@
+#include "faults/faultrig.h"
+
+#include "exchange/kinds.h"
+#include "exchange/polls.h"
+#include "link/frame.h"
+#include "link/qserialdevice.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+namespace faults {
+
+namespace {
+
+constexpr int kNoteLimit = 20;
+
+QString wireHex(quint16 v) {
+    // Low byte first, each byte with its high digit first.
+    return QStringLiteral("%1%2")
+        .arg(v & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg(v >> 8, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString bitText(quint16 v, int bits) {
+    QString text;
+    for (int i = bits - 1; i >= 0; --i) {
+        text += (v >> i) & 1 ? u'1' : u'0';
+    }
+    return text;
+}
+
+QString lampText(Lamp* const* lamps, int n) {
+    QString text;
+    for (int i = 0; i < n; ++i) {
+        text += lamps[i]->color() == Form1::LampOn    ? u'1'
+                : lamps[i]->color() == Form1::LampOff ? u'0'
+                                                      : u'?';
+    }
+    return text;
+}
+
+QString expectedLamps(quint16 v, int n) {
+    QString text;
+    for (int i = 0; i < n; ++i) {
+        text += (v >> i) & 1 ? u'1' : u'0';
+    }
+    return text;
+}
+
+const QList<QByteArray>& pollFrames() {
+    static const QList<QByteArray> frames = [] {
+        QList<QByteArray> out;
+        for (const auto& poll : exchange::Polls()) {
+            out << comm::ToWire(comm::Frame(poll.text));
+        }
+        return out;
+    }();
+    return frames;
+}
+
+} // namespace
+
+QStringList PlcImage::controlLines() const {
+    QStringList lines;
+    for (int i = 0; i < 5; ++i) {
+        lines << QStringLiteral("set DT%1 %2").arg(i).arg(dt[static_cast<size_t>(i)]);
+    }
+    lines << QStringLiteral("set WR0 %1").arg(r);
+    lines << QStringLiteral("set WX0 %1").arg(x);
+    // Leaving RUN clears the outputs, so the mode goes first.
+    lines << (run ? QStringLiteral("mode run") : QStringLiteral("mode prog"));
+    lines << QStringLiteral("set WY0 %1").arg(run ? y : 0);
+    lines << QStringLiteral("set DT%1 %2").arg(kReadRegister).arg(readBack);
+    lines << QStringLiteral("set R%1 %2").arg(kQueryContact).arg(queryOn ? 1 : 0);
+    return lines;
+}
+
+WatchedForm::WatchedForm(FaultRig& rig, comm::CommControl::PortMap map, MessageSeam& messages)
+    : Form1(std::make_unique<comm::QSerialDevice>(), std::move(map), messages), rig_(rig) {}
+
+void WatchedForm::showPoll(const exchange::PollDisplay& display) {
+    Form1::showPoll(display);
+    rig_.checkDisplay(display.step);
+}
+
+void WatchedForm::setLinkStatus(const QString& text) {
+    rig_.statusChanged(text); // before the scheduler ends the wait, so it still knows the frame
+    Form1::setLinkStatus(text);
+}
+
+FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
+    clock_.start();
+    for (int i = 0; i < simulators; ++i) {
+        sims_.push_back(std::make_unique<SimProcess>(simArgs));
+    }
+    images_.resize(sims_.size());
+    previous_.resize(sims_.size());
+    held_.resize(sims_.size(), false);
+    rx_.resize(sims_.size());
+    names_.resize(sims_.size());
+    marks_.resize(sims_.size(), 0);
+    form_ = std::make_unique<WatchedForm>(
+        *this,
+        [this](int n) {
+            return n >= 1 && n <= int(sims_.size()) ? sim(n - 1).linkPath() : QString();
+        },
+        messages);
+    // After the scheduler's own handlers, which were connected first.
+    connect(&form_->scheduler.Timer1, &QTimer::timeout, this, &FaultRig::afterTick);
+    connect(&form_->fp0, &comm::CommControl::portLost, this, &FaultRig::portLost);
+    using namespace exchange::kinds;
+    for (const QString& kind : {Read, Write, Query, Set, Reset, Mode}) {
+        form_->scheduler.setDecoder(
+            kind, [this, kind](const QString& reply) { operatorReply(kind, reply); });
+    }
+}
+
+FaultRig::~FaultRig() {
+    form_.reset();
+    sims_.clear();
+}
+
+bool FaultRig::ready(QString* why) const {
+    for (const auto& s : sims_) {
+        if (!s->isRunning()) {
+            *why = s->errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString FaultRig::must(int i, const QString& line) {
+    const QString reply = sim(i).command(line);
+    if (!reply.startsWith(u"ok")) {
+        qWarning("fp0sim refused '%s': %s", qPrintable(line), qPrintable(reply));
+        return {};
+    }
+    return reply.size() > 3 ? reply.mid(3) : QStringLiteral("ok");
+}
+
+bool FaultRig::hold(int i, const PlcImage& image) {
+    for (const QString& line : image.controlLines()) {
+        if (must(i, line).isEmpty()) {
+            return false;
+        }
+    }
+    PlcImage held = image;
+    if (!held.run) {
+        held.y = 0;
+    }
+    if (held_[static_cast<size_t>(i)]) {
+        previous_[static_cast<size_t>(i)] = images_[static_cast<size_t>(i)];
+    }
+    held_[static_cast<size_t>(i)] = true;
+    images_[static_cast<size_t>(i)] = held;
+    return true;
+}
+
+bool FaultRig::runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake; // so that the wait below never outlasts the deadline
+    wake.start(5);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void FaultRig::runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool FaultRig::idle() const {
+    return form_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::None &&
+           form_->scheduler.Timer1.isActive();
+}
+
+bool FaultRig::pauseBeforePoll(int step, int timeoutMs) {
+    const auto& state = form_->state;
+    return runUntil(
+        [&] {
+            return idle() && !state.portMissing && !state.requestPending && state.pollStep == step;
+        },
+        timeoutMs);
+}
+
+bool FaultRig::runUntilReceived(int i, int frames, int timeoutMs) {
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    int received = 0;
+    const auto logged = [&] { return int(names_[size_t(i)].size() - marks_[size_t(i)]); };
+    return runUntil(
+        [&] {
+            if (sinceAsked.elapsed() >= 10) {
+                sinceAsked.restart();
+                const QString reply = sim(i).command(QStringLiteral("count"));
+                if (reply.startsWith(u"ok ")) {
+                    received = reply.mid(3).toInt();
+                }
+            }
+            return logged() + received >= frames;
+        },
+        timeoutMs);
+}
+
+double FaultRig::cpuPercentOver(int ms) {
+    auto cpuUs = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+               u.ru_stime.tv_usec;
+    };
+    QElapsedTimer wall;
+    const qint64 before = cpuUs();
+    wall.start();
+    runFor(ms);
+    const qint64 used = cpuUs() - before;
+    return 100.0 * double(used) / double(qMax<qint64>(1, wall.nsecsElapsed() / 1000));
+}
+
+void FaultRig::place(Command command) {
+    auto& state = form_->state;
+    auto& ui = form_->ui;
+    if (!entries_.empty() && entries_.back().state == Entry::Placed && state.requestPending &&
+        state.sendText == entries_.back().text) {
+        entries_.back().state = Entry::Replaced; // not sent yet: the slot takes the new one
+        ++commandsReplaced;
+    }
+    const qsizetype boxes = messages.shown.size();
+    switch (command) {
+    case Command::Write:
+        ui.Option1->setChecked(true);
+        ui.Option3->setChecked(true);
+        ui.Text1->setText(QString::number(kWriteRegister));
+        ui.Text2->setText(QString::number(nextWriteValue_));
+        nextWriteValue_ = nextWriteValue_ % 30000 + 1; // every write of a run is told apart
+        form_->Command5Click(1);
+        break;
+    case Command::Read:
+        ui.Text1->setText(QString::number(kReadRegister));
+        form_->Command5Click(0);
+        break;
+    case Command::Set:
+    case Command::Reset:
+        ui.Option10->setChecked(true);
+        form_->Option10Click();
+        ui.Text3->setText(kSetContact);
+        command == Command::Set ? form_->Command8Click() : form_->Command7Click();
+        break;
+    case Command::Query:
+        ui.Option10->setChecked(true);
+        form_->Option10Click();
+        ui.Text3->setText(kQueryContact);
+        form_->Command9Click();
+        break;
+    case Command::Run:
+        form_->Command1Click();
+        break;
+    }
+    if (messages.shown.size() != boxes || !state.requestPending) {
+        commandFault(QStringLiteral("a command was refused: ") + messages.shown.value(boxes));
+        return;
+    }
+    entries_.push_back({command, state.requestKind, state.sendText});
+    ++commandsPlaced;
+}
+
+void FaultRig::collect(int i) {
+    const QList<TraceEntry> trace = sim(i).trace();
+    sim(i).command(QStringLiteral("trace clear"));
+    for (const TraceEntry& e : trace) {
+        if (!e.rx) {
+            continue;
+        }
+        if (!pollFrames().contains(e.text)) {
+            rx_[size_t(i)] << e.text;
+        }
+        if (keepLogs) {
+            names_[size_t(i)] << frameName(e.text);
+        }
+    }
+}
+
+void FaultRig::markLog(int i) {
+    marks_[size_t(i)] = names_[size_t(i)].size();
+}
+
+QStringList FaultRig::receivedSinceMark(int i) {
+    collect(i);
+    return names_[size_t(i)].mid(marks_[size_t(i)]);
+}
+
+QString FaultRig::frameName(const QByteArray& frame) {
+    static const char* const polls = "DRXYT";
+    const qsizetype poll = pollFrames().indexOf(frame);
+    if (poll >= 0) {
+        return QString(QLatin1Char(polls[poll]));
+    }
+    const QByteArray body = frame.chopped(qMin<qsizetype>(3, frame.size()));
+    if (body.startsWith("%01#WD")) {
+        return QStringLiteral("W");
+    }
+    if (body.startsWith("%01#RD")) {
+        return QStringLiteral("G");
+    }
+    if (body.startsWith("%01#WCS")) {
+        return body.endsWith('1') ? QStringLiteral("S") : QStringLiteral("C");
+    }
+    if (body.startsWith("%01#RCP1")) {
+        return QStringLiteral("Q");
+    }
+    if (body.startsWith("%01#RM")) {
+        return QStringLiteral("M");
+    }
+    return QStringLiteral("?");
+}
+
+void FaultRig::verifyCommands() {
+    for (int i = 0; i < int(sims_.size()); ++i) {
+        QList<QByteArray> expected;
+        for (const Entry& e : entries_) {
+            if (e.port == i && e.state != Entry::Sent) {
+                expected << comm::ToWire(comm::Frame(e.text));
+            }
+        }
+        QList<QByteArray>& wire = rx_[size_t(i)];
+        if (wire != expected) {
+            QStringList on, placed;
+            for (const auto& f : wire) {
+                on << QString::fromLatin1(f.chopped(1));
+            }
+            for (const auto& f : expected) {
+                placed << QString::fromLatin1(f.chopped(1));
+            }
+            commandFault(QStringLiteral("Com%1: on the wire [%2], sent by the window [%3]")
+                             .arg(i + 1)
+                             .arg(on.join(u' '), placed.join(u' ')));
+        }
+        wire.clear();
+    }
+    std::vector<Entry> kept;
+    for (Entry& e : entries_) {
+        if (e.state == Entry::Placed || e.state == Entry::Sent) {
+            kept.push_back(std::move(e)); // still to be sent, or its wait is not over
+        }
+    }
+    entries_ = std::move(kept);
+}
+
+int FaultRig::shown(const QString& status) const {
+    int n = 0;
+    for (const Status& s : statuses) {
+        n += s.text == status;
+    }
+    return n;
+}
+
+int FaultRig::currentSim() const {
+    const int index = form_->ui.Combo1->currentIndex();
+    return index >= 0 && index < int(sims_.size()) ? index : -1;
+}
+
+bool FaultRig::matches(int step, const PlcImage& image, QString* why) const {
+    const auto& ui = form_->ui;
+    QString shownText, expected;
+    switch (step) {
+    case 0:
+        for (int i = 0; i < 5; ++i) {
+            shownText += ui.Text5[i]->text() + u' ';
+            expected += QString::number(image.dt[size_t(i)]) + u' ';
+        }
+        for (int i = 0; i < 5; ++i) {
+            expected += wireHex(quint16(image.dt[size_t(i)]));
+        }
+        shownText += ui.Text6->text();
+        break;
+    case 1:
+        shownText = lampText(ui.Shape3, 8) + u' ' + ui.Text6->text();
+        expected = expectedLamps(image.r, 8) + u' ' + expectedLamps(image.r, 8);
+        break;
+    case 2:
+    case 3:
+        shownText = lampText(step == 2 ? ui.Shape1 : ui.Shape2, 16) + u' ' + ui.Text6->text();
+        expected = expectedLamps(step == 2 ? image.x : image.y, 16) + u' ' +
+                   bitText(step == 2 ? image.x : image.y, 16);
+        break;
+    default:
+        shownText = QStringLiteral("run %1 prog %2")
+                        .arg(ui.Picture1[0]->color() == Form1::ModeLit)
+                        .arg(ui.Picture1[1]->color() == Form1::ModeLit);
+        expected = QStringLiteral("run %1 prog %2").arg(image.run).arg(!image.run);
+        break;
+    }
+    if (shownText == expected) {
+        return true;
+    }
+    *why = QStringLiteral("shows [%1], the simulator held [%2]").arg(shownText, expected);
+    return false;
+}
+
+void FaultRig::checkDisplay(int step) {
+    ++exchanges;
+    ++displays[size_t(qBound(0, step, 4))];
+    const int i = currentSim();
+    if (i < 0) {
+        misattribution(QStringLiteral("a poll reply from a port with no simulator"));
+        return;
+    }
+    QString why;
+    if (matches(step, images_[size_t(i)], &why)) {
+        return;
+    }
+    QString ignored;
+    if (previous_[size_t(i)] && matches(step, *previous_[size_t(i)], &ignored)) {
+        ++stale;
+        return;
+    }
+    misattribution(QStringLiteral("poll step %1 on Com%2 %3").arg(step).arg(i + 1).arg(why));
+}
+
+void FaultRig::statusChanged(const QString& text) {
+    if (text == exchange::LinkFailed) {
+        ++timeouts;
+        if (form_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
+            if (Entry* e = sentEntry()) {
+                e->state = Entry::TimedOut;
+                ++commandsTimedOut;
+            } else {
+                commandFault(QStringLiteral("a request timed out that no command had sent"));
+            }
+        }
+    }
+    if (statuses.isEmpty() || statuses.back().text != text) {
+        statuses.append({clock_.elapsed(), text});
+    }
+}
+
+void FaultRig::afterTick() {
+    const auto& state = form_->state;
+    const auto what = form_->scheduler.outstanding().what;
+    if (state.portMissing || what == exchange::Scheduler::Outstanding::None) {
+        return;
+    }
+    Entry* waiting = nullptr;
+    for (Entry& e : entries_) {
+        if (e.state == Entry::Placed) {
+            waiting = &e;
+            break;
+        }
+    }
+    if (what == exchange::Scheduler::Outstanding::Poll) {
+        if (waiting) {
+            commandFault(QStringLiteral("a poll went out while %1 waited").arg(waiting->text));
+            waiting->state = Entry::Replaced; // counted once
+        }
+        return;
+    }
+    if (!waiting) {
+        commandFault(QStringLiteral("%1 went out, which nobody placed").arg(state.sendText));
+        return;
+    }
+    if (state.sendText != comm::Frame(waiting->text)) {
+        commandFault(QStringLiteral("%1 went out for %2").arg(state.sendText, waiting->text));
+    }
+    waiting->state = Entry::Sent;
+    waiting->port = currentSim();
+}
+
+void FaultRig::operatorReply(const QString& kind, const QString& reply) {
+    ++exchanges;
+    ++operatorDecodes;
+    Entry* e = sentEntry();
+    if (!e) {
+        misattribution(QStringLiteral("a %1 reply with no command on the line").arg(kind));
+    } else {
+        if (e->kind != kind) {
+            misattribution(QStringLiteral("a %1 reply for a %2 command").arg(kind, e->kind));
+        }
+        e->state = Entry::Answered;
+        ++commandsAnswered;
+    }
+    const int i = currentSim();
+    const PlcImage image = i >= 0 ? images_[size_t(i)] : PlcImage{};
+    if (kind == exchange::kinds::Read) {
+        form_->ShowReadValue(reply);
+        const QString want = QString::number(image.readBack);
+        if (form_->ui.Text2->text() != want) {
+            misattribution(QStringLiteral("the read shows %1, the simulator held %2")
+                               .arg(form_->ui.Text2->text(), want));
+        }
+    } else if (kind == exchange::kinds::Query) {
+        form_->ShowContactState(reply);
+        const QColor want = image.queryOn ? Form1::LampOn : Form1::LampOff;
+        if (form_->ui.Shape8->color() != want) {
+            misattribution(QStringLiteral("the query lamp does not show R%1").arg(kQueryContact));
+        }
+    }
+}
+
+void FaultRig::portLost() {
+    // The scheduler has dropped the request that was on the line, if any; the window shows why.
+    if (Entry* e = sentEntry()) {
+        e->state = Entry::PortLost;
+        ++commandsPortLost;
+    }
+}
+
+FaultRig::Entry* FaultRig::sentEntry() {
+    for (Entry& e : entries_) {
+        if (e.state == Entry::Sent) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+void FaultRig::misattribution(const QString& why) {
+    ++misattributed;
+    if (notes.size() < kNoteLimit) {
+        notes << QStringLiteral("misattribution: ") + why;
+    }
+}
+
+void FaultRig::commandFault(const QString& why) {
+    ++commandFaults;
+    if (notes.size() < kNoteLimit) {
+        notes << QStringLiteral("command: ") + why;
+    }
+}
+
+qint64 residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+} // namespace faults

@@ -1,0 +1,279 @@
+// The faults of the line, one row each: the window in this process against fp0sim on a real pty.
+// Every row checks what Label2 and the lamps show, which frames went out, and three invariants:
+// no value on the screen came from a reply to another frame; every command went on the wire
+// exactly once (or was dropped by a timeout the window showed); the window keeps polling and
+// stays near idle.
+#include "faults/faultrig.h"
+
+#include "exchange/scheduler.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTest>
+
+using faults::Command;
+using faults::FaultRig;
+using faults::PlcImage;
+
+namespace {
+
+enum class Scenario { Plain, Hangup, HeldPort, OtherPort };
+
+struct Row {
+    Scenario scenario = Scenario::Plain;
+    const char* fault = "";     // fp0sim's fault line for the frame hit
+    const char* followUp = "";  // and for the frame after it, if any
+    const char* hit = "X";      // the frame hit: the X poll, or the write (W) itself
+    const char* command = "W";  // placed during the faulted wait: W write, G read, or none
+    const char* frames = "";    // what Com1 receives from the fault on, by frameName
+    const char* otherPort = ""; // what Com2 receives, for the change of port
+    int timeouts = 0;           // "通讯不正常" shown this many times
+    bool written = true;        // the PLC took the write (W)
+};
+
+// Values no other poll's reply can decode to: the DT words hold letters and odd patterns, and
+// R, X and Y each light a different set of lamps.
+PlcImage imageA() {
+    PlcImage p;
+    p.dt = {12345, -21555, 7777, -1, 31313};
+    p.r = 0xA5;
+    p.x = 0x8421;
+    p.y = 0x1248;
+    p.run = true;
+    p.readBack = 4321;
+    p.queryOn = true;
+    return p;
+}
+
+PlcImage imageB() {
+    PlcImage p;
+    p.dt = {-3, 999, 20000, -30000, 258};
+    p.r = 0x3C;
+    p.x = 0x0F0F;
+    p.y = 0;
+    p.run = false;
+    p.readBack = -77;
+    p.queryOn = false;
+    return p;
+}
+
+bool everyStepShown(const FaultRig& rig, const std::array<qint64, 5>& since) {
+    for (size_t i = 0; i < 5; ++i) {
+        if (rig.displays[i] <= since[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void faultTable_data();
+    void faultTable();
+};
+
+void TestFaults::faultTable_data() {
+    QTest::addColumn<Row>("row");
+    const auto add = [](const char* name, const Row& row) { QTest::newRow(name) << row; };
+
+    // A write (W) placed during the faulted wait goes out as soon as the wait ends.
+    add("silence for 3 frames",
+        {.fault = "silence 3", .frames = "X W D D R X Y T", .timeouts = 3, .written = false});
+    add("error reply to a poll", {.fault = "error 42", .frames = "X W D R X Y T", .timeouts = 1});
+    // The error reply ends the write's exchange; a read (G) placed meanwhile goes out next.
+    add("error reply to a write",
+        {.fault = "error 61", .hit = "W", .frames = "W G X Y T D", .written = false});
+    add("wrong check code", {.fault = "badcheck", .frames = "X W D R X Y T", .timeouts = 1});
+    add("garbage bytes", {.fault = "garbage", .frames = "X W D R X Y T", .timeouts = 1});
+    add("truncated reply", {.fault = "truncate", .frames = "X W D R X Y T", .timeouts = 1});
+    add("extra bytes after a reply", {.fault = "extra", .frames = "X W Y T D R"});
+    // The X reply comes 100 ms after its wait timed out, while the reply to a 16-bit read (G),
+    // of the same length, is awaited; the read's own reply follows 100 ms later.
+    add("late reply after a timeout", {.fault = "delay 1100",
+                                       .followUp = "delay 100",
+                                       .command = "G",
+                                       .frames = "X G D R X Y T",
+                                       .timeouts = 1});
+    // Here the DT reply follows the late one at once and the two arrive as one text. It does not
+    // begin with the DT reply, so it is discarded and that wait times out as well.
+    add("late reply running into the next",
+        {.fault = "delay 1100", .command = "", .frames = "X D D R X Y T", .timeouts = 2});
+    add("trickled reply", {.fault = "trickle 30", .frames = "X W Y T D R"});
+    // The write is placed while the port is missing, and goes out once it is chosen again.
+    add("hang-up mid-reply",
+        {.scenario = Scenario::Hangup, .fault = "hangup", .frames = "X W D R X Y T"});
+    add("port held by another process", {.scenario = Scenario::HeldPort, .frames = "W D R X Y T"});
+    // Com2 is chosen while the X reply trickles in on Com1: the wait ends by its timeout, and
+    // everything after goes to Com2.
+    add("another port chosen mid-wait", {.scenario = Scenario::OtherPort,
+                                         .fault = "trickle 100",
+                                         .frames = "X",
+                                         .otherPort = "W D R X Y T",
+                                         .timeouts = 1});
+}
+
+void TestFaults::faultTable() {
+    QFETCH(Row, row);
+    const Scenario scenario = row.scenario;
+    const QString fault = QString::fromUtf8(row.fault);
+    const QString followUp = QString::fromUtf8(row.followUp);
+    const QString hit = QString::fromUtf8(row.hit);
+    const QString command = QString::fromUtf8(row.command);
+    const QString frames = QString::fromUtf8(row.frames);
+    const QString otherPort = QString::fromUtf8(row.otherPort);
+    const int timeouts = row.timeouts;
+    const bool written = row.written;
+
+    const int sims = scenario == Scenario::OtherPort ? 2 : 1;
+    FaultRig rig(sims, {QStringLiteral("--no-pacing")});
+    QString why;
+    QVERIFY2(rig.ready(&why), qPrintable(why));
+    QVERIFY(rig.hold(0, imageA()));
+    if (sims == 2) {
+        QVERIFY(rig.hold(1, imageB()));
+    }
+    const QString heldDt100 = rig.must(0, QStringLiteral("get DT%1").arg(faults::kWriteRegister));
+    Form1& form = rig.form();
+    auto& ui = form.ui;
+    const auto isOutstanding = [&] {
+        return form.scheduler.outstanding().what != exchange::Scheduler::Outstanding::None;
+    };
+
+    QProcess holder;
+    QString heldText;
+    if (scenario == Scenario::HeldPort) {
+        holder.start(qEnvironmentVariable("FP0PORTHOLD"), {rig.sim().linkPath()});
+        QVERIFY2(holder.waitForReadyRead(5000), "the port holder did not start");
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        // What the device layer says about the held port: the box must show just that.
+        QSerialPort probe(rig.sim().linkPath());
+        QVERIFY(!probe.open(QIODevice::ReadWrite));
+        heldText = probe.errorString();
+        QVERIFY(!heldText.isEmpty());
+        qInfo("the held port: %s", qPrintable(heldText));
+    }
+
+    form.Load();
+    if (scenario == Scenario::HeldPort) {
+        QCOMPARE(rig.messages.shown, QStringList{heldText});
+        QVERIFY(form.state.portMissing);
+        rig.markLog(0);
+        rig.place(Command::Write);
+        rig.runFor(300);
+        QCOMPARE(ui.Label2->text(), exchange::PortMissingText);
+        QCOMPARE(rig.receivedSinceMark(0), QStringList{}); // nothing is sent while it is held
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+        form.Combo1Click();
+        QCOMPARE(rig.messages.shown.size(), 1);
+    } else {
+        QVERIFY(rig.messages.shown.isEmpty());
+        QVERIFY2(rig.runUntil([&] { return everyStepShown(rig, {}); }, 5000), "no first cycle");
+        QCOMPARE(ui.Label2->text(), exchange::LinkOk);
+        QVERIFY(rig.pauseBeforePoll(2)); // the X poll goes next
+        for (int i = 0; i < sims; ++i) {
+            rig.collect(i);
+            rig.markLog(i);
+        }
+        QVERIFY(!rig.must(0, QStringLiteral("fault ") + fault).isEmpty());
+        if (hit == u"W") {
+            rig.place(Command::Write);
+            QVERIFY(rig.runUntil(isOutstanding, 1000));
+            rig.place(Command::Read); // queued behind the write
+        } else {
+            QVERIFY(rig.runUntil(isOutstanding, 1000));
+            if (!command.isEmpty() && scenario != Scenario::Hangup) {
+                // queued behind the faulted wait
+                rig.place(command == u"G" ? Command::Read : Command::Write);
+            }
+        }
+        if (!followUp.isEmpty()) {
+            rig.runFor(50); // the simulator has taken the first fault
+            QVERIFY(!rig.must(0, QStringLiteral("fault ") + followUp).isEmpty());
+        }
+    }
+    const qint64 timeoutsBefore = rig.timeouts;
+    const qsizetype statusesBefore = rig.statuses.size();
+    const auto displaysBefore = rig.displays;
+
+    if (scenario == Scenario::Hangup) {
+        QVERIFY2(rig.runUntil([&] { return form.state.portMissing; }, 3000), "no hang-up seen");
+        QVERIFY(!form.fp0.PortOpen());
+        rig.place(Command::Write);
+        // A port whose far end is gone must not flood the window with errors.
+        const double cpu = rig.cpuPercentOver(1000);
+        qInfo("CPU with the port missing: %.1f %%", cpu);
+        QVERIFY2(cpu < 10, qPrintable(QString::number(cpu)));
+        QCOMPARE(ui.Label2->text(), exchange::PortMissingText);
+        QVERIFY(rig.receivedSinceMark(0) == QStringList{QStringLiteral("X")});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.must(0, QStringLiteral("get hangups")), QStringLiteral("1"),
+                                  3000);
+        form.Combo1Click(); // the cable is back
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+    if (scenario == Scenario::OtherPort) {
+        rig.runFor(300); // a few characters of the X reply are in
+        ui.Combo1->setCurrentIndex(1);
+        form.Combo1Click();
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    const QStringList want = frames.split(u' ');
+    const int lastSim = sims - 1;
+    const QStringList wantLast = sims == 2 ? otherPort.split(u' ') : want;
+    QVERIFY2(rig.runUntilReceived(lastSim, int(wantLast.size()), 10000),
+             qPrintable(rig.receivedSinceMark(lastSim).join(u' ')));
+    QVERIFY(rig.runUntil([&] { return rig.idle(); }, 3000));
+    QVERIFY2(rig.misattributed == 0, qPrintable(rig.notes.join(u'\n')));
+    QCOMPARE(rig.receivedSinceMark(0).mid(0, want.size()), want);
+    if (sims == 2) {
+        QCOMPARE(rig.receivedSinceMark(1).mid(0, wantLast.size()), wantLast);
+    }
+
+    // Label2: the timeouts, then the link shown working again.
+    QCOMPARE(rig.timeouts - timeoutsBefore, timeouts);
+    QCOMPARE(ui.Label2->text(), exchange::LinkOk);
+    const auto after = rig.statuses.mid(statusesBefore);
+    const bool failedShown = std::any_of(
+        after.begin(), after.end(), [](const auto& s) { return s.text == exchange::LinkFailed; });
+    QCOMPARE(failedShown, timeouts > 0);
+
+    // Every step shown again, each update checked against the simulator as it happened.
+    QVERIFY(rig.runUntil([&] { return everyStepShown(rig, displaysBefore) && rig.idle(); }, 5000));
+    QVERIFY2(rig.misattributed == 0, qPrintable(rig.notes.join(u'\n')));
+    QCOMPARE(rig.stale, 0);
+    QCOMPARE(ui.Shape4->color(), Form1::LampOn);
+
+    // The write: on the wire once, ended, and in the PLC unless the fault refused it.
+    for (int i = 0; i < sims; ++i) {
+        rig.collect(i);
+    }
+    rig.verifyCommands();
+    QVERIFY2(rig.commandFaults == 0, qPrintable(rig.notes.join(u'\n')));
+    const QStringList everything = (frames + u' ' + otherPort).split(u' ', Qt::SkipEmptyParts);
+    const auto commands =
+        std::count_if(everything.begin(), everything.end(),
+                      [](const QString& name) { return !QStringLiteral("DRXYT").contains(name); });
+    QCOMPARE(rig.commandsPlaced, commands);
+    QCOMPARE(rig.commandsAnswered + rig.commandsTimedOut, commands);
+    const QString dt100 = rig.must(lastSim, QStringLiteral("get DT%1").arg(faults::kWriteRegister));
+    QCOMPARE(dt100, command == u"W" && written ? QStringLiteral("1") : heldDt100);
+
+    // Still polling, and near idle while it does.
+    const qint64 before = rig.exchanges;
+    const double cpu = rig.cpuPercentOver(1000);
+    qInfo("%lld exchanges in the last second, CPU %.1f %%", rig.exchanges - before, cpu);
+    QVERIFY(rig.exchanges - before >= 20);
+    QVERIFY2(cpu < 25, qPrintable(QString::number(cpu)));
+    QVERIFY2(rig.misattributed == 0, qPrintable(rig.notes.join(u'\n')));
+}
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
