@@ -54,7 +54,7 @@ public:
     static const QColor ModeLit;
 
 private:
-    void contactCommand(int action);
+    void contactCommand(commands::ContactAction action);
     void apply(const commands::Built& built);
     void setLamps(Lamp* const* lamps, const QList<bool>& on);
     static void setTextIfChanged(QLineEdit* box, const QString& text);
