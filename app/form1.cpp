@@ -95,18 +95,17 @@ void Form1::Option10Click() {
 }
 
 void Form1::Command8Click() {
-    contactCommand(static_cast<int>(ContactAction::Set));
+    contactCommand(ContactAction::Set);
 }
 void Form1::Command7Click() {
-    contactCommand(static_cast<int>(ContactAction::Reset));
+    contactCommand(ContactAction::Reset);
 }
 void Form1::Command9Click() {
-    contactCommand(static_cast<int>(ContactAction::Query));
+    contactCommand(ContactAction::Query);
 }
 
-void Form1::contactCommand(int action) {
-    apply(commands::ContactCommand(static_cast<ContactAction>(action), state.contactType,
-                                   ui.Text3->text()));
+void Form1::contactCommand(ContactAction action) {
+    apply(commands::ContactCommand(action, state.contactType, ui.Text3->text()));
 }
 
 void Form1::Command5Click(int index) {
