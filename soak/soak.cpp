@@ -28,12 +28,13 @@ using faults::PlcImage;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fp0soak [--short] [--exchanges N] [--seed N] [--tick-ms N]\n"
+    "usage: fp0soak [--short] [--exchanges N] [--seed N] [--tick-ms N] [--paced]\n"
     "\n"
     "  --short         1500 exchanges in all, a fault every 40-120 frames (CI)\n"
     "  --exchanges N   handled replies after the warm-up (default 100000)\n"
     "  --seed N        seed of the random faults and commands (default 1)\n"
     "  --tick-ms N     send timer interval (default 10, the window's own)\n"
+    "  --paced         fp0sim at the line rate of 9600 baud, not at once\n"
     "\n"
     "Needs FP0SIM (the fp0sim binary); runs the window offscreen.\n";
 
@@ -42,6 +43,7 @@ struct Options {
     qint64 exchanges = 100000;
     unsigned seed = 1;
     int tickMs = 10;
+    bool paced = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -63,6 +65,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.exchanges = n;
         } else if (arg == "--seed" && value(0, 1L << 30, n)) {
             o.seed = static_cast<unsigned>(n);
+        } else if (arg == "--paced") {
+            o.paced = true;
         } else if (arg == "--tick-ms" && value(1, 1000, n)) {
             o.tickMs = static_cast<int>(n);
         } else {
@@ -88,7 +92,9 @@ double cpuSeconds() {
 
 class Soak {
 public:
-    Soak(const Options& options) : o_(options), rng_(options.seed), rig_(1, {"--no-pacing"}) {
+    Soak(const Options& options)
+        : o_(options), rng_(options.seed),
+          rig_(1, options.paced ? QStringList{} : QStringList{"--no-pacing"}) {
         rig_.keepLogs = false;
     }
 
@@ -129,8 +135,10 @@ PlcImage Soak::randomImage() {
     p.x = static_cast<quint16>(uniform(0, 65535));
     p.y = static_cast<quint16>(uniform(0, 65535));
     p.run = true; // the operator's RUN command must not change what is expected
-    p.readBack = static_cast<qint16>(uniform(-32768, 32767));
-    p.queryOn = uniform(0, 1) == 1;
+    for (size_t i = 0; i < 2; ++i) {
+        p.reads[i] = static_cast<qint16>(uniform(-32768, 32767));
+        p.queries[i] = uniform(0, 1) == 1;
+    }
     return p;
 }
 
@@ -291,8 +299,8 @@ int Soak::run() {
         faultList += (faultList.empty() ? "" : ", ") + name + " " + std::to_string(count);
         faultCount += count;
     }
-    std::printf("fp0soak: %s mode, seed %u, tick %d ms\n", o_.shortRun ? "short" : "long", o_.seed,
-                o_.tickMs);
+    std::printf("fp0soak: %s mode, seed %u, tick %d ms, %s\n", o_.shortRun ? "short" : "long",
+                o_.seed, o_.tickMs, o_.paced ? "paced" : "no pacing");
     std::printf("exchanges completed:      %lld, %lld of them in %.0f s after the warm-up "
                 "(%.0f a second)\n",
                 rig_.exchanges, rig_.exchanges - warmup, seconds,
@@ -306,9 +314,10 @@ int Soak::run() {
     std::printf("hang-ups, port re-chosen: %d, %d (and %d choices by the operator)\n", hangupsSeen_,
                 portsChosenAgain_, operatorChoices_);
     std::printf("commands placed:          %lld: %lld answered, %lld dropped by a timeout, "
-                "%lld dropped with the port, %lld replaced before their send\n",
+                "%lld dropped with the port, %lld held back and dropped unsent, "
+                "%lld replaced before their send\n",
                 rig_.commandsPlaced, rig_.commandsAnswered, rig_.commandsTimedOut,
-                rig_.commandsPortLost, rig_.commandsReplaced);
+                rig_.commandsPortLost, rig_.commandsDroppedUnsent, rig_.commandsReplaced);
     std::printf("operator replies checked: %lld\n", rig_.operatorDecodes);
     std::printf("misattributions:          %lld\n", rig_.misattributed);
     std::printf("stale displays:           %lld\n", rig_.stale);

@@ -80,8 +80,10 @@ QStringList PlcImage::controlLines() const {
     // Leaving RUN clears the outputs, so the mode goes first.
     lines << (run ? QStringLiteral("mode run") : QStringLiteral("mode prog"));
     lines << QStringLiteral("set WY0 %1").arg(run ? y : 0);
-    lines << QStringLiteral("set DT%1 %2").arg(kReadRegister).arg(readBack);
-    lines << QStringLiteral("set R%1 %2").arg(kQueryContact).arg(queryOn ? 1 : 0);
+    for (size_t i = 0; i < 2; ++i) {
+        lines << QStringLiteral("set DT%1 %2").arg(kReadRegisters[i]).arg(reads[i]);
+        lines << QStringLiteral("set R%1 %2").arg(kQueryContacts[i]).arg(queries[i] ? 1 : 0);
+    }
     return lines;
 }
 
@@ -237,12 +239,14 @@ double FaultRig::cpuPercentOver(int ms) {
 void FaultRig::place(Command command) {
     auto& state = form_->state;
     auto& ui = form_->ui;
+    reconcile();
     if (!entries_.empty() && entries_.back().state == Entry::Placed && state.requestPending &&
         state.sendText == entries_.back().text) {
         entries_.back().state = Entry::Replaced; // not sent yet: the slot takes the new one
         ++commandsReplaced;
     }
     const qsizetype boxes = messages.shown.size();
+    int target = 0;
     switch (command) {
     case Command::Write:
         ui.Option1->setChecked(true);
@@ -253,7 +257,8 @@ void FaultRig::place(Command command) {
         form_->Command5Click(1);
         break;
     case Command::Read:
-        ui.Text1->setText(QString::number(kReadRegister));
+        target = reads_++ % 2;
+        ui.Text1->setText(QString::number(kReadRegisters[size_t(target)]));
         form_->Command5Click(0);
         break;
     case Command::Set:
@@ -266,7 +271,8 @@ void FaultRig::place(Command command) {
     case Command::Query:
         ui.Option10->setChecked(true);
         form_->Option10Click();
-        ui.Text3->setText(kQueryContact);
+        target = queries_++ % 2;
+        ui.Text3->setText(kQueryContacts[size_t(target)]);
         form_->Command9Click();
         break;
     case Command::Run:
@@ -277,7 +283,8 @@ void FaultRig::place(Command command) {
         commandFault(QStringLiteral("a command was refused: ") + messages.shown.value(boxes));
         return;
     }
-    entries_.push_back({command, state.requestKind, state.sendText});
+    entries_.push_back({command, state.requestKind, state.sendText, target});
+    entries_.back().placedAt = unanswered_;
     ++commandsPlaced;
 }
 
@@ -332,6 +339,7 @@ QString FaultRig::frameName(const QByteArray& frame) {
 }
 
 void FaultRig::verifyCommands() {
+    reconcile();
     for (int i = 0; i < int(sims_.size()); ++i) {
         QList<QByteArray> expected;
         for (const Entry& e : entries_) {
@@ -437,6 +445,7 @@ void FaultRig::checkDisplay(int step) {
 void FaultRig::statusChanged(const QString& text) {
     if (text == exchange::LinkFailed) {
         ++timeouts;
+        ++unanswered_;
         if (form_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
             if (Entry* e = sentEntry()) {
                 e->state = Entry::TimedOut;
@@ -452,9 +461,11 @@ void FaultRig::statusChanged(const QString& text) {
 }
 
 void FaultRig::afterTick() {
+    reconcile();
     const auto& state = form_->state;
     const auto what = form_->scheduler.outstanding().what;
-    if (state.portMissing || what == exchange::Scheduler::Outstanding::None) {
+    // A poll while a command waits is the window holding it back until the line is in step.
+    if (state.portMissing || what != exchange::Scheduler::Outstanding::Request) {
         return;
     }
     Entry* waiting = nullptr;
@@ -463,13 +474,6 @@ void FaultRig::afterTick() {
             waiting = &e;
             break;
         }
-    }
-    if (what == exchange::Scheduler::Outstanding::Poll) {
-        if (waiting) {
-            commandFault(QStringLiteral("a poll went out while %1 waited").arg(waiting->text));
-            waiting->state = Entry::Replaced; // counted once
-        }
-        return;
     }
     if (!waiting) {
         commandFault(QStringLiteral("%1 went out, which nobody placed").arg(state.sendText));
@@ -482,7 +486,28 @@ void FaultRig::afterTick() {
     waiting->port = currentSim();
 }
 
+void FaultRig::reconcile() {
+    if (form_->state.requestPending) {
+        return;
+    }
+    // Out of the slot without going out: allowed only where a wait has since ended unanswered,
+    // which the window shows.
+    for (Entry& e : entries_) {
+        if (e.state != Entry::Placed) {
+            continue;
+        }
+        if (unanswered_ > e.placedAt) {
+            e.state = Entry::Dropped;
+            ++commandsDroppedUnsent;
+        } else {
+            e.state = Entry::Replaced; // counted once
+            commandFault(QStringLiteral("%1 left the slot unsent").arg(e.text));
+        }
+    }
+}
+
 void FaultRig::operatorReply(const QString& kind, const QString& reply) {
+    reconcile();
     ++exchanges;
     ++operatorDecodes;
     Entry* e = sentEntry();
@@ -497,24 +522,28 @@ void FaultRig::operatorReply(const QString& kind, const QString& reply) {
     }
     const int i = currentSim();
     const PlcImage image = i >= 0 ? images_[size_t(i)] : PlcImage{};
+    const size_t target = e ? size_t(e->target) : 0;
     if (kind == exchange::kinds::Read) {
         form_->ShowReadValue(reply);
-        const QString want = QString::number(image.readBack);
+        const QString want = QString::number(image.reads[target]);
         if (form_->ui.Text2->text() != want) {
-            misattribution(QStringLiteral("the read shows %1, the simulator held %2")
+            misattribution(QStringLiteral("the read of DT%1 shows %2, the simulator held %3")
+                               .arg(kReadRegisters[target])
                                .arg(form_->ui.Text2->text(), want));
         }
     } else if (kind == exchange::kinds::Query) {
         form_->ShowContactState(reply);
-        const QColor want = image.queryOn ? Form1::LampOn : Form1::LampOff;
+        const QColor want = image.queries[target] ? Form1::LampOn : Form1::LampOff;
         if (form_->ui.Shape8->color() != want) {
-            misattribution(QStringLiteral("the query lamp does not show R%1").arg(kQueryContact));
+            misattribution(
+                QStringLiteral("the query lamp does not show R%1").arg(kQueryContacts[target]));
         }
     }
 }
 
 void FaultRig::portLost() {
     // The scheduler has dropped the request that was on the line, if any; the window shows why.
+    ++unanswered_;
     if (Entry* e = sentEntry()) {
         e->state = Entry::PortLost;
         ++commandsPortLost;

@@ -26,8 +26,8 @@ struct PlcImage {
     quint16 x = 0; // WX0
     quint16 y = 0; // WY0; a PLC in PROG holds its outputs off
     bool run = true;
-    qint16 readBack = 0; // DT101, which the operator reads
-    bool queryOn = true; // R21, which the operator queries
+    std::array<qint16, 2> reads{}; // DT101 and DT102, which the operator reads in turn
+    std::array<bool, 2> queries{}; // R21 and R22, which the operator queries in turn
 
     // The control lines that make a simulator hold this image.
     QStringList controlLines() const;
@@ -35,9 +35,9 @@ struct PlcImage {
 
 // Addresses the operator commands use: none of them is shown by a poll.
 inline constexpr int kWriteRegister = 100;
-inline constexpr int kReadRegister = 101;
-inline const QString kSetContact = QStringLiteral("20");   // R20
-inline const QString kQueryContact = QStringLiteral("21"); // R21
+inline constexpr std::array<int, 2> kReadRegisters{101, 102};
+inline const QString kSetContact = QStringLiteral("20"); // R20
+inline const std::array<QString, 2> kQueryContacts{QStringLiteral("21"), QStringLiteral("22")};
 
 enum class Command { Write, Read, Set, Reset, Query, Run };
 
@@ -123,17 +123,21 @@ public:
     qint64 commandsAnswered = 0;
     qint64 commandsTimedOut = 0;
     qint64 commandsPortLost = 0;
-    qint64 commandFaults = 0; // lost, repeated, misdirected or never ended
-    QStringList notes;        // the first few misattributions and command faults, for the log
+    qint64 commandsDroppedUnsent = 0; // held back, then dropped when a wait ended unanswered
+    qint64 commandFaults = 0;         // lost, repeated, misdirected or never ended
+    QStringList notes; // the first few misattributions and command faults, for the log
 
 private:
     friend class WatchedForm;
     struct Entry {
         Command command;
         QString kind;
-        QString text; // command text as placed
-        enum State { Placed, Replaced, Sent, Answered, TimedOut, PortLost } state = Placed;
-        int port = -1; // simulator it was sent to
+        QString text;   // command text as placed
+        int target = 0; // which of the two registers or contacts a read or query asks for
+        enum State { Placed, Replaced, Sent, Answered, TimedOut, PortLost, Dropped };
+        State state = Placed;
+        int port = -1;       // simulator it was sent to
+        qint64 placedAt = 0; // waits that had ended without a reply when it was placed
     };
 
     int currentSim() const;
@@ -144,6 +148,7 @@ private:
     void operatorReply(const QString& kind, const QString& reply);
     void portLost();
     Entry* sentEntry();
+    void reconcile();
     void misattribution(const QString& why);
     void commandFault(const QString& why);
 
@@ -157,6 +162,9 @@ private:
     std::unique_ptr<WatchedForm> form_;
     std::vector<Entry> entries_;
     int nextWriteValue_ = 1;
+    qint64 unanswered_ = 0; // waits ended by a timeout or a failed port
+    int reads_ = 0;
+    int queries_ = 0;
     QElapsedTimer clock_;
 };
 

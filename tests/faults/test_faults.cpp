@@ -25,8 +25,8 @@ struct Row {
     Scenario scenario = Scenario::Plain;
     const char* fault = "";     // fp0sim's fault line for the frame hit
     const char* followUp = "";  // and for the frame after it, if any
-    const char* hit = "X";      // the frame hit: the X poll, or the write (W) itself
-    const char* command = "W";  // placed during the faulted wait: W write, G read, or none
+    const char* hit = "X";      // the frame hit: the X poll, or a command (W write, G read)
+    const char* command = "W";  // placed during the faulted wait: W, G, or none
     const char* frames = "";    // what Com1 receives from the fault on, by frameName
     const char* otherPort = ""; // what Com2 receives, for the change of port
     int timeouts = 0;           // "通讯不正常" shown this many times
@@ -42,8 +42,8 @@ PlcImage imageA() {
     p.x = 0x8421;
     p.y = 0x1248;
     p.run = true;
-    p.readBack = 4321;
-    p.queryOn = true;
+    p.reads = {4321, -1234};
+    p.queries = {true, false};
     return p;
 }
 
@@ -54,8 +54,8 @@ PlcImage imageB() {
     p.x = 0x0F0F;
     p.y = 0;
     p.run = false;
-    p.readBack = -77;
-    p.queryOn = false;
+    p.reads = {-77, 77};
+    p.queries = {false, true};
     return p;
 }
 
@@ -88,8 +88,11 @@ void TestFaults::faultTable_data() {
         {.fault = "silence 3", .frames = "X W D D R X Y T", .timeouts = 3, .written = false});
     add("error reply to a poll", {.fault = "error 42", .frames = "X W D R X Y T", .timeouts = 1});
     // The error reply ends the write's exchange; a read (G) placed meanwhile goes out next.
-    add("error reply to a write",
-        {.fault = "error 61", .hit = "W", .frames = "W G X Y T D", .written = false});
+    add("error reply to a write", {.fault = "error 61",
+                                   .hit = "W",
+                                   .command = "G",
+                                   .frames = "W G X Y T D",
+                                   .written = false});
     add("wrong check code", {.fault = "badcheck", .frames = "X W D R X Y T", .timeouts = 1});
     add("garbage bytes", {.fault = "garbage", .frames = "X W D R X Y T", .timeouts = 1});
     add("truncated reply", {.fault = "truncate", .frames = "X W D R X Y T", .timeouts = 1});
@@ -183,16 +186,15 @@ void TestFaults::faultTable() {
             rig.markLog(i);
         }
         QVERIFY(!rig.must(0, QStringLiteral("fault ") + fault).isEmpty());
-        if (hit == u"W") {
-            rig.place(Command::Write);
-            QVERIFY(rig.runUntil(isOutstanding, 1000));
-            rig.place(Command::Read); // queued behind the write
-        } else {
-            QVERIFY(rig.runUntil(isOutstanding, 1000));
-            if (!command.isEmpty() && scenario != Scenario::Hangup) {
-                // queued behind the faulted wait
-                rig.place(command == u"G" ? Command::Read : Command::Write);
-            }
+        const auto commandOf = [](const QString& name) {
+            return name == u"G" ? Command::Read : Command::Write;
+        };
+        if (hit != u"X") {
+            rig.place(commandOf(hit));
+        }
+        QVERIFY(rig.runUntil(isOutstanding, 1000));
+        if (!command.isEmpty() && scenario != Scenario::Hangup) {
+            rig.place(commandOf(command)); // queued behind the faulted wait
         }
         if (!followUp.isEmpty()) {
             rig.runFor(50); // the simulator has taken the first fault
@@ -257,12 +259,10 @@ void TestFaults::faultTable() {
     }
     rig.verifyCommands();
     QVERIFY2(rig.commandFaults == 0, qPrintable(rig.notes.join(u'\n')));
-    const QStringList everything = (frames + u' ' + otherPort).split(u' ', Qt::SkipEmptyParts);
-    const auto commands =
-        std::count_if(everything.begin(), everything.end(),
-                      [](const QString& name) { return !QStringLiteral("DRXYT").contains(name); });
-    QCOMPARE(rig.commandsPlaced, commands);
-    QCOMPARE(rig.commandsAnswered + rig.commandsTimedOut, commands);
+    // Each command placed has ended: by its reply, by a timeout, or dropped unsent.
+    const int placed = (hit != u"X") + !command.isEmpty();
+    QCOMPARE(rig.commandsPlaced, placed);
+    QCOMPARE(rig.commandsAnswered + rig.commandsTimedOut + rig.commandsDroppedUnsent, placed);
     const QString dt100 = rig.must(lastSim, QStringLiteral("get DT%1").arg(faults::kWriteRegister));
     QCOMPARE(dt100, command == u"W" && written ? QStringLiteral("1") : heldDt100);
 
