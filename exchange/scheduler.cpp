@@ -4,6 +4,8 @@
 #include "exchange/replycheck.h"
 #include "link/frame.h"
 
+#include <algorithm>
+
 namespace exchange {
 
 ExchangeView::~ExchangeView() = default;
@@ -29,6 +31,7 @@ void Scheduler::placeRequest(const QString& kind, const QString& commandText) {
     state.requestKind = kind;
     state.requestPending = true;
     slotSent_ = false;
+    held_ = false;
 }
 
 void Scheduler::Timer1Tick() {
@@ -41,24 +44,36 @@ void Scheduler::Timer1Tick() {
     std::optional<int> replyLength;
     if (state.requestPending) {
         replyLength = RequestReplyLength(state.requestKind, view_.sixteenBitSelected());
+    }
+    // A late reply to an unanswered frame of the same shape would pass for this request's reply:
+    // a poll, whose reply cannot, goes first to show the line in step.
+    held_ = state.requestPending &&
+            unanswered_.contains(
+                Shape{CommandCode(state.sendText), replyLength.value_or(fp0_.RThreshold())});
+    QString frame;
+    if (state.requestPending && !held_) {
         outstanding_ = {Outstanding::Request, state.requestKind, CommandCode(state.sendText), 0};
         slotSent_ = true;
+        frame = state.sendText;
     } else {
         state.pollPending = true;
         const Poll& poll = Polls()[static_cast<size_t>(state.pollStep)];
-        state.sendText = poll.text;
         replyLength = poll.replyLength;
         outstanding_ = {Outstanding::Poll, QString(), CommandCode(poll.text), 0};
+        frame = poll.text;
     }
     if (replyLength) {
         fp0_.setRThreshold(*replyLength);
     }
     outstanding_.replyLength = fp0_.RThreshold();
 
-    state.sendText = comm::Frame(state.sendText);
+    frame = comm::Frame(frame);
+    if (!held_) {
+        state.sendText = frame; // a held request keeps its command text in the slot
+    }
     fp0_.setInBufferCount(0);
     fp0_.setOutBufferCount(0);
-    fp0_.setOutput(state.sendText);
+    fp0_.setOutput(frame);
 
     Timer1.stop();
     Timer2.start(); // each wait gets the whole interval
@@ -70,6 +85,16 @@ void Scheduler::endWaitWithoutReply() {
     if (outstanding_.what == Outstanding::Request && slotSent_) {
         state.requestPending = false;
         slotSent_ = false;
+    }
+    // One held behind this poll is dropped too: the line is still not known to be in step, and
+    // holding it on could send it long after the operator asked.
+    if (held_) {
+        state.requestPending = false;
+        held_ = false;
+    }
+    const Shape shape{outstanding_.code, outstanding_.replyLength};
+    if (outstanding_.what != Outstanding::None && !unanswered_.contains(shape)) {
+        unanswered_.append(shape);
     }
     state.pollPending = false;
     outstanding_ = {};
@@ -102,6 +127,18 @@ void Scheduler::OnComm() {
     Timer2.stop();
     view_.setLinkStatus(LinkOk);
     view_.setActivityLamp(true);
+
+    // The reply answers the frame on the line unless a frame that went unanswered could have
+    // sent it; an error reply names no command, so any of the same length could have.
+    const bool errorReply = reply->at(3) == u'!';
+    const bool mayBeLate =
+        std::any_of(unanswered_.cbegin(), unanswered_.cend(), [&](const Shape& earlier) {
+            return earlier.length == outstanding_.replyLength &&
+                   (errorReply || earlier.code == outstanding_.code);
+        });
+    if (!mayBeLate) {
+        unanswered_.clear();
+    }
 
     if (outstanding_.what == Outstanding::Request) {
         if (slotSent_) {

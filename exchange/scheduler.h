@@ -63,6 +63,13 @@ public:
     const Outstanding& outstanding() const { return outstanding_; }
 
 private:
+    // A reply told apart by its command code and its length; nothing else in it names the frame.
+    struct Shape {
+        QString code;
+        int length = 0;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+
     void endWaitWithoutReply();
 
     comm::CommControl& fp0_;
@@ -70,6 +77,11 @@ private:
     QHash<QString, ReplyDecoder> decoders_;
     Outstanding outstanding_;
     bool slotSent_ = false; // the slot's request is the one on the line
+    // Frames whose wait ended without their reply: it may still come, and it would pass for the
+    // reply to a later frame of the same shape. Cleared once a reply comes that none of them
+    // could have sent, which shows the line to be in step again.
+    QList<Shape> unanswered_;
+    bool held_ = false; // the slot's request waits behind the poll on the line until then
 };
 
 } // namespace exchange

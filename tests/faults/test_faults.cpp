@@ -108,6 +108,16 @@ void TestFaults::faultTable_data() {
     // begin with the DT reply, so it is discarded and that wait times out as well.
     add("late reply running into the next",
         {.fault = "delay 1100", .command = "", .frames = "X D D R X Y T", .timeouts = 2});
+    // The reply to a read of DT101 comes 100 ms after its wait timed out. A read of DT102 placed
+    // during that wait awaits a reply of the same length and code, so the late one cannot be told
+    // from its own: the second read must not go out until a reply of another kind has shown the
+    // line to be in step. Here that is the DT poll, and the late reply runs into its reply, so
+    // the poll times out as well and the second read is dropped.
+    add("late reply to a read, another read placed", {.fault = "delay 1100",
+                                                      .hit = "G",
+                                                      .command = "G",
+                                                      .frames = "G D D R X Y T",
+                                                      .timeouts = 2});
     add("trickled reply", {.fault = "trickle 30", .frames = "X W Y T D R"});
     // The write is placed while the port is missing, and goes out once it is chosen again.
     add("hang-up mid-reply",
