@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -49,9 +50,13 @@ struct Options {
     int unpacedSeconds = 3;
 };
 
+// Thrown when a measurement cannot be made; unwinding stops every process started so far.
+struct CannotMeasure {
+    QString why;
+};
+
 [[noreturn]] void fail(const QString& why) {
-    std::fprintf(stderr, "fp0bench: cannot measure: %s\n", qPrintable(why));
-    std::exit(1);
+    throw CannotMeasure{why};
 }
 
 void note(const QString& text) {
@@ -616,24 +621,33 @@ Options parse(const QCoreApplication& app) {
 int main(int argc, char* argv[]) {
     using namespace bench;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a runtime directory of its own; a bare CI shell has none.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     QApplication app(argc, argv);
-    const Options o = parse(app);
-
-    note(QStringLiteral("launch to first frame, %1 launches").arg(o.launches));
-    const LaunchFigures launch = measureLaunch(o);
-    note(QStringLiteral("paced polling side by side, %1 s").arg(o.pollSeconds));
-    const SideBySide paced = measureSideBySide(o, {}, o.pollSeconds);
-    if (paced.ours.periodMs.size() < 50 && !o.quick) {
-        note(QStringLiteral("only %1 whole cycles").arg(paced.ours.periodMs.size()));
+    try {
+        const Options o = parse(app);
+        note(QStringLiteral("launch to first frame, %1 launches").arg(o.launches));
+        const LaunchFigures launch = measureLaunch(o);
+        note(QStringLiteral("paced polling side by side, %1 s").arg(o.pollSeconds));
+        const SideBySide paced = measureSideBySide(o, {}, o.pollSeconds);
+        if (paced.ours.periodMs.size() < 50 && !o.quick) {
+            note(QStringLiteral("only %1 whole cycles").arg(paced.ours.periodMs.size()));
+        }
+        if (paced.ours.periodMs.empty() || paced.ideal.periodMs.empty()) {
+            fail(QStringLiteral("no whole poll cycle in the trace"));
+        }
+        note(QStringLiteral("unpaced polling side by side, %1 s").arg(o.unpacedSeconds));
+        const SideBySide unpaced =
+            measureSideBySide(o, {QStringLiteral("--no-pacing")}, o.unpacedSeconds);
+        note(QStringLiteral("click-to-wire, %1 clicks in-process").arg(o.clicks));
+        const ClickFigures clicks = measureClicks(o);
+        report(o, launch, paced, unpaced, clicks);
+    } catch (const CannotMeasure& e) {
+        std::fprintf(stderr, "fp0bench: cannot measure: %s\n", qPrintable(e.why));
+        return 1;
     }
-    if (paced.ours.periodMs.empty() || paced.ideal.periodMs.empty()) {
-        fail(QStringLiteral("no whole poll cycle in the trace"));
-    }
-    note(QStringLiteral("unpaced polling side by side, %1 s").arg(o.unpacedSeconds));
-    const SideBySide unpaced =
-        measureSideBySide(o, {QStringLiteral("--no-pacing")}, o.unpacedSeconds);
-    note(QStringLiteral("click-to-wire, %1 clicks in-process").arg(o.clicks));
-    const ClickFigures clicks = measureClicks(o);
-    report(o, launch, paced, unpaced, clicks);
     return 0;
 }
