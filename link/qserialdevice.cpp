@@ -1,5 +1,7 @@
 #include "link/qserialdevice.h"
 
+#include <QFileInfo>
+
 namespace comm {
 
 QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
@@ -15,10 +17,18 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     port_.setStopBits(settings.stopBits);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     failedOnce_ = false;
-    if (!port_.open(QIODevice::ReadWrite)) {
-        return false;
+    if (port_.open(QIODevice::ReadWrite)) {
+        return true;
     }
-    return true;
+    // A pty has no parity: the kernel drops the flag, and the C library then reports the
+    // settings as refused if nothing else changes, which is the case once an earlier client
+    // left the pty set up without closing it (it was killed). Open it with what it can do.
+    if (settings.parity != QSerialPort::NoParity &&
+        QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"))) {
+        port_.setParity(QSerialPort::NoParity);
+        return port_.open(QIODevice::ReadWrite);
+    }
+    return false;
 }
 
 void QSerialDevice::close() {
