@@ -40,6 +40,9 @@ void QSerialDevice::close() {
 void QSerialDevice::write(const QByteArray& bytes) {
     if (port_.isOpen()) {
         port_.write(bytes);
+        // Hand the frame to the driver now rather than on the event loop's next pass, which
+        // repaints first: the line time starts only once the first character is out.
+        port_.flush();
     }
 }
 
