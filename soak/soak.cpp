@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -106,6 +107,7 @@ private:
     void drive();
     void armFault();
     void placeSomething();
+    Command placeCommand();
 
     Options o_;
     std::mt19937 rng_;
@@ -118,6 +120,7 @@ private:
     int nextFault_ = 40;
     int warmupFaults_ = 0;
     bool warming_ = true;
+    std::optional<Command> again_; // to be placed once the faulted command is on the line
     qint64 lastVerify_ = 0;
     qint64 lastImage_ = 0;
     int hangupsSeen_ = 0;
@@ -163,6 +166,14 @@ void Soak::armFault() {
     if (!rig_.must(0, QString::fromStdString(line)).isEmpty()) {
         ++faults_[kind];
     }
+    // Armed while idle, the fault hits the next frame: half the time an operator command, which
+    // the operator then often clicks again, with another address, while it waits.
+    if (uniform(0, 1) == 1) {
+        const Command command = placeCommand();
+        if (uniform(0, 1) == 1) {
+            again_ = command;
+        }
+    }
     framesAtFault_ = rig_.exchanges + rig_.timeouts;
     exchangesAtFault_ = rig_.exchanges;
     // Every few hundred frames; a short run packs them closer so that it meets each kind.
@@ -180,12 +191,18 @@ void Soak::placeSomething() {
         ++operatorChoices_;
         return;
     }
+    placeCommand();
+    if (uniform(0, 9) == 0) {
+        placeCommand(); // replaces the first, if that has not gone out
+    }
+}
+
+Command Soak::placeCommand() {
     static const Command commands[] = {Command::Write, Command::Read,  Command::Set,
                                        Command::Reset, Command::Query, Command::Run};
-    rig_.place(commands[uniform(0, int(std::size(commands)) - 1)]);
-    if (uniform(0, 9) == 0) {
-        rig_.place(commands[uniform(0, int(std::size(commands)) - 1)]); // replaces it, if unsent
-    }
+    const Command command = commands[uniform(0, int(std::size(commands)) - 1)];
+    rig_.place(command);
+    return command;
 }
 
 void Soak::drive() {
@@ -204,6 +221,10 @@ void Soak::drive() {
             ++portsChosenAgain_;
         }
         return;
+    }
+    if (again_ && form.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
+        rig_.place(*again_);
+        again_.reset();
     }
     if (!rig_.idle()) {
         return;

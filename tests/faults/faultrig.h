@@ -110,7 +110,8 @@ public:
         qint64 atMs;
         QString text;
     };
-    QList<Status> statuses; // every change of Label2
+    QList<Status> statuses;                           // every change of Label2
+    qint64 nowMs() const { return clock_.elapsed(); } // the clock of Status::atMs
     int shown(const QString& status) const;
     qint64 exchanges = 0; // replies handled: polls and operator requests
     qint64 timeouts = 0;

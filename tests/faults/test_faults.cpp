@@ -161,6 +161,7 @@ void TestFaults::faultTable() {
 
     QProcess holder;
     QString heldText;
+    qint64 sentAtMs = 0; // when the faulted frame went out
     if (scenario == Scenario::HeldPort) {
         holder.start(qEnvironmentVariable("FP0PORTHOLD"), {rig.sim().linkPath()});
         QVERIFY2(holder.waitForReadyRead(5000), "the port holder did not start");
@@ -203,6 +204,7 @@ void TestFaults::faultTable() {
             rig.place(commandOf(hit));
         }
         QVERIFY(rig.runUntil(isOutstanding, 1000));
+        sentAtMs = rig.nowMs();
         if (!command.isEmpty() && scenario != Scenario::Hangup) {
             rig.place(commandOf(command)); // queued behind the faulted wait
         }
@@ -256,6 +258,14 @@ void TestFaults::faultTable() {
     const bool failedShown = std::any_of(
         after.begin(), after.end(), [](const auto& s) { return s.text == exchange::LinkFailed; });
     QCOMPARE(failedShown, timeouts > 0);
+    if (failedShown && scenario == Scenario::Plain) {
+        // One interval of the reply timer (1 s) after the faulted frame went out.
+        const auto first = std::find_if(after.begin(), after.end(), [](const auto& s) {
+            return s.text == exchange::LinkFailed;
+        });
+        const qint64 afterMs = first->atMs - sentAtMs;
+        QVERIFY2(afterMs >= 950 && afterMs < 1300, qPrintable(QString::number(afterMs)));
+    }
 
     // Every step shown again, each update checked against the simulator as it happened.
     QVERIFY(rig.runUntil([&] { return everyStepShown(rig, displaysBefore) && rig.idle(); }, 5000));
