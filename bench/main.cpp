@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -511,6 +512,10 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
            QStringLiteral("≤ %1").arg(num(cycleTarget, 1)), verdict(oc.p95 <= cycleTarget)});
     t.add({QStringLiteral("poll cycle max (ms)"), num(oc.max, 1), num(ic.max, 1),
            ratio(oc.max, ic.max), num(floor, 1), ratio(oc.max, floor)});
+    const double beyondIdeal = (oc.median - ic.median) / kPolls;
+    t.add({QStringLiteral("poll cycle beyond the ideal, per exchange (ms)"), num(beyondIdeal, 2),
+           QString(), QString(), QString(), QString(), QStringLiteral("≤ 10.50"),
+           verdict(beyondIdeal <= 10.5)});
     t.add({QStringLiteral("gap per exchange median (ms)"), num(og.median, 2), num(ig.median, 2),
            QString(), QString(), QString(), QStringLiteral("≤ 10.50"), verdict(og.median <= 10.5)});
     t.add({QStringLiteral("gap per exchange p95 (ms)"), num(og.p95, 2), num(ig.p95, 2), QString(),
@@ -570,7 +575,9 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
                 double(paced.oursWakeups) / paced.seconds, paced.threads,
                 double(paced.rssKb) / 1024.0);
     std::printf("The floor counts every character at 11 bits / 9600 baud plus the scan; the "
-                "ideal client's cycle is what this simulator allows.\n");
+                "ideal client's cycle is what\nthis simulator allows: %.2f ms an exchange "
+                "%s the floor.\n",
+                std::abs(ic.median - floor) / kPolls, ic.median < floor ? "under" : "over");
     if (!clicks.messages.isEmpty()) {
         note(QStringLiteral("the in-process window showed messages: ") +
              clicks.messages.join(QStringLiteral(" | ")));
