@@ -167,10 +167,11 @@ void Soak::armFault() {
         ++faults_[kind];
     }
     // Armed while idle, the fault hits the next frame: half the time an operator command, which
-    // the operator then often clicks again, with another address, while it waits.
+    // the operator then clicks again, with another address, while it waits: always for a read or
+    // a query, whose answers the window shows, and half the time for the others.
     if (uniform(0, 1) == 1) {
         const Command command = placeCommand();
-        if (uniform(0, 1) == 1) {
+        if (command == Command::Read || command == Command::Query || uniform(0, 1) == 1) {
             again_ = command;
         }
     }
@@ -225,9 +226,13 @@ void Soak::drive() {
     if (again_ && form.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
         rig_.place(*again_);
         again_.reset();
+        operator_.stop(); // and then waits for the answer
     }
     if (!rig_.idle()) {
         return;
+    }
+    if (!operator_.isActive() && !form.state.requestPending) {
+        operator_.start(uniform(50, 500));
     }
     if (rig_.exchanges - lastVerify_ >= 1000) {
         rig_.collect(0);

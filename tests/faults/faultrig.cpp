@@ -107,7 +107,7 @@ FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
     }
     images_.resize(sims_.size());
     previous_.resize(sims_.size());
-    held_.resize(sims_.size(), false);
+    imageSet_.resize(sims_.size(), false);
     rx_.resize(sims_.size());
     names_.resize(sims_.size());
     marks_.resize(sims_.size(), 0);
@@ -161,10 +161,10 @@ bool FaultRig::hold(int i, const PlcImage& image) {
     if (!held.run) {
         held.y = 0;
     }
-    if (held_[static_cast<size_t>(i)]) {
+    if (imageSet_[static_cast<size_t>(i)]) {
         previous_[static_cast<size_t>(i)] = images_[static_cast<size_t>(i)];
     }
-    held_[static_cast<size_t>(i)] = true;
+    imageSet_[static_cast<size_t>(i)] = true;
     images_[static_cast<size_t>(i)] = held;
     return true;
 }

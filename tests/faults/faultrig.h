@@ -156,7 +156,7 @@ private:
     std::vector<std::unique_ptr<SimProcess>> sims_;
     std::vector<PlcImage> images_;
     std::vector<std::optional<PlcImage>> previous_;
-    std::vector<bool> held_;
+    std::vector<bool> imageSet_;
     std::vector<QList<QByteArray>> rx_; // received, not yet checked against the commands
     std::vector<QStringList> names_;    // received, by short name, if keepLogs
     std::vector<qsizetype> marks_;
