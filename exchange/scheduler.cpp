@@ -15,6 +15,8 @@ Scheduler::Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent
     // The tick paces every exchange, so its interval must hold; a coarse timer may fire late.
     Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(10);
+    // A coarse timer may also fire early; the PLC must get the whole of the chosen timeout.
+    Timer2.setTimerType(Qt::PreciseTimer);
     Timer2.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &Scheduler::Timer1Tick);
     connect(&Timer2, &QTimer::timeout, this, &Scheduler::Timer2Timeout);
