@@ -14,7 +14,6 @@
 #include "exchange/polls.h"
 #include "link/frame.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -255,7 +254,6 @@ struct ClickFigures {
     // Where the gap between a reply and the next frame goes, inside the window's process.
     std::vector<double> deliveryMs; // the reply's last character written to the port handing it up
     std::vector<double> handlingMs; // from there until the tick is armed again
-    std::vector<double> settleMs;   // from the tick armed to the event loop going to sleep
     std::vector<double> timerMs;    // from the tick armed to its timer event
     std::vector<double> tickMs;     // from the timer event to the next frame handed to the port
     std::vector<double> writeOutMs; // from there to its first character at the simulator
@@ -274,7 +272,6 @@ ClickFigures measureClicks(const Options& o) {
     std::vector<Delivery> deliveries;
     std::vector<qint64> writes;
     TimerStamps ticks;
-    std::vector<qint64> sleeps; // the event loop is about to block
     std::vector<std::pair<qint64, QByteArray>> clicks;
 
     auto device = std::make_unique<StampDevice>();
@@ -294,9 +291,6 @@ ClickFigures measureClicks(const Options& o) {
         };
         stamps->onWrite = [&](qint64 t) { writes.push_back(t); };
         form.scheduler.Timer1.installEventFilter(&ticks);
-        const auto blockWatch = QObject::connect(QAbstractEventDispatcher::instance(),
-                                                 &QAbstractEventDispatcher::aboutToBlock,
-                                                 [&sleeps] { sleeps.push_back(MonotonicUs()); });
         form.Load();
         form.show();
         waitMs(1500);
@@ -304,7 +298,6 @@ ClickFigures measureClicks(const Options& o) {
         deliveries.clear();
         writes.clear();
         ticks.firedUs.clear();
-        sleeps.clear();
 
         std::mt19937 random(6);
         std::uniform_int_distribution<int> pause(150, 450);
@@ -321,7 +314,6 @@ ClickFigures measureClicks(const Options& o) {
         stamps->afterDelivery = nullptr;
         stamps->onWrite = nullptr;
         form.scheduler.Timer1.removeEventFilter(&ticks);
-        QObject::disconnect(blockWatch);
     }
     f.messages = messages.texts;
 
@@ -386,10 +378,6 @@ ClickFigures measureClicks(const Options& o) {
         }
         f.deliveryMs.push_back(double(deliveries[d].deliveredUs - e.reply.lastUs) / 1000.0);
         f.handlingMs.push_back(double(deliveries[d].doneUs - deliveries[d].deliveredUs) / 1000.0);
-        const auto sleep = std::lower_bound(sleeps.begin(), sleeps.end(), deliveries[d].doneUs);
-        if (sleep != sleeps.end() && *sleep <= *fired) {
-            f.settleMs.push_back(double(*sleep - deliveries[d].doneUs) / 1000.0);
-        }
         f.timerMs.push_back(double(*fired - deliveries[d].doneUs) / 1000.0);
         f.tickMs.push_back(double(*written - *fired) / 1000.0);
         f.writeOutMs.push_back(double(next - *written) / 1000.0);
@@ -554,7 +542,6 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
 
     const Summary dl = Summarize(clicks.deliveryMs);
     const Summary hd = Summarize(clicks.handlingMs);
-    const Summary st = Summarize(clicks.settleMs);
     const Summary tm = Summarize(clicks.timerMs);
     const Summary tk = Summarize(clicks.tickMs);
     const Summary wo = Summarize(clicks.writeOutMs);
@@ -567,7 +554,6 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
     part("last reply character written -> port hands it up", dl);
     part("reply handling, until the tick is armed", hd);
     part("tick armed -> its timer event (10 ms interval)", tm);
-    part("  of which: tick armed -> event loop goes to sleep", st);
     part("timer event -> next frame handed to the port", tk);
     part("frame handed to the port -> first character at the line", wo);
     std::printf("\nfp0panel while polling: %.0f wake-ups per second, %d threads, resident "
