@@ -122,7 +122,7 @@ public:
 private:
     // A terminated window leaves the port's lock file behind; take it away if it is its own.
     void removeLock() {
-        const QString name = QStringLiteral("LCK..") + link_.mid(1).replace(u'/', u'_');
+        const QString name = QStringLiteral("LCK..") + QString(link_).replace(u'/', u'_');
         for (const char* dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
             QFile lock(QString::fromLatin1(dir) + u'/' + name);
             if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
