@@ -313,13 +313,19 @@ void Simulator::transmit(Nanos now) {
     std::size_t upTo = a.sent;
     if (!pacing_.enabled && a.tx.gap == 0) {
         upTo = now >= a.start ? size : a.sent;
-    } else {
-        while (upTo < size && byteTime(a, upTo) <= now) {
-            ++upTo;
-        }
+    } else if (byteTime(a, upTo) <= now) {
+        ++upTo; // one character at a time, as a UART sends them
     }
     if (upTo > a.sent) {
         const Nanos written = monotonicNow();
+        if (pacing_.enabled || a.tx.gap != 0) {
+            // A character that leaves late moves the rest with it: the line never catches up
+            // faster than its rate.
+            const Nanos late = written - byteTime(a, a.sent);
+            if (late > 0) {
+                a.start += late;
+            }
+        }
         if (a.sent == 0) {
             a.firstWrite = written;
         }
