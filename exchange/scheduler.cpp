@@ -4,6 +4,11 @@
 #include "exchange/replycheck.h"
 #include "link/frame.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 
 namespace exchange {
@@ -22,6 +27,43 @@ Scheduler::Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent
     connect(&Timer2, &QTimer::timeout, this, &Scheduler::Timer2Timeout);
     connect(&fp0_, &comm::CommControl::OnComm, this, &Scheduler::OnComm);
     connect(&fp0_, &comm::CommControl::portLost, this, &Scheduler::portLost);
+#ifdef Q_OS_LINUX
+    wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeFd_ >= 0) {
+        waker_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+        connect(waker_.get(), &QSocketNotifier::activated, this, &Scheduler::onWake);
+    }
+#endif
+}
+
+Scheduler::~Scheduler() {
+    waker_.reset();
+#ifdef Q_OS_LINUX
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+    }
+#endif
+}
+
+void Scheduler::enableTimer1() {
+    Timer1.start();
+#ifdef Q_OS_LINUX
+    if (wakeFd_ >= 0) {
+        const int ms = Timer1.interval();
+        itimerspec at{};
+        at.it_value.tv_sec = ms / 1000;
+        at.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
+        timerfd_settime(wakeFd_, 0, &at, nullptr);
+    }
+#endif
+}
+
+void Scheduler::onWake() {
+#ifdef Q_OS_LINUX
+    quint64 expirations = 0;
+    [[maybe_unused]] const auto n = ::read(wakeFd_, &expirations, sizeof expirations);
+#endif
+    // Nothing more: Timer1 is due now and fires in this same pass of the event loop.
 }
 
 void Scheduler::setDecoder(const QString& kind, ReplyDecoder decoder) {
@@ -106,7 +148,7 @@ void Scheduler::Timer2Timeout() {
     view_.setLinkStatus(LinkFailed);
     endWaitWithoutReply();
     state.pollStep = 0;
-    Timer1.start();
+    enableTimer1();
 }
 
 void Scheduler::Combo2Click(int index) {
@@ -157,7 +199,7 @@ void Scheduler::OnComm() {
         state.pollPending = false;
     }
     outstanding_ = {};
-    Timer1.start();
+    enableTimer1();
 }
 
 void Scheduler::portLost() {
@@ -168,7 +210,7 @@ void Scheduler::portLost() {
     }
     Timer2.stop();
     view_.setLinkStatus(PortMissingText);
-    Timer1.start();
+    enableTimer1();
 }
 
 } // namespace exchange

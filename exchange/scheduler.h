@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace exchange {
 
@@ -41,6 +43,7 @@ public:
     };
 
     Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent = nullptr);
+    ~Scheduler() override;
 
     ExchangeState state;
     QTimer Timer1; // send timer, 10 ms
@@ -71,6 +74,11 @@ private:
     };
 
     void endWaitWithoutReply();
+    // Enables Timer1 and wakes the event loop the moment its interval is up. Qt rounds each wait
+    // up to a whole millisecond from when the loop goes to sleep, so without this the repaint
+    // that follows a reply would be added to the tick instead of overlapping it.
+    void enableTimer1();
+    void onWake();
 
     comm::CommControl& fp0_;
     ExchangeView& view_;
@@ -82,6 +90,8 @@ private:
     // could have sent, which shows the line to be in step again.
     QList<Shape> unanswered_;
     bool held_ = false; // the slot's request waits behind the poll on the line until then
+    int wakeFd_ = -1;   // a timerfd armed with each enabling of Timer1
+    std::unique_ptr<QSocketNotifier> waker_;
 };
 
 } // namespace exchange

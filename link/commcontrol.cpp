@@ -105,12 +105,18 @@ bool CommControl::setSettings(const QString& text) {
     return true;
 }
 
+void CommControl::setRThreshold(int n) {
+    threshold_ = n;
+    device_->setWakeThreshold(n - static_cast<int>(in_.size()));
+}
+
 void CommControl::setInBufferCount(int n) {
     if (n != 0) {
         return;
     }
     in_.clear();
     device_->discardInput();
+    device_->setWakeThreshold(threshold_);
 }
 
 void CommControl::setOutBufferCount(int n) {
@@ -144,6 +150,8 @@ void CommControl::onReadyRead() {
     if (threshold_ > 0 && in_.size() >= threshold_) {
         commEvent_ = EvReceive;
         emit OnComm();
+    } else if (threshold_ > 0) {
+        device_->setWakeThreshold(threshold_ - static_cast<int>(in_.size()));
     }
 }
 

@@ -45,7 +45,7 @@ public:
     void setOutBufferCount(int n); // only 0: discard what was not yet transmitted
 
     int RThreshold() const { return threshold_; }
-    void setRThreshold(int n) { threshold_ = n; }
+    void setRThreshold(int n);
 
     void setOutput(const QString& text);
     QString Input();

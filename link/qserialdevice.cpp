@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 namespace comm {
 
 QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
@@ -50,6 +54,30 @@ void QSerialDevice::discardInput() {
     if (port_.isOpen()) {
         port_.clear(QSerialPort::Input);
     }
+}
+
+void QSerialDevice::setWakeThreshold(int characters) {
+#ifndef Q_OS_UNIX
+    Q_UNUSED(characters)
+#else
+    if (!port_.isOpen()) {
+        return;
+    }
+    // The terminal driver holds back readiness until VMIN characters wait (VTIME 0): one wake-up
+    // a reply instead of one a character.
+    const int fd = static_cast<int>(port_.handle());
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        return;
+    }
+    const auto wanted = static_cast<cc_t>(qBound(1, characters, 255));
+    if (t.c_cc[VMIN] == wanted && t.c_cc[VTIME] == 0) {
+        return;
+    }
+    t.c_cc[VMIN] = wanted;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+#endif
 }
 
 void QSerialDevice::discardOutput() {

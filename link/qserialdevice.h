@@ -20,6 +20,7 @@ public:
     QByteArray readAll() override { return port_.readAll(); }
     void discardInput() override;
     void discardOutput() override;
+    void setWakeThreshold(int characters) override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

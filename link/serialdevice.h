@@ -32,6 +32,9 @@ public:
     // Drops what the device and its driver hold in the given direction.
     virtual void discardInput() = 0;
     virtual void discardOutput() = 0;
+    // Wake the reader only once this many characters wait (at least one). A hint below the
+    // control's own threshold, which still decides; a device that cannot do it ignores it.
+    virtual void setWakeThreshold(int characters) { Q_UNUSED(characters) }
 
 signals:
     void readyRead();
