@@ -1,5 +1,7 @@
 #include "bench/simhost.h"
 
+#include "sim/trace.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -8,27 +10,6 @@ namespace bench {
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-
-QByteArray unescape(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char kind = text[++i];
-        if (kind == 'r') {
-            out += '\r';
-        } else if (kind == 'x' && i + 2 < text.size()) {
-            out += static_cast<char>(text.sliced(i + 1, 2).toInt(nullptr, 16));
-            i += 2;
-        } else {
-            out += kind;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -145,7 +126,8 @@ QList<WireFrame> SimHost::parseTrace(const QString& reply) {
         f.firstUs = line.left(a).toLongLong();
         f.lastUs = line.mid(a + 1, b - a - 1).toLongLong();
         f.rx = line.mid(b + 1, c - b - 1) == "rx";
-        f.text = unescape(QByteArrayView(line).sliced(c + 1));
+        f.text = QByteArray::fromStdString(
+            fp0sim::unescapeBytes(QByteArrayView(line).sliced(c + 1).toByteArray().toStdString()));
         frames << f;
     }
     return frames;

@@ -23,6 +23,34 @@ std::string escapeBytes(std::string_view bytes) {
     return out;
 }
 
+std::string unescapeBytes(std::string_view text) {
+    auto hexValue = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        if (kind == 'r') {
+            out += '\r';
+        } else if (kind == 'x' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += kind;
+        }
+    }
+    return out;
+}
+
 std::string traceLine(const TraceEntry& entry) {
     return std::to_string(entry.firstUs) + ' ' + std::to_string(entry.lastUs) +
            (entry.rx ? " rx " : " tx ") + escapeBytes(entry.bytes);

@@ -20,6 +20,9 @@ struct TraceEntry {
 // CR as \r, backslash as \\, other bytes outside printable ASCII as \xHH.
 std::string escapeBytes(std::string_view bytes);
 
+// The bytes of an escaped text again; the inverse of escapeBytes, for readers of the trace.
+std::string unescapeBytes(std::string_view text);
+
 // One trace line: "<first> <last> <rx|tx> <escaped bytes>".
 std::string traceLine(const TraceEntry& entry);
 

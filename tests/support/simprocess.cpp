@@ -1,5 +1,7 @@
 #include "support/simprocess.h"
 
+#include "sim/trace.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -137,21 +139,5 @@ QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
 }
 
 QByteArray SimProcess::unescape(const QByteArray& text) {
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char kind = text[++i];
-        if (kind == 'r') {
-            out += '\r';
-        } else if (kind == 'x' && i + 2 < text.size()) {
-            out += char(text.mid(i + 1, 2).toInt(nullptr, 16));
-            i += 2;
-        } else {
-            out += kind;
-        }
-    }
-    return out;
+    return QByteArray::fromStdString(fp0sim::unescapeBytes(text.toStdString()));
 }
