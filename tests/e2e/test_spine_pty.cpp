@@ -1,5 +1,6 @@
 // fp0panel against a PLC played by this test on a real pseudo-terminal.
 #include "link/frame.h"
+#include "support/procstat.h"
 #include "support/ptypair.h"
 
 #include <QFile>
@@ -22,17 +23,6 @@ QByteArray replyTo(const QByteArray& frame) {
         body = QStringLiteral("%01$RT0523058100000000");
     }
     return comm::ToWire(comm::Frame(body));
-}
-
-// User + system CPU time of a process, in clock ticks.
-qint64 cpuTicks(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
 } // namespace
@@ -78,14 +68,13 @@ void TestSpinePty::pollsThenHangUp() {
     master.hangUp();
     QTest::qWait(500);
     QCOMPARE(proc.state(), QProcess::Running);
-    const qint64 before = cpuTicks(proc.processId());
+    const double before = cpuSeconds(proc.processId());
     QTest::qWait(2000);
-    const qint64 after = cpuTicks(proc.processId());
+    const double after = cpuSeconds(proc.processId());
     QCOMPARE(proc.state(), QProcess::Running);
-    const long hz = sysconf(_SC_CLK_TCK);
-    qInfo("CPU over 2 s after the hang-up: %lld ms", (after - before) * 1000 / hz);
+    qInfo("CPU over 2 s after the hang-up: %.0f ms", (after - before) * 1000);
     // An error flood would burn a whole core; idle polling of a missing port costs almost nothing.
-    QVERIFY2((after - before) * 1000 / hz < 400, "fp0panel spins after the hang-up");
+    QVERIFY2(after - before < 0.4, "fp0panel spins after the hang-up");
     proc.terminate();
     QVERIFY(proc.waitForFinished(5000));
 }

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+
+#include "support/procstat.h"
 #include <QThread>
 
 #include <csignal>
@@ -29,18 +31,6 @@ const QByteArray kStatusReply = "%01$RT052303810000000008\r";
 
 double us(qint64 microseconds) {
     return double(microseconds);
-}
-
-// User plus system CPU time of a process, in seconds.
-double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 QString faultCommand(Fault fault, int parameter) {
