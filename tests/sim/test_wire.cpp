@@ -3,6 +3,7 @@
 
 #include "sim/faults.h"
 #include "support/monotonic.h"
+#include "support/procstat.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
 #include "support/simprocess.h"
@@ -12,8 +13,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-
-#include "support/procstat.h"
 #include <QThread>
 
 #include <csignal>
