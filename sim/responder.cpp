@@ -111,7 +111,11 @@ int parseRange(std::string_view digits, std::size_t width, int limit, Range& out
     return 0;
 }
 
-int parseWords(std::string_view data, std::vector<std::uint16_t>& out) {
+// The data of a word write: exactly four hex digits for each word of the range.
+int parseWords(std::string_view data, const Range& range, std::vector<std::uint16_t>& out) {
+    if (data.size() != 4 * static_cast<std::size_t>(range.count())) {
+        return errc::Format;
+    }
     for (std::size_t i = 0; i < data.size(); i += 4) {
         const auto value = wireWord(data.substr(i, 4));
         if (!value) {
@@ -235,11 +239,8 @@ Outcome writeContactWords(std::string_view args, Memory& memory) {
         return fail(e);
     }
     const std::string_view data = args.substr(9);
-    if (data.size() != 4 * static_cast<std::size_t>(r.count())) {
-        return fail(errc::Format);
-    }
     std::vector<std::uint16_t> words;
-    if (int e = parseWords(data, words)) {
+    if (int e = parseWords(data, r, words)) {
         return fail(e);
     }
     for (int i = 0; i < r.count(); ++i) {
@@ -284,11 +285,8 @@ Outcome writeData(std::string_view args, Memory& memory) {
         return fail(e);
     }
     const std::string_view data = args.substr(11);
-    if (data.size() != 4 * static_cast<std::size_t>(r.count())) {
-        return fail(errc::Format);
-    }
     std::vector<std::uint16_t> words;
-    if (int e = parseWords(data, words)) {
+    if (int e = parseWords(data, r, words)) {
         return fail(e);
     }
     for (int i = 0; i < r.count(); ++i) {
