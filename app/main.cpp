@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/ui/panelstyle.h"
 #include "link/portmap.h"
 #include "link/qserialdevice.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new PanelStyle);
     DialogMessages messages;
     Form1 form(std::make_unique<comm::QSerialDevice>(), comm::ComPortDevice, messages);
     form.Load();

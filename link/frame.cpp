@@ -6,11 +6,25 @@
 namespace comm {
 namespace {
 constexpr const char* kCharset = "GBK";
+
+// Opening a converter looks its tables up by name, which costs more than a whole frame's
+// conversion; every frame and reply goes through these, so each thread keeps one of each.
+QStringEncoder& Encoder() {
+    thread_local QStringEncoder encoder(kCharset);
+    encoder.resetState();
+    return encoder;
 }
+
+QStringDecoder& Decoder() {
+    thread_local QStringDecoder decoder(kCharset);
+    decoder.resetState();
+    return decoder;
+}
+} // namespace
 
 QString FCS(QStringView text) {
     quint16 acc = 0;
-    QStringEncoder encoder(kCharset);
+    QStringEncoder& encoder = Encoder();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() < 0x80) {
@@ -39,13 +53,11 @@ QString Frame(QStringView text) {
 }
 
 QByteArray ToWire(QStringView text) {
-    QStringEncoder encoder(kCharset);
-    return encoder.encode(text);
+    return Encoder().encode(text);
 }
 
 QString FromWire(const QByteArray& bytes) {
-    QStringDecoder decoder(kCharset);
-    return decoder.decode(bytes);
+    return Decoder().decode(bytes);
 }
 
 } // namespace comm

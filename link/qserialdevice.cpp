@@ -3,14 +3,34 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <termios.h>
 #endif
 
 namespace comm {
+namespace {
+
+// Characters of a reply still to come when listening starts again after a frame: enough to
+// cover a timer that fires late by a millisecond or so.
+constexpr int kListenAheadCharacters = 2;
+// A quiet spell shorter than this saves less than its timer costs.
+constexpr qint64 kShortestQuietUs = 2000;
+
+qint64 CharacterUs(const LineSettings& s) {
+    const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
+    const int parity = s.parity == QSerialPort::NoParity ? 0 : 1;
+    const int bits = 1 + int(s.dataBits) + parity + stop;
+    return s.baudRate > 0 ? qint64(bits) * 1000000 / s.baudRate : 0;
+}
+
+} // namespace
 
 QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
+    quiet_.setSingleShot(true);
+    quiet_.setTimerType(Qt::PreciseTimer);
+    connect(&quiet_, &QTimer::timeout, this, &QSerialDevice::endQuiet);
 }
 
 bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
@@ -21,7 +41,10 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     port_.setStopBits(settings.stopBits);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     failedOnce_ = false;
+    forget();
+    characterUs_ = CharacterUs(settings);
     if (port_.open(QIODevice::ReadWrite)) {
+        findReadNotifier();
         return true;
     }
     // A pty has no parity: the kernel drops the flag, and the C library then reports the
@@ -30,24 +53,73 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     if (settings.parity != QSerialPort::NoParity &&
         QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"))) {
         port_.setParity(QSerialPort::NoParity);
-        return port_.open(QIODevice::ReadWrite);
+        if (port_.open(QIODevice::ReadWrite)) {
+            findReadNotifier();
+            return true;
+        }
     }
     return false;
 }
 
+void QSerialDevice::findReadNotifier() {
+    // The port listens through a read notifier of its own, its child; the one of an earlier
+    // open may still wait for deletion, switched off. Without it, no quiet spells.
+    for (auto* n : port_.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly)) {
+        if (n->type() == QSocketNotifier::Read && n->isEnabled() && n->socket() == port_.handle()) {
+            readNotifier_ = n;
+        }
+    }
+}
+
+void QSerialDevice::forget() {
+    quiet_.stop();
+    readNotifier_.clear();
+    awaited_ = 0;
+    fasterThanLine_ = false;
+}
+
 void QSerialDevice::close() {
+    forget();
     if (port_.isOpen()) {
         port_.close();
     }
 }
 
 void QSerialDevice::write(const QByteArray& bytes) {
-    if (port_.isOpen()) {
-        port_.write(bytes);
-        // Hand the frame to the driver now rather than on the event loop's next pass, which
-        // repaints first: the line time starts only once the first character is out.
-        port_.flush();
+    if (!port_.isOpen()) {
+        return;
     }
+    port_.write(bytes);
+    // Hand the frame to the driver now rather than on the event loop's next pass, which
+    // repaints first: the line time starts only once the first character is out.
+    port_.flush();
+    // The driver wakes a listener at every character that comes in, even while VMIN holds
+    // readiness back, and no reply can be complete before the frame and the reply have both
+    // crossed the line. So stop listening until all but the last few characters could be
+    // there. A peer that turns out faster than the line (a pty) is listened to throughout.
+    const qint64 quietUs = (bytes.size() + awaited_ - kListenAheadCharacters) * characterUs_;
+    if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
+        readNotifier_->setEnabled(false);
+        earliestReplyUs_ = (bytes.size() + awaited_) * characterUs_;
+        sinceWrite_.start();
+        quiet_.start(int(quietUs / 1000));
+    }
+}
+
+void QSerialDevice::endQuiet() {
+    if (!readNotifier_ || !port_.isOpen()) {
+        return;
+    }
+#ifdef Q_OS_UNIX
+    // All of it there before the line could have carried it: the peer beats the line, and is
+    // listened to throughout from now on. (A timer that fired late proves nothing.)
+    int waiting = 0;
+    if (awaited_ > 0 && sinceWrite_.nsecsElapsed() / 1000 < earliestReplyUs_ &&
+        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 && waiting >= awaited_) {
+        fasterThanLine_ = true;
+    }
+#endif
+    readNotifier_->setEnabled(true);
 }
 
 void QSerialDevice::discardInput() {
@@ -57,6 +129,12 @@ void QSerialDevice::discardInput() {
 }
 
 void QSerialDevice::setWakeThreshold(int characters) {
+    awaited_ = characters;
+    // A new count means a new wait or its rest: listen, whatever spell was on.
+    if (readNotifier_ && !readNotifier_->isEnabled()) {
+        quiet_.stop();
+        readNotifier_->setEnabled(true);
+    }
 #ifndef Q_OS_UNIX
     Q_UNUSED(characters)
 #else
@@ -94,6 +172,7 @@ void QSerialDevice::onError(QSerialPort::SerialPortError error) {
         return;
     }
     failedOnce_ = true;
+    forget();
     const QString description = port_.errorString();
     // Close at once: an open port whose far end is gone raises this error without end.
     port_.close();

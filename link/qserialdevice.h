@@ -2,7 +2,11 @@
 
 #include "link/serialdevice.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
 
 namespace comm {
 
@@ -15,6 +19,8 @@ public:
     bool open(const QString& path, const LineSettings& settings) override;
     void close() override;
     bool isOpen() const override { return port_.isOpen(); }
+    // Whether readiness of the port is heard now (it is not during a quiet spell).
+    bool isListening() const { return readNotifier_ ? readNotifier_->isEnabled() : port_.isOpen(); }
     QString errorString() const override { return port_.errorString(); }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override { return port_.readAll(); }
@@ -24,9 +30,24 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void findReadNotifier();
+    void forget();
+    void endQuiet();
 
     QSerialPort port_;
     bool failedOnce_ = false;
+    // Microseconds one character takes on the line at the settings of the open.
+    qint64 characterUs_ = 0;
+    // Characters the reader waits for (the last wake threshold).
+    int awaited_ = 0;
+    // A whole reply was there before the line could have carried it: a pty, not a line.
+    bool fasterThanLine_ = false;
+    // The port's own read notifier, switched off while no reply can be complete yet.
+    QPointer<QSocketNotifier> readNotifier_;
+    QTimer quiet_;
+    // When the last frame went out, and how soon after it a whole reply could be in.
+    QElapsedTimer sinceWrite_;
+    qint64 earliestReplyUs_ = 0;
 };
 
 } // namespace comm

@@ -4,8 +4,9 @@
 
 Lamp::Lamp(Shape shape, QColor initial, QWidget* parent)
     : QWidget(parent), shape_(shape), color_(initial) {
-    // The shape covers its rectangle only in part: the frame's colour shows around an oval.
-    setAttribute(Qt::WA_OpaquePaintEvent, shape == Shape::Box);
+    // Every lamp paints its whole rectangle (an oval's corners in the colour behind it), so
+    // that a lamp turning on or off repaints itself alone and not the frame beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void Lamp::setColor(const QColor& color) {
@@ -30,13 +31,34 @@ void Lamp::paintEvent(QPaintEvent*) {
         p.drawLine(r.topRight(), r.bottomRight());
         return;
     }
-    QRectF area = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); // keep the 1 px outline inside
-    if (shape_ == Shape::Circle) {
-        const qreal d = qMin(area.width(), area.height());
-        area = QRectF(area.center().x() - d / 2, area.center().y() - d / 2, d, d);
+    // The activity lamp changes twice an exchange all day; an antialiased oval costs far more
+    // than copying one that was drawn before. Two are kept: a lamp blinks between two colours.
+    const QColor behind = palette().color(QPalette::Window);
+    const qreal ratio = devicePixelRatioF();
+    const auto same = [&](const Drawn& d) {
+        return !d.pixmap.isNull() && d.color == color_ && d.behind == behind &&
+               d.pixmap.size() == r.size() * ratio && d.pixmap.devicePixelRatio() == ratio;
+    };
+    if (!same(drawn_[0])) {
+        std::swap(drawn_[0], drawn_[1]);
     }
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.0));
-    p.setBrush(color_);
-    p.drawEllipse(area);
+    if (!same(drawn_[0])) {
+        Drawn& d = drawn_[0];
+        d.color = color_;
+        d.behind = behind;
+        d.pixmap = QPixmap(r.size() * ratio);
+        d.pixmap.setDevicePixelRatio(ratio);
+        d.pixmap.fill(behind);
+        QPainter q(&d.pixmap);
+        QRectF area = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5); // keep the 1 px outline inside
+        if (shape_ == Shape::Circle) {
+            const qreal side = qMin(area.width(), area.height());
+            area = QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+        }
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(QPen(Qt::black, 1.0));
+        q.setBrush(color_);
+        q.drawEllipse(area);
+    }
+    p.drawPixmap(0, 0, drawn_[0].pixmap);
 }

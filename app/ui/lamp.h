@@ -2,6 +2,7 @@
 // A lamp of the window: a filled shape in one colour, repainted only when that colour changes.
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 class Lamp : public QWidget {
@@ -22,6 +23,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Drawn {
+        QColor color;
+        QColor behind;
+        QPixmap pixmap;
+    };
+
     Shape shape_;
     QColor color_;
+    Drawn drawn_[2];
 };

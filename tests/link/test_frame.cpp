@@ -12,6 +12,7 @@ private slots:
     void frameOfStatusPoll();
     void twoByteCharacter();
     void wireIsGbk();
+    void halfCharacterDoesNotCarryOver();
 };
 
 void TestFrame::checkCode_data() {
@@ -62,6 +63,18 @@ void TestFrame::twoByteCharacter() {
 void TestFrame::wireIsGbk() {
     QCOMPARE(ToWire(u"中"), QByteArray("\xD6\xD0"));
     QCOMPARE(FromWire(QByteArray("%01$RC1\xD6\xD0")), QStringLiteral("%01$RC1中"));
+}
+
+void TestFrame::halfCharacterDoesNotCarryOver() {
+    // The converters are kept between calls: a text or reply that ends in half a character
+    // must not join the next one.
+    const QChar highHalf(0xD83D);
+    ToWire(QString(highHalf)); // held back, waiting for its other half
+    QCOMPARE(ToWire(u"%01#RT"), QByteArray("%01#RT"));
+    QVERIFY(!FCS(QStringLiteral("%01#RT") + highHalf).isEmpty());
+    QCOMPARE(FCS(u"%01#RT"), QStringLiteral("01"));
+    FromWire(QByteArray("\xD6")); // a lead byte with no trail byte
+    QCOMPARE(FromWire(QByteArray("%01$RC1\r")), QStringLiteral("%01$RC1\r"));
 }
 
 QTEST_APPLESS_MAIN(TestFrame)

@@ -1,0 +1,145 @@
+// The host serial device on a real pty, the test playing the far end: replies reach the reader
+// whole and at once, however the characters trickle in, and the reader stays deaf only while
+// no reply could be complete.
+
+#include "link/qserialdevice.h"
+#include "support/ptypair.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+using namespace comm;
+
+namespace {
+
+const QByteArray kFrame = "%01#RCCX000000000D\r"; // 19 characters
+const QByteArray kReply = "%01$RC000011\r";       // 13 characters
+
+struct Line {
+    PtyPair pty;
+    QSerialDevice device;
+    QByteArray received;
+    int wakeUps = 0;
+
+    bool open() {
+        QObject::connect(&device, &SerialDevice::readyRead, [this] {
+            received += device.readAll();
+            ++wakeUps;
+        });
+        return pty.isOpen() && device.open(pty.slavePath(), LineSettings{});
+    }
+    // The frame goes out with its reply's length awaited, as the control sets it.
+    void send() {
+        device.setWakeThreshold(int(kReply.size()));
+        device.write(kFrame);
+    }
+    // Runs a real event loop (the QTRY macros sleep between passes, which makes timers late).
+    bool waitForReply() {
+        QSignalSpy readable(&device, &SerialDevice::readyRead);
+        while (received.size() < kReply.size()) {
+            if (!readable.wait(5000)) {
+                return false;
+            }
+        }
+        return received == kReply;
+    }
+};
+
+// Answers as a PLC on a 9600 baud line would, or slower: after the frame has crossed the line
+// and a scan, one character every `gapMs` (a character takes 1.15 ms at 9600 8O1).
+void AnswerAtLinePace(PtyPair& pty, int gapMs) {
+    if (pty.read(2000, int(kFrame.size())).size() != kFrame.size()) {
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(24));
+    for (char c : kReply) {
+        pty.write(QByteArray(1, c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+}
+
+} // namespace
+
+class TestQSerialDevice : public QObject {
+    Q_OBJECT
+private slots:
+    void replyAtLinePaceComesWhole_data();
+    void replyAtLinePaceComesWhole();
+    void peerFasterThanLineIsHeardThroughout();
+    void newWaitEndsQuietSpell();
+};
+
+void TestQSerialDevice::replyAtLinePaceComesWhole_data() {
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("at the line's pace") << 2;
+    QTest::newRow("trickling") << 15;
+}
+
+void TestQSerialDevice::replyAtLinePaceComesWhole() {
+    QFETCH(int, gapMs);
+    Line line;
+    QVERIFY(line.open());
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        line.received.clear();
+        line.wakeUps = 0;
+        std::thread peer([&] { AnswerAtLinePace(line.pty, gapMs); });
+        line.send();
+        // Nothing can be complete before frame and reply have crossed the line.
+        QVERIFY(!line.device.isListening());
+        QVERIFY(line.waitForReply());
+        peer.join();
+        QCOMPARE(line.wakeUps, 1); // the whole reply in one wake-up
+        QVERIFY(line.device.isListening());
+    }
+}
+
+void TestQSerialDevice::peerFasterThanLineIsHeardThroughout() {
+    Line line;
+    QVERIFY(line.open());
+    // A reply there at once, long before a line could have carried it, gives the peer away.
+    // (A quiet spell that ended late proves nothing, so a busy machine may need a few.)
+    bool heardThroughout = false;
+    for (int exchange = 0; exchange < 20 && !heardThroughout; ++exchange) {
+        line.received.clear();
+        line.send();
+        heardThroughout = line.device.isListening();
+        QCOMPARE(line.pty.read(2000, int(kFrame.size())), kFrame);
+        QVERIFY(line.pty.write(kReply));
+        QVERIFY(line.waitForReply());
+    }
+    QVERIFY(heardThroughout);
+    // ...so from then on the device listens throughout and a fast peer is never held up.
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        line.received.clear();
+        line.send();
+        QVERIFY(line.device.isListening());
+        QCOMPARE(line.pty.read(2000, int(kFrame.size())), kFrame);
+        QVERIFY(line.pty.write(kReply));
+        QVERIFY(line.waitForReply());
+    }
+    // A new open knows nothing of the last one's peer.
+    line.device.close();
+    QVERIFY(line.device.open(line.pty.slavePath(), LineSettings{}));
+    line.send();
+    QVERIFY(!line.device.isListening());
+}
+
+void TestQSerialDevice::newWaitEndsQuietSpell() {
+    Line line;
+    QVERIFY(line.open());
+    line.send();
+    QVERIFY(!line.device.isListening());
+    // A timed-out wait followed by another frame, or a reply read in part: listen at once.
+    line.device.setWakeThreshold(9);
+    QVERIFY(line.device.isListening());
+    line.send();
+    QVERIFY(!line.device.isListening());
+    line.device.close();
+    QVERIFY(!line.device.isListening());
+}
+
+QTEST_GUILESS_MAIN(TestQSerialDevice)
+#include "test_qserialdevice.moc"
