@@ -6,6 +6,11 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Qt's own event loop rather than glib's: nothing here needs glib's, and each of the
+    // thirty-odd passes a second costs less without it. An explicit setting is left alone.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(new PanelStyle);
     DialogMessages messages;

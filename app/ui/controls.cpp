@@ -1,4 +1,5 @@
 #include "app/ui/controls.h"
+#include "app/ui/displaybox.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -162,7 +163,15 @@ struct Builder {
     }
     QLineEdit* textBox(QWidget* parent, const QString& name, int left, int top, int width,
                        int height) {
-        auto* t = new QLineEdit(parent);
+        return placeBox(new QLineEdit(parent), name, left, top, width, height);
+    }
+    // A box the operator cannot edit.
+    QLineEdit* lockedBox(QWidget* parent, const QString& name, int left, int top, int width,
+                         int height) {
+        return placeBox(new DisplayBox(parent), name, left, top, width, height);
+    }
+    QLineEdit* placeBox(QLineEdit* t, const QString& name, int left, int top, int width,
+                        int height) {
         t->setObjectName(name);
         place(t, left, top, width, height);
         return t;
@@ -257,13 +266,11 @@ struct Builder {
         c.Shape4 =
             lamp(form, QStringLiteral("Shape4"), Lamp::Shape::Oval, LampGrey, 7080, 3120, 195);
 
-        c.Text8 = textBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
-        c.Text8->setReadOnly(true);
+        c.Text8 = lockedBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
         setBoxColours(c.Text8, BoxGrey, Black);
         c.Text8->setText(contactLine());
         c.Text8->setCursorPosition(0);
-        c.Text6 = textBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
-        c.Text6->setReadOnly(true);
+        c.Text6 = lockedBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
         setBoxColours(c.Text6, NotePink, Black);
     }
 

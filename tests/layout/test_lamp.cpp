@@ -46,6 +46,7 @@ private slots:
     void painted_data();
     void painted();
     void repaintsOnlyOnChange();
+    void blinkShowsEachColour();
 };
 
 void TestLamp::painted_data() {
@@ -95,6 +96,19 @@ void TestLamp::repaintsOnlyOnChange() {
     QCOMPARE(h.lamp->color(), off);
     QTRY_VERIFY(counter.paints >= 1);
     QCOMPARE(h.at(QPoint(3, 3)), off);
+}
+
+void TestLamp::blinkShowsEachColour() {
+    // Each shape keeps what it drew for the colours it blinks between.
+    for (Lamp::Shape shape : {Lamp::Shape::Oval, Lamp::Shape::Circle, Lamp::Shape::Box}) {
+        Host h(shape, QSize(13, 13));
+        const QColor colours[] = {QColor(192, 192, 192), Fill, QColor(192, 192, 192), Fill,
+                                  QColor(0, 128, 0),     Fill, QColor(192, 192, 192)};
+        for (const QColor& c : colours) {
+            h.lamp->setColor(c);
+            QCOMPARE(h.at(QPoint(6, 6)), c);
+        }
+    }
 }
 
 QTEST_MAIN(TestLamp)

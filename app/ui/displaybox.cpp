@@ -1,0 +1,68 @@
+#include "app/ui/displaybox.h"
+
+#include <QPainter>
+
+namespace {
+// The reply data box cycles through five texts; room for a few more that come and go.
+constexpr qsizetype kKeptLooks = 8;
+constexpr qsizetype kRememberedLooks = 16;
+} // namespace
+
+DisplayBox::DisplayBox(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+}
+
+std::optional<DisplayBox::Look> DisplayBox::copyableLook() const {
+    if (!isReadOnly() || hasFocus() || hasSelectedText() || cursorPosition() != 0 ||
+        !parentWidget()) {
+        return std::nullopt;
+    }
+    return Look{text(), size(),      devicePixelRatioF(), palette().cacheKey(),
+                font(), isEnabled(), isActiveWindow()};
+}
+
+void DisplayBox::paintEvent(QPaintEvent* event) {
+    const std::optional<Look> look = drawingCopy_ ? std::nullopt : copyableLook();
+    if (look) {
+        for (qsizetype i = 0; i < drawn_.size(); ++i) {
+            if (drawn_[i].look == *look) {
+                drawn_.move(i, 0);
+                ++copiesShown_;
+                QPainter(this).drawPixmap(0, 0, drawn_.first().image);
+                return;
+            }
+        }
+    }
+    QLineEdit::paintEvent(event);
+    if (!look) {
+        return;
+    }
+    if (seenOnce_.removeOne(*look)) {
+        // A widget cannot be drawn into a copy while it paints; right after, it can.
+        QMetaObject::invokeMethod(
+            this, [this, l = *look] { keep(l); }, Qt::QueuedConnection);
+        return;
+    }
+    seenOnce_.prepend(*look);
+    if (seenOnce_.size() > kRememberedLooks) {
+        seenOnce_.removeLast();
+    }
+}
+
+void DisplayBox::keep(const Look& look) {
+    if (copyableLook() != look) {
+        return; // changed since it was painted
+    }
+    QPixmap image(size() * look.ratio);
+    image.setDevicePixelRatio(look.ratio);
+    // What shows around the panel's rounded corners: the window behind the box.
+    const QWidget* behind = parentWidget();
+    image.fill(behind->palette().color(behind->backgroundRole()));
+    drawingCopy_ = true;
+    render(&image, QPoint(), QRegion(), RenderFlags());
+    drawingCopy_ = false;
+    drawn_.prepend(Drawn{look, image});
+    if (drawn_.size() > kKeptLooks) {
+        drawn_.removeLast();
+    }
+}
