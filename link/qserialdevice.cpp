@@ -76,6 +76,7 @@ void QSerialDevice::forget() {
     readNotifier_.clear();
     awaited_ = 0;
     fasterThanLine_ = false;
+    vmin_ = 0;
 }
 
 void QSerialDevice::close() {
@@ -142,19 +143,22 @@ void QSerialDevice::setWakeThreshold(int characters) {
         return;
     }
     // The terminal driver holds back readiness until VMIN characters wait (VTIME 0): one wake-up
-    // a reply instead of one a character.
+    // a reply instead of one a character. Only this device sets VMIN after the open, so the
+    // last one set is known and an unchanged count costs no call.
+    const auto wanted = static_cast<cc_t>(qBound(1, characters, 255));
+    if (wanted == vmin_) {
+        return;
+    }
     const int fd = static_cast<int>(port_.handle());
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
         return;
     }
-    const auto wanted = static_cast<cc_t>(qBound(1, characters, 255));
-    if (t.c_cc[VMIN] == wanted && t.c_cc[VTIME] == 0) {
-        return;
-    }
     t.c_cc[VMIN] = wanted;
     t.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &t);
+    if (tcsetattr(fd, TCSANOW, &t) == 0) {
+        vmin_ = wanted;
+    }
 #endif
 }
 

@@ -38,8 +38,10 @@ private:
     bool failedOnce_ = false;
     // Microseconds one character takes on the line at the settings of the open.
     qint64 characterUs_ = 0;
-    // Characters the reader waits for (the last wake threshold).
+    // Characters the reader waits for (the last wake threshold), and the VMIN last set for it
+    // (0: not known since the open).
     int awaited_ = 0;
+    int vmin_ = 0;
     // A whole reply was there before the line could have carried it: a pty, not a line.
     bool fasterThanLine_ = false;
     // The port's own read notifier, switched off while no reply can be complete yet.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -161,6 +162,13 @@ int Simulator::run() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef PR_SET_TIMERSLACK
+    // Each character leaves at a deadline of its own; the default slack of the waits (50 us)
+    // would add up over a reply and make the line slower than its rate.
+    if (pacing_.enabled) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
+#endif
 
     std::string error;
     if (!openLine(error) || !openControl(error)) {
@@ -234,7 +242,9 @@ int Simulator::run() {
 
 Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
     const auto i = static_cast<std::int64_t>(index);
-    return a.start + (pacing_.enabled ? charOffset(i) : 0) + i * a.tx.gap;
+    // Paced, a character reaches the far end once its stop bit is through, a character time
+    // after it started.
+    return a.start + (pacing_.enabled ? charOffset(i + 1) : 0) + i * a.tx.gap;
 }
 
 std::optional<Nanos> Simulator::nextDeadline() const {
@@ -319,10 +329,12 @@ void Simulator::transmit(Nanos now) {
     if (upTo > a.sent) {
         const Nanos written = monotonicNow();
         if (pacing_.enabled || a.tx.gap != 0) {
-            // A character that leaves late moves the rest with it: the line never catches up
-            // faster than its rate.
+            // A character that leaves late by more than half a character moves the rest with
+            // it: the line never catches up faster than its rate. Below that, the rest keep
+            // their times, or every wake-up's latency would add up over a reply; the first
+            // character sets the times of all.
             const Nanos late = written - byteTime(a, a.sent);
-            if (late > 0) {
+            if (late > 0 && (a.sent == 0 || late > charOffset(1) / 2)) {
                 a.start += late;
             }
         }
@@ -354,8 +366,7 @@ void Simulator::finishTransmission() {
         state_.trace.add({toMicros(a.firstWrite), toMicros(a.lastWrite), false, a.tx.bytes});
     }
     const std::size_t size = a.tx.bytes.size();
-    lineFreeAt_ =
-        size == 0 ? a.start : byteTime(a, size - 1) + (pacing_.enabled ? charOffset(1) : 0);
+    lineFreeAt_ = size == 0 ? a.start : byteTime(a, size - 1);
     if (a.tx.hangup) {
         hangupAt_ = std::max(lineFreeAt_, a.lastWrite) + kHangupLinger;
     }
