@@ -272,6 +272,11 @@ struct Builder {
         c.Text8->setCursorPosition(0);
         c.Text6 = lockedBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
         setBoxColours(c.Text6, NotePink, Black);
+        // Rewritten at every exchange with digits and hex letters, which need no shaping: laid
+        // out without it, the text costs half as much and looks the same (kerning aside).
+        QFont data = c.Text6->font();
+        data.setStyleStrategy(QFont::PreferNoShaping);
+        c.Text6->setFont(data);
     }
 
     void registerFrame() {
