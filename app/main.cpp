@@ -4,6 +4,7 @@
 #include "link/qserialdevice.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 
 int main(int argc, char* argv[]) {
     // Qt's own event loop rather than glib's: nothing here needs glib's, and each of the
@@ -12,7 +13,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
-    QApplication::setStyle(new PanelStyle);
+    // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
+    QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));
     DialogMessages messages;
     Form1 form(std::make_unique<comm::QSerialDevice>(), comm::ComPortDevice, messages);
     form.Load();

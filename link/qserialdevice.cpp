@@ -136,9 +136,7 @@ void QSerialDevice::setWakeThreshold(int characters) {
         quiet_.stop();
         readNotifier_->setEnabled(true);
     }
-#ifndef Q_OS_UNIX
-    Q_UNUSED(characters)
-#else
+#ifdef Q_OS_UNIX
     if (!port_.isOpen()) {
         return;
     }

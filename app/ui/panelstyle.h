@@ -10,7 +10,7 @@
 class PanelStyle : public QProxyStyle {
     Q_OBJECT
 public:
-    // Over the default style of the platform, or over base (taking it over).
+    // Over base (taking it over), or the platform's default style if there is none.
     explicit PanelStyle(QStyle* base = nullptr);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
