@@ -2,13 +2,11 @@
 
 #include "exchange/polls.h"
 #include "link/frame.h"
+#include "sim/line.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace bench {
@@ -21,19 +19,12 @@ bool IdealClient::start(const QString& path) {
     for (const auto& poll : exchange::Polls()) {
         frames_.push_back(comm::ToWire(comm::Frame(poll.text)));
     }
-    fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    std::string error;
+    fd_ = fp0sim::OpenClientEnd(path.toLocal8Bit().toStdString(), error);
     if (fd_ < 0) {
-        error_ = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        error_ = QString::fromStdString(error);
         return false;
     }
-    // Raw, so that nothing is echoed or cooked. Parity is left out: a pty has none.
-    termios t{};
-    tcgetattr(fd_, &t);
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    tcsetattr(fd_, TCSANOW, &t);
-    tcflush(fd_, TCIOFLUSH);
     thread_ = std::thread([this] { run(); });
     handle_ = thread_.native_handle();
     return true;

@@ -34,6 +34,22 @@ std::string lastError(const char* what) {
 
 } // namespace
 
+int OpenClientEnd(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = lastError(path.c_str());
+        return -1;
+    }
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    tcsetattr(fd, TCSANOW, &t);
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
 bool Line::open(std::string& error) {
     close();
     if (!isPty()) {

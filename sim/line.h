@@ -7,6 +7,11 @@
 
 namespace fp0sim {
 
+// The far end of a line, as a client opens it: raw at 9600, non-blocking, with what was written
+// before the open dropped. Parity is left out, since a pty has none. Returns the descriptor, or
+// -1 with `error` set.
+int OpenClientEnd(const std::string& path, std::string& error);
+
 class Line {
 public:
     // An empty device means a new pty.

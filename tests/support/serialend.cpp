@@ -1,29 +1,19 @@
 #include "support/serialend.h"
+#include "sim/line.h"
 #include "support/monotonic.h"
 
 #include <QDeadlineTimer>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 SerialEnd::SerialEnd(const QString& path) {
-    fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    std::string error;
+    fd_ = fp0sim::OpenClientEnd(path.toLocal8Bit().toStdString(), error);
     if (fd_ < 0) {
-        error_ = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-        return;
+        error_ = QString::fromStdString(error);
     }
-    termios t{};
-    tcgetattr(fd_, &t);
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    tcsetattr(fd_, TCSANOW, &t);
-    // Whatever was written before we opened is not ours.
-    tcflush(fd_, TCIOFLUSH);
 }
 
 SerialEnd::~SerialEnd() {
