@@ -4,10 +4,10 @@
 #include "bench/idealclient.h"
 #include "bench/monotonic.h"
 #include "bench/procstat.h"
-#include "bench/simhost.h"
 #include "bench/stampdevice.h"
 #include "bench/stats.h"
 #include "bench/traceanalysis.h"
+#include "sim/simprocess.h"
 
 #include "app/form1.h"
 #include "app/messages.h"
@@ -70,7 +70,7 @@ void waitMs(int ms) {
     loop.exec();
 }
 
-bool waitForFrames(SimHost& sim, qint64 frames, int timeoutMs) {
+bool waitForFrames(SimProcess& sim, qint64 frames, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
@@ -146,17 +146,17 @@ LaunchFigures measureLaunch(const Options& o) {
     LaunchFigures f;
     for (int i = 0; i < o.launches; ++i) {
         // A fresh simulator and pty each time, as an operator's first start would find them.
-        SimHost sim(o.sim, {});
-        if (!sim.ok()) {
-            fail(sim.error());
+        SimProcess sim({}, o.sim);
+        if (!sim.isRunning()) {
+            fail(sim.errorString());
         }
         PanelProcess panel(o.panel, sim.linkPath());
         if (!waitForFrames(sim, 1, 5000)) {
             fail(QStringLiteral("fp0panel sent no frame within 5 s of its start: ") +
                  panel.output());
         }
-        const QList<WireFrame> trace = sim.trace();
-        for (const WireFrame& w : trace) {
+        const QList<TraceEntry> trace = sim.trace();
+        for (const TraceEntry& w : trace) {
             if (w.rx) {
                 f.ms.push_back(double(w.firstUs - panel.startedUs) / 1000.0);
                 break;
@@ -181,10 +181,10 @@ struct SideBySide {
 };
 
 SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds) {
-    SimHost simOurs(o.sim, simArgs);
-    SimHost simIdeal(o.sim, simArgs);
-    if (!simOurs.ok() || !simIdeal.ok()) {
-        fail(simOurs.ok() ? simIdeal.error() : simOurs.error());
+    SimProcess simOurs(simArgs, o.sim);
+    SimProcess simIdeal(simArgs, o.sim);
+    if (!simOurs.isRunning() || !simIdeal.isRunning()) {
+        fail(simOurs.isRunning() ? simIdeal.errorString() : simOurs.errorString());
     }
     PanelProcess panel(o.panel, simOurs.linkPath());
     IdealClient ideal;
@@ -261,9 +261,9 @@ struct ClickFigures {
 };
 
 ClickFigures measureClicks(const Options& o) {
-    SimHost sim(o.sim, {});
-    if (!sim.ok()) {
-        fail(sim.error());
+    SimProcess sim({}, o.sim);
+    if (!sim.isRunning()) {
+        fail(sim.errorString());
     }
     struct Delivery {
         qint64 deliveredUs;

@@ -2,9 +2,9 @@
 
 namespace bench {
 
-std::vector<Exchange> Exchanges(const QList<WireFrame>& trace) {
+std::vector<Exchange> Exchanges(const QList<TraceEntry>& trace) {
     std::vector<Exchange> out;
-    for (const WireFrame& f : trace) {
+    for (const TraceEntry& f : trace) {
         if (f.rx) {
             out.push_back({f, false, {}});
         } else if (!out.empty() && !out.back().answered) {

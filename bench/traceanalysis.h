@@ -2,7 +2,7 @@
 // The figures that a frame trace gives: exchanges, poll cycles with their floor, and the gaps
 // between a reply and the next frame.
 
-#include "bench/simhost.h"
+#include "sim/simprocess.h"
 
 #include <vector>
 
@@ -12,13 +12,13 @@ namespace bench {
 inline constexpr double kCharMs = 11.0 * 1000.0 / 9600.0;
 
 struct Exchange {
-    WireFrame request;
+    TraceEntry request;
     bool answered = false;
-    WireFrame reply;
+    TraceEntry reply;
 };
 
 // Each frame received, with the reply sent after it (if one was, before the next frame came).
-std::vector<Exchange> Exchanges(const QList<WireFrame>& trace);
+std::vector<Exchange> Exchanges(const QList<TraceEntry>& trace);
 
 struct CycleFigures {
     std::vector<double> periodMs; // from one first poll's first character to the next one's

@@ -3,7 +3,7 @@
 
 #include "app/form1.h"
 #include "link/qserialdevice.h"
-#include "support/simprocess.h"
+#include "sim/simprocess.h"
 #include "window/formfixture.h"
 
 #include <QTest>

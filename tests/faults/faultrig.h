@@ -6,7 +6,7 @@
 // showed it.
 
 #include "app/form1.h"
-#include "support/simprocess.h"
+#include "sim/simprocess.h"
 #include "window/formfixture.h"
 
 #include <QElapsedTimer>

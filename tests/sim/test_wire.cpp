@@ -6,7 +6,7 @@
 #include "support/procstat.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
-#include "support/simprocess.h"
+#include "sim/simprocess.h"
 
 #include <QFile>
 #include <QFileInfo>

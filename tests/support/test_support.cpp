@@ -2,7 +2,7 @@
 
 #include "support/ptypair.h"
 #include "support/serialend.h"
-#include "support/simprocess.h"
+#include "sim/simprocess.h"
 
 #include <QTest>
 

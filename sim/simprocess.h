@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs fp0sim ($FP0SIM) for a test: in a fresh temporary directory, with its link at
+// Runs fp0sim for a test or a measurement: in a fresh temporary directory, with its link at
 // <dir>/com1 and its control socket at <dir>/ctl, stdin closed. The destructor stops it.
 
 #include <QByteArray>
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 struct TraceEntry {
-    qint64 firstUs = 0; // CLOCK_MONOTONIC, see monotonicUs()
+    qint64 firstUs = 0; // CLOCK_MONOTONIC microseconds; rx: the first byte came, tx: went out
     qint64 lastUs = 0;
     bool rx = false;
     QByteArray text; // the frame's bytes, unescaped
@@ -20,8 +20,9 @@ struct TraceEntry {
 
 class SimProcess {
 public:
-    // Starts at once; check isRunning() (and errorString()) before use.
-    explicit SimProcess(const QStringList& extraArgs = {});
+    // Starts `program` ($FP0SIM if empty) at once; check isRunning() (and errorString()) before
+    // use.
+    explicit SimProcess(const QStringList& extraArgs = {}, const QString& program = {});
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -37,8 +38,11 @@ public:
 
     // Sends one control line and returns the reply: one line, or for an "ok+" reply every line
     // up to the closing "." (which is left off), joined by '\n'. Empty on timeout.
-    QString command(const QString& line, int timeoutMs = 5000);
+    QString command(const QString& line, int timeoutMs = 10000);
     QList<TraceEntry> trace();
+    void clearTrace();
+    // Frames received since the last trace clear; -1 on failure.
+    qint64 rxCount();
     // Waits until the simulator has received at least `frames` frames since the last trace
     // clear; polls its count every few milliseconds.
     bool waitForRx(int frames, int timeoutMs = 5000);

@@ -1,4 +1,4 @@
-#include "support/simprocess.h"
+#include "sim/simprocess.h"
 
 #include "sim/trace.h"
 
@@ -6,8 +6,13 @@
 #include <QFileInfo>
 #include <QThread>
 
-SimProcess::SimProcess(const QStringList& extraArgs) {
-    const QString program = qEnvironmentVariable("FP0SIM");
+namespace {
+// Only for a simulator that does not come up or answer: a loaded machine may be slow.
+constexpr int kStartMs = 10000;
+} // namespace
+
+SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram) {
+    const QString program = givenProgram.isEmpty() ? qEnvironmentVariable("FP0SIM") : givenProgram;
     if (program.isEmpty()) {
         error_ = QStringLiteral("FP0SIM is not set");
         return;
@@ -20,14 +25,14 @@ SimProcess::SimProcess(const QStringList& extraArgs) {
     process_.start(program, QStringList{QStringLiteral("--link"), linkPath(),
                                         QStringLiteral("--control"), controlPath()} +
                                 extraArgs);
-    if (!process_.waitForStarted(5000)) {
+    if (!process_.waitForStarted(kStartMs)) {
         error_ = program + QStringLiteral(": ") + process_.errorString();
         return;
     }
     process_.closeWriteChannel();
 
     // The path comes once the pty, the link and the socket are all in place.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kStartMs);
     while (!process_.canReadLine() && !deadline.hasExpired() &&
            process_.state() == QProcess::Running) {
         process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
@@ -44,7 +49,7 @@ SimProcess::SimProcess(const QStringList& extraArgs) {
         return;
     }
     socket_.connectToServer(controlPath());
-    if (!socket_.waitForConnected(5000)) {
+    if (!socket_.waitForConnected(kStartMs)) {
         error_ = QStringLiteral("control socket: ") + socket_.errorString();
         stop();
     }
@@ -91,11 +96,24 @@ QList<TraceEntry> SimProcess::trace() {
     return parseTrace(command(QStringLiteral("trace")));
 }
 
+void SimProcess::clearTrace() {
+    command(QStringLiteral("trace clear"));
+}
+
+qint64 SimProcess::rxCount() {
+    const QString reply = command(QStringLiteral("count"));
+    if (!reply.startsWith(QLatin1String("ok "))) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 n = reply.mid(3).toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 bool SimProcess::waitForRx(int frames, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     do {
-        const QString reply = command(QStringLiteral("count"));
-        if (reply.startsWith(QLatin1String("ok ")) && reply.mid(3).toInt() >= frames) {
+        if (rxCount() >= frames) {
             return true;
         }
         QThread::msleep(5);
