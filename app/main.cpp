@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/panelwindow.h"
 #include "app/ui/panelstyle.h"
 #include "link/portmap.h"
 #include "link/qserialdevice.h"
@@ -16,8 +16,8 @@ int main(int argc, char* argv[]) {
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));
     DialogMessages messages;
-    Form1 form(std::make_unique<comm::QSerialDevice>(), comm::ComPortDevice, messages);
-    form.Load();
-    form.show();
+    PanelWindow window(std::make_unique<serial::QSerialDevice>(), serial::comPortDevice, messages);
+    window.start();
+    window.show();
     return QApplication::exec();
 }

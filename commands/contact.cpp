@@ -1,7 +1,5 @@
 #include "commands/commands.h"
 
-#include "exchange/kinds.h"
-
 namespace commands {
 namespace {
 
@@ -17,7 +15,7 @@ bool isHexDigit(QChar c) {
 // A contact address the frame carries as typed: up to three decimal digits and one hex digit.
 // Anything longer would be cut to another contact, anything else the PLC would refuse unseen.
 bool isContactAddress(QStringView text) {
-    if (text.isEmpty() || text.size() > 4) {
+    if (text.isEmpty() || text.size() > protocol::kContactAddressLength) {
         return false;
     }
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -28,61 +26,37 @@ bool isContactAddress(QStringView text) {
     return isHexDigit(text.back());
 }
 
-Built addressRefused() {
-    Built b;
-    b.refusal = Refusal{AddressMessage, Field::Text3};
-    return b;
+protocol::RequestKind kindOf(ContactAction action) {
+    switch (action) {
+    case ContactAction::Set:
+        return protocol::RequestKind::SetContact;
+    case ContactAction::Reset:
+        return protocol::RequestKind::ResetContact;
+    case ContactAction::Query:
+        return protocol::RequestKind::QueryContact;
+    }
+    return protocol::RequestKind::QueryContact;
 }
 
 } // namespace
 
-Built ModeCommand(bool run) {
-    Built b;
-    b.request =
-        Request{exchange::kinds::Mode, run ? QStringLiteral("%01#RMR") : QStringLiteral("%01#RMP")};
-    return b;
-}
-
-Built ContactCommand(ContactAction action, QStringView contactType, QStringView text3) {
-    if (!isContactAddress(text3)) {
-        return addressRefused();
+Outcome contactCommand(ContactAction action, QStringView contactType, QStringView address) {
+    Outcome o;
+    if (!isContactAddress(address)) {
+        o.refusal = Refusal{kAddressMessage, Field::ContactAddress};
+        return o;
     }
     if (contactType != u"X" && contactType != u"Y" && contactType != u"R") {
-        return {};
+        return o;
     }
-    const QString address = (QStringLiteral("0000") + text3.toString().toUpper()).right(4);
-    const QString type = contactType.toString();
-
-    Built b;
-    b.contactAddress = address;
-    switch (action) {
-    case ContactAction::Query:
-        b.request = Request{exchange::kinds::Query, QStringLiteral("%01#RCP1") + type + address};
-        break;
-    case ContactAction::Set:
-        b.request =
-            Request{exchange::kinds::Set, QStringLiteral("%01#WCS") + type + address + u'1'};
-        break;
-    case ContactAction::Reset:
-        b.request =
-            Request{exchange::kinds::Reset, QStringLiteral("%01#WCS") + type + address + u'0'};
-        break;
-    }
-    return b;
-}
-
-std::optional<bool> ContactState(QStringView reply) {
-    if (reply.size() < 7) {
-        return std::nullopt;
-    }
-    const QChar state = reply[6];
-    if (state == u'1') {
-        return true;
-    }
-    if (isDecimalDigit(state)) {
-        return false;
-    }
-    return std::nullopt;
+    const QString contact =
+        contactType.toString() +
+        (QStringLiteral("0000") + address.toString().toUpper()).right(protocol::kContactAddressLength);
+    const protocol::Command command = action == ContactAction::Query
+                                          ? protocol::readContacts({contact})
+                                          : protocol::writeContact(contact, action == ContactAction::Set);
+    o.request = protocol::Request{kindOf(action), command, contact};
+    return o;
 }
 
 } // namespace commands

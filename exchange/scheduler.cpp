@@ -1,8 +1,7 @@
 #include "exchange/scheduler.h"
 
-#include "exchange/polls.h"
-#include "exchange/replycheck.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
+#include "protocol/reply.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/timerfd.h>
@@ -13,20 +12,25 @@
 
 namespace exchange {
 
+namespace {
+constexpr int kTickMs = 10;
+constexpr int kDefaultTimeoutMs = 1000;
+} // namespace
+
 ExchangeView::~ExchangeView() = default;
 
-Scheduler::Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent)
-    : QObject(parent), fp0_(fp0), view_(view) {
+Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent)
+    : QObject(parent), line_(line), view_(view) {
     // The tick paces every exchange, so its interval must hold; a coarse timer may fire late.
-    Timer1.setTimerType(Qt::PreciseTimer);
-    Timer1.setInterval(10);
+    sendTick_.setTimerType(Qt::PreciseTimer);
+    sendTick_.setInterval(kTickMs);
     // A coarse timer may also fire early; the PLC must get the whole of the chosen timeout.
-    Timer2.setTimerType(Qt::PreciseTimer);
-    Timer2.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &Scheduler::Timer1Tick);
-    connect(&Timer2, &QTimer::timeout, this, &Scheduler::Timer2Timeout);
-    connect(&fp0_, &comm::CommControl::OnComm, this, &Scheduler::OnComm);
-    connect(&fp0_, &comm::CommControl::portLost, this, &Scheduler::portLost);
+    replyTimer_.setTimerType(Qt::PreciseTimer);
+    replyTimer_.setInterval(kDefaultTimeoutMs);
+    connect(&sendTick_, &QTimer::timeout, this, &Scheduler::onSendTick);
+    connect(&replyTimer_, &QTimer::timeout, this, &Scheduler::onReplyTimeout);
+    connect(&line_, &serial::SerialLine::charactersArrived, this, &Scheduler::onCharactersArrived);
+    connect(&line_, &serial::SerialLine::lost, this, &Scheduler::onLineLost);
 #ifdef Q_OS_LINUX
     wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (wakeFd_ >= 0) {
@@ -45,11 +49,29 @@ Scheduler::~Scheduler() {
 #endif
 }
 
-void Scheduler::enableTimer1() {
-    Timer1.start();
+void Scheduler::start() {
+    requestPending_ = false;
+    sendTick_.start();
+    replyTimer_.stop();
+}
+
+void Scheduler::setPortOpen(bool open) {
+    portOpen_ = open;
+}
+
+void Scheduler::setReplyTimeout(int seconds) {
+    replyTimer_.setInterval(seconds * 1000);
+}
+
+void Scheduler::setTickInterval(int ms) {
+    sendTick_.setInterval(ms);
+}
+
+void Scheduler::enableSendTick() {
+    sendTick_.start();
 #ifdef Q_OS_LINUX
     if (wakeFd_ >= 0) {
-        const int ms = Timer1.interval();
+        const int ms = sendTick_.interval();
         itimerspec at{};
         at.it_value.tv_sec = ms / 1000;
         at.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
@@ -63,154 +85,124 @@ void Scheduler::onWake() {
     quint64 expirations = 0;
     [[maybe_unused]] const auto n = ::read(wakeFd_, &expirations, sizeof expirations);
 #endif
-    // Nothing more: Timer1 is due now and fires in this same pass of the event loop.
+    // Nothing more: the send tick is due now and fires in this same pass of the event loop.
 }
 
-void Scheduler::setDecoder(const QString& kind, ReplyDecoder decoder) {
-    decoders_.insert(kind, std::move(decoder));
-}
-
-void Scheduler::placeRequest(const QString& kind, const QString& commandText) {
-    state.sendText = commandText;
-    state.requestKind = kind;
-    state.requestPending = true;
+void Scheduler::placeRequest(const protocol::Request& request) {
+    request_ = request;
+    requestPending_ = true;
     slotSent_ = false;
     held_ = false;
 }
 
-void Scheduler::Timer1Tick() {
-    if (state.portMissing) {
-        view_.setLinkStatus(PortMissingText);
+void Scheduler::onSendTick() {
+    if (!portOpen_) {
+        view_.setLinkStatus(LinkStatus::PortMissing);
+        emit ticked();
         return;
     }
     view_.setActivityLamp(false);
 
-    std::optional<int> replyLength;
-    if (state.requestPending) {
-        replyLength = RequestReplyLength(state.requestKind, view_.sixteenBitSelected());
-    }
     // A late reply to an unanswered frame of the same shape would pass for this request's reply:
     // a poll, whose reply cannot, goes first to show the line in step.
-    held_ = state.requestPending &&
+    held_ = requestPending_ &&
             unanswered_.contains(
-                Shape{CommandCode(state.sendText), replyLength.value_or(fp0_.RThreshold())});
-    QString frame;
-    if (state.requestPending && !held_) {
-        outstanding_ = {Outstanding::Request, state.requestKind, CommandCode(state.sendText), 0};
+                Shape{request_.command.replyCode, request_.command.replyLength});
+    if (requestPending_ && !held_) {
+        outstanding_ = {Outstanding::Request, request_, request_.command, {}};
         slotSent_ = true;
-        frame = state.sendText;
     } else {
-        state.pollPending = true;
-        const Poll& poll = Polls()[static_cast<size_t>(state.pollStep)];
-        replyLength = poll.replyLength;
-        outstanding_ = {Outstanding::Poll, QString(), CommandCode(poll.text), 0};
-        frame = poll.text;
+        outstanding_ = {Outstanding::Poll, {}, protocol::polls()[static_cast<size_t>(pollStep_)],
+                        {}};
     }
-    if (replyLength) {
-        fp0_.setRThreshold(*replyLength);
-    }
-    outstanding_.replyLength = fp0_.RThreshold();
+    outstanding_.frame = protocol::frame(outstanding_.command.text);
 
-    frame = comm::Frame(frame);
-    if (!held_) {
-        state.sendText = frame; // a held request keeps its command text in the slot
-    }
-    fp0_.setInBufferCount(0);
-    fp0_.setOutBufferCount(0);
-    fp0_.setOutput(frame);
+    line_.awaitCharacters(outstanding_.command.replyLength);
+    line_.discardBuffers();
+    line_.send(protocol::toWire(outstanding_.frame));
 
-    Timer1.stop();
-    Timer2.start(); // each wait gets the whole interval
+    sendTick_.stop();
+    replyTimer_.start(); // each wait gets the whole interval
+    emit ticked();
 }
 
 void Scheduler::endWaitWithoutReply() {
     // A request that got no answer is dropped, never sent again later: by then the operator may
     // no longer want it. One placed behind it during the wait is still to be sent.
     if (outstanding_.what == Outstanding::Request && slotSent_) {
-        state.requestPending = false;
+        requestPending_ = false;
         slotSent_ = false;
     }
     // One held behind this poll is dropped too: the line is still not known to be in step, and
     // holding it on could send it long after the operator asked.
     if (held_) {
-        state.requestPending = false;
+        requestPending_ = false;
         held_ = false;
     }
-    const Shape shape{outstanding_.code, outstanding_.replyLength};
+    const Shape shape{outstanding_.command.replyCode, outstanding_.command.replyLength};
     if (outstanding_.what != Outstanding::None && !unanswered_.contains(shape)) {
         unanswered_.append(shape);
     }
-    state.pollPending = false;
     outstanding_ = {};
 }
 
-void Scheduler::Timer2Timeout() {
-    view_.setLinkStatus(LinkFailed);
+void Scheduler::onReplyTimeout() {
+    view_.setLinkStatus(LinkStatus::Failed);
     endWaitWithoutReply();
-    state.pollStep = 0;
-    enableTimer1();
+    pollStep_ = 0;
+    enableSendTick();
 }
 
-void Scheduler::Combo2Click(int index) {
-    Timer2.setInterval((index + 1) * 1000);
-}
-
-void Scheduler::OnComm() {
-    if (fp0_.CommEvent() != comm::CommControl::EvReceive) {
-        return;
-    }
-    const QString received = fp0_.Input();
+void Scheduler::onCharactersArrived() {
+    const QString received = protocol::fromWire(line_.takeReceived());
     if (outstanding_.what == Outstanding::None) {
         return; // late or stray characters: they answer nothing
     }
-    const std::optional<QString> reply =
-        AcceptReply(received, outstanding_.code, outstanding_.replyLength);
+    const protocol::Command& awaited = outstanding_.command;
+    const std::optional<protocol::Reply> reply =
+        protocol::acceptReply(received, awaited.replyCode, awaited.replyLength);
     if (!reply) {
         return; // not the awaited reply: the wait goes on
     }
-    Timer2.stop();
-    view_.setLinkStatus(LinkOk);
+    replyTimer_.stop();
+    view_.setLinkStatus(LinkStatus::Ok);
     view_.setActivityLamp(true);
 
     // The reply answers the frame on the line unless a frame that went unanswered could have
     // sent it; an error reply names no command, so any of the same length could have.
-    const bool errorReply = reply->at(3) == u'!';
+    const bool errorReply = reply->errorCode.has_value();
     const bool mayBeLate =
         std::any_of(unanswered_.cbegin(), unanswered_.cend(), [&](const Shape& earlier) {
-            return earlier.length == outstanding_.replyLength &&
-                   (errorReply || earlier.code == outstanding_.code);
+            return earlier.length == awaited.replyLength &&
+                   (errorReply || earlier.code == awaited.replyCode);
         });
     if (!mayBeLate) {
         unanswered_.clear();
     }
 
-    if (outstanding_.what == Outstanding::Request) {
+    const Outstanding answered = std::exchange(outstanding_, {});
+    if (answered.what == Outstanding::Request) {
         if (slotSent_) {
-            state.requestPending = false;
+            requestPending_ = false;
             slotSent_ = false;
         }
-        const auto decoder = decoders_.constFind(outstanding_.kind);
-        if (decoder != decoders_.cend() && *decoder) {
-            (*decoder)(*reply);
-        }
+        view_.showReply(answered.request, reply->text);
     } else {
-        view_.showPoll(DecodePoll(state.pollStep, *reply));
-        state.pollStep = state.pollStep >= 4 ? 0 : static_cast<qint16>(state.pollStep + 1);
-        state.pollPending = false;
+        view_.showPoll(protocol::decodePoll(pollStep_, reply->text));
+        pollStep_ = pollStep_ >= protocol::kPollSteps - 1 ? 0 : pollStep_ + 1;
     }
-    outstanding_ = {};
-    enableTimer1();
+    enableSendTick();
 }
 
-void Scheduler::portLost() {
-    state.portMissing = true;
+void Scheduler::onLineLost() {
+    portOpen_ = false;
     if (outstanding_.what != Outstanding::None) {
         endWaitWithoutReply();
-        state.pollStep = 0;
+        pollStep_ = 0;
     }
-    Timer2.stop();
-    view_.setLinkStatus(PortMissingText);
-    enableTimer1();
+    replyTimer_.stop();
+    view_.setLinkStatus(LinkStatus::PortMissing);
+    enableSendTick();
 }
 
 } // namespace exchange

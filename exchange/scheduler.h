@@ -1,69 +1,81 @@
 #pragma once
-// One frame at a time with the PLC: the send timer's tick sends an operator request or the next
-// poll, the reply timer ends a wait that lasts too long, and the receive event takes the reply.
+// One frame at a time with the PLC. The send tick sends the operator's request or the next poll,
+// the reply timer ends a wait that lasts too long, and the characters the line hands up end it
+// when they hold the awaited reply. The scheduler owns the state of the exchange; the window
+// tells it what the operator wants (a request, a port, a timeout) and shows what it reports.
 
-#include "exchange/polldecode.h"
-#include "exchange/state.h"
-#include "link/commcontrol.h"
+#include "link/serialline.h"
+#include "protocol/commands.h"
+#include "protocol/decode.h"
 
-#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace exchange {
 
-inline const QString LinkOk = QStringLiteral("通讯正常");
-inline const QString LinkFailed = QStringLiteral("通讯不正常");
-inline const QString PortMissingText = QStringLiteral("您的电脑没有此通讯口");
+enum class LinkStatus {
+    Ok,          // a reply was handled
+    Failed,      // a wait ended without its reply
+    PortMissing, // no port is open: nothing is sent
+};
 
-// What the exchange shows and reads on the window.
+// What the exchange shows on the window.
 class ExchangeView {
 public:
     virtual ~ExchangeView();
-    virtual void setLinkStatus(const QString& text) = 0; // Label2
-    virtual void setActivityLamp(bool on) = 0;           // Shape4
-    virtual bool sixteenBitSelected() const = 0;         // Option3
-    virtual void showPoll(const PollDisplay& display) = 0;
+    virtual void setLinkStatus(LinkStatus status) = 0;
+    virtual void setActivityLamp(bool on) = 0;
+    virtual void showPoll(const protocol::PollDisplay& display) = 0;
+    // The reply to an operator request.
+    virtual void showReply(const protocol::Request& request, const QString& reply) = 0;
 };
 
 class Scheduler : public QObject {
     Q_OBJECT
 public:
-    using ReplyDecoder = std::function<void(const QString& reply)>;
-
     // What is on the line right now.
     struct Outstanding {
         enum What { None, Poll, Request } what = None;
-        QString kind;        // the request's kind, for a request
-        QString code;        // command code that the reply must echo
-        int replyLength = 0; // characters awaited
+        protocol::Request request; // for a request
+        protocol::Command command; // what was sent, with the reply it awaits
+        QString frame;             // the frame as it went out
     };
 
-    Scheduler(comm::CommControl& fp0, ExchangeView& view, QObject* parent = nullptr);
+    Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent = nullptr);
     ~Scheduler() override;
 
-    ExchangeState state;
-    QTimer Timer1; // send timer, 10 ms
-    QTimer Timer2; // reply timer
-
-    // The decoder of operator replies of one kind; kinds without one are only taken in.
-    void setDecoder(const QString& kind, ReplyDecoder decoder);
-
+    // Start-up: the tick runs, no reply is awaited.
+    void start();
+    // The chosen port is open, or not: while it is not, nothing is sent.
+    void setPortOpen(bool open);
+    bool portOpen() const { return portOpen_; }
     // An operator command fills the request slot. A request not yet sent is replaced; one whose
     // reply is awaited keeps its place and this one goes out after it.
-    void placeRequest(const QString& kind, const QString& commandText);
+    void placeRequest(const protocol::Request& request);
+    void setReplyTimeout(int seconds);
+    // The pace of the send tick; 10 ms. Long runs of the tests speed it up.
+    void setTickInterval(int ms);
 
-    void Timer1Tick();
-    void Timer2Timeout();
-    void Combo2Click(int index);
-    void OnComm();
-    // The open port broke: nothing can be sent until a port is chosen again.
-    void portLost();
-
+    // Read-only views, for the window's tests and tools.
     const Outstanding& outstanding() const { return outstanding_; }
+    int pollStep() const { return pollStep_; }
+    bool requestPending() const { return requestPending_; }
+    const protocol::Request& pendingRequest() const { return request_; }
+    bool ticking() const { return sendTick_.isActive(); }
+    bool awaitingReply() const { return replyTimer_.isActive(); }
+    int replyTimeoutMs() const { return replyTimer_.interval(); }
+    int tickIntervalMs() const { return sendTick_.interval(); }
+
+    // The timers' handlers. Public so that tests can step time instead of waiting for it.
+    void onSendTick();
+    void onReplyTimeout();
+
+signals:
+    // A tick has been handled (whether or not it sent).
+    void ticked();
 
 private:
     // A reply told apart by its command code and its length; nothing else in it names the frame.
@@ -73,24 +85,32 @@ private:
         friend bool operator==(const Shape&, const Shape&) = default;
     };
 
+    void onCharactersArrived();
+    void onLineLost();
     void endWaitWithoutReply();
-    // Enables Timer1 and wakes the event loop the moment its interval is up. Qt rounds each wait
-    // up to a whole millisecond from when the loop goes to sleep, so without this the repaint
-    // that follows a reply would be added to the tick instead of overlapping it.
-    void enableTimer1();
+    // Enables the send tick and wakes the event loop the moment its interval is up. Qt rounds
+    // each wait up to a whole millisecond from when the loop goes to sleep, so without this the
+    // repaint that follows a reply would be added to the tick instead of overlapping it.
+    void enableSendTick();
     void onWake();
 
-    comm::CommControl& fp0_;
+    serial::SerialLine& line_;
     ExchangeView& view_;
-    QHash<QString, ReplyDecoder> decoders_;
+    QTimer sendTick_;
+    QTimer replyTimer_;
+
+    bool portOpen_ = false;
+    bool requestPending_ = false; // the slot holds a request to send, or one awaiting its reply
+    protocol::Request request_;   // the request slot
+    bool slotSent_ = false;       // the slot's request is the one on the line
+    bool held_ = false;           // the slot's request waits behind the poll on the line
+    int pollStep_ = 0;            // the poll that the next poll frame carries, 0..4
     Outstanding outstanding_;
-    bool slotSent_ = false; // the slot's request is the one on the line
     // Frames whose wait ended without their reply: it may still come, and it would pass for the
     // reply to a later frame of the same shape. Cleared once a reply comes that none of them
     // could have sent, which shows the line to be in step again.
     QList<Shape> unanswered_;
-    bool held_ = false; // the slot's request waits behind the poll on the line until then
-    int wakeFd_ = -1;   // a timerfd armed with each enabling of Timer1
+    int wakeFd_ = -1; // a timerfd armed with each enabling of the send tick
     std::unique_ptr<QSocketNotifier> waker_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "commands/commands.h"
 #include "exchange/kinds.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 #include "numtext/numtext.h"
 
 #include <QByteArray>
@@ -28,9 +28,9 @@ void checkRequestText(const commands::Request& r, const QString& kind, qsizetype
     FUZZ_CHECK(r.text.size() == length, r.text);
     FUZZ_CHECK(r.text.startsWith(u"%01#"), r.text);
     FUZZ_CHECK(fuzz::IsPrintableAscii(r.text), r.text);
-    const QString frame = comm::Frame(r.text);
+    const QString frame = protocol::frame(r.text);
     FUZZ_CHECK(frame.size() == length + 3 && frame.indexOf(u'\r') == length + 2, frame);
-    FUZZ_CHECK(comm::FCS(r.text) == fuzz::AsciiCheckCode(r.text), r.text);
+    FUZZ_CHECK(protocol::checkCode(r.text) == fuzz::AsciiCheckCode(r.text), r.text);
 }
 
 void checkAddressRefusal(const Built& b, Field focus, QStringView entry) {
@@ -77,7 +77,7 @@ void checkContact(QStringView text3) {
 }
 
 QString fiveCharacters(double value) {
-    return (QStringLiteral("00000") + numtext::DecimalText(value)).right(5);
+    return (QStringLiteral("00000") + numtext::decimalText(value)).right(5);
 }
 
 void checkRead(QStringView text1) {
@@ -90,7 +90,7 @@ void checkRead(QStringView text1) {
             continue;
         }
         checkRequestText(*b.request, exchange::kinds::Read, 17);
-        const double a = numtext::ReadNumber(text1);
+        const double a = numtext::readNumber(text1);
         const QString first = fiveCharacters(a);
         const QString last = sixteenBit ? first : fiveCharacters(a + 1);
         FUZZ_CHECK(b.request->text == QStringLiteral("%01#RDD") + first + last, text1);
@@ -123,7 +123,7 @@ void checkWrite(QStringView text1, QStringView text2, bool sixteenBit, bool deci
 
     const double limit = sixteenBit ? 32767 : 2147483647;
     const double typed =
-        numtext::ReadNumber(decimal ? text2.toString() : QStringLiteral("&H") + text2.toString());
+        numtext::readNumber(decimal ? text2.toString() : QStringLiteral("&H") + text2.toString());
     if (typed > limit) {
         FUZZ_CHECK(b.refusal, both);
     }
@@ -131,7 +131,7 @@ void checkWrite(QStringView text1, QStringView text2, bool sixteenBit, bool deci
         FUZZ_CHECK(b.refusal->message == commands::RangeMessage && !b.refusal->focus, both);
         // Only what cannot be sent as typed is refused beyond the limit test.
         FUZZ_CHECK(!decimal || typed > limit || hasControlCharacter(text2) ||
-                       numtext::RoundHalfEven(typed) < -2147483648.0,
+                       numtext::roundHalfEven(typed) < -2147483648.0,
                    both);
         return;
     }
@@ -148,7 +148,7 @@ void checkWrite(QStringView text1, QStringView text2, bool sixteenBit, bool deci
     // or 32 bits of the rounded decimal value, or the typed hex digits.
     const QString reply = QStringLiteral("%01$RD") + field + QStringLiteral("**\r");
     if (decimal) {
-        const auto whole = static_cast<qint64>(numtext::RoundHalfEven(typed));
+        const auto whole = static_cast<qint64>(numtext::roundHalfEven(typed));
         const qint64 expected =
             sixteenBit ? static_cast<qint16>(whole) : static_cast<qint32>(whole);
         FUZZ_CHECK(commands::ReadValueText(reply, sixteenBit, false) == QString::number(expected),

@@ -9,11 +9,11 @@
 
 namespace {
 
-using numtext::DecimalText;
-using numtext::HexText;
-using numtext::ReadNumber;
-using numtext::RoundHalfEven;
-using numtext::SignedHexValue;
+using numtext::decimalText;
+using numtext::hexText;
+using numtext::readNumber;
+using numtext::roundHalfEven;
+using numtext::signedHexValue;
 
 QString withoutBlanks(QStringView text) {
     QString out;
@@ -58,7 +58,7 @@ qint32 expectedHexValue(QStringView digits) {
 }
 
 void checkRound(double d) {
-    const double r = RoundHalfEven(d);
+    const double r = roundHalfEven(d);
     const QString shown = QString::number(d, 'g', 17);
     if (std::isnan(d)) {
         FUZZ_CHECK(std::isnan(r), shown);
@@ -77,8 +77,8 @@ void checkRound(double d) {
 }
 
 void checkHexText(double d) {
-    const std::optional<QString> hex = HexText(d);
-    const double r = RoundHalfEven(d);
+    const std::optional<QString> hex = hexText(d);
+    const double r = roundHalfEven(d);
     const bool inRange = r >= -2147483648.0 && r <= 2147483647.0;
     const QString shown = QString::number(d, 'g', 17);
     FUZZ_CHECK(hex.has_value() == inRange, shown);
@@ -99,16 +99,16 @@ void checkHexText(double d) {
     }
     // Written out to eight digits the text reads back as the value; as it stands, a text of five
     // to eight digits does too, and a shorter one gives the value's low 16 bits as signed.
-    FUZZ_CHECK(SignedHexValue((QStringLiteral("00000000") + h).right(8)) == value, h);
+    FUZZ_CHECK(signedHexValue((QStringLiteral("00000000") + h).right(8)) == value, h);
     if (h.size() >= 5) {
-        FUZZ_CHECK(SignedHexValue(h) == value, h);
+        FUZZ_CHECK(signedHexValue(h) == value, h);
     } else {
-        FUZZ_CHECK(SignedHexValue(h) == static_cast<qint16>(static_cast<quint16>(value)), h);
+        FUZZ_CHECK(signedHexValue(h) == static_cast<qint16>(static_cast<quint16>(value)), h);
     }
 }
 
 void checkDecimalText(double d) {
-    const QString t = DecimalText(d);
+    const QString t = decimalText(d);
     FUZZ_CHECK(!t.isEmpty(), QString::number(d, 'g', 17));
     FUZZ_CHECK(!t.contains(u' ') && !t.startsWith(u'+'), t);
     if (!std::isfinite(d)) {
@@ -123,30 +123,30 @@ void checkDecimalText(double d) {
     // The shortest text still names the same double, for this program's reader and for Qt's.
     bool ok = false;
     FUZZ_CHECK(t.toDouble(&ok) == d && ok, t);
-    FUZZ_CHECK(ReadNumber(t) == d, t);
+    FUZZ_CHECK(readNumber(t) == d, t);
 }
 
 void checkSignedHexValue(QStringView text) {
-    const qint32 v = SignedHexValue(text);
+    const qint32 v = signedHexValue(text);
     const QString s = withoutBlanks(text);
     const QStringView digits = QStringView(s).first(leadingHexRun(s));
     FUZZ_CHECK(v == expectedHexValue(digits), text);
-    FUZZ_CHECK(SignedHexValue(s) == v, text);
+    FUZZ_CHECK(signedHexValue(s) == v, text);
 }
 
 void checkReadNumber(QStringView text) {
-    const double v = ReadNumber(text);
+    const double v = readNumber(text);
     FUZZ_CHECK(!std::isnan(v), text);
     const QString s = withoutBlanks(text);
-    FUZZ_CHECK(ReadNumber(s) == v, text);
+    FUZZ_CHECK(readNumber(s) == v, text);
     // A character that can continue no number changes nothing when it follows the text.
-    FUZZ_CHECK(ReadNumber(text.toString() + u'Z') == v, text);
+    FUZZ_CHECK(readNumber(text.toString() + u'Z') == v, text);
     if (s.startsWith(u"&H")) {
         const QStringView rest = QStringView(s).sliced(2);
         const qsizetype run = leadingHexRun(rest);
         FUZZ_CHECK(v == std::trunc(v), text);
         if (run <= 8) {
-            FUZZ_CHECK(v == SignedHexValue(rest), text);
+            FUZZ_CHECK(v == signedHexValue(rest), text);
         } else {
             // More than eight digits: leading zeros keep the value of the last eight digits; more
             // significant digits give a value beyond the signed 32-bit range that every range
@@ -156,7 +156,7 @@ void checkReadNumber(QStringView text) {
                 ++zeros;
             }
             if (run - zeros <= 8) {
-                FUZZ_CHECK(v == SignedHexValue(rest), text);
+                FUZZ_CHECK(v == signedHexValue(rest), text);
             } else {
                 FUZZ_CHECK(v > 2147483647.0, text);
             }
@@ -175,7 +175,7 @@ void checkText(const QString& text) {
     checkReadNumber(text);
     checkSignedHexValue(text);
     checkReadNumber(QStringLiteral("&H") + text);
-    const double v = ReadNumber(text);
+    const double v = readNumber(text);
     checkRound(v);
     checkHexText(v);
     checkDecimalText(v);

@@ -7,7 +7,7 @@
 #include "commands/commands.h"
 #include "exchange/polldecode.h"
 #include "exchange/replycheck.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 #include <QByteArray>
 
@@ -97,7 +97,7 @@ void checkAccepted(QStringView received, QStringView code, int length) {
     FUZZ_CHECK(r.startsWith(u"%01") && r.back() == u'\r', received);
     FUZZ_CHECK((r[3] == u'$' && r.mid(4, 2) == code) || r[3] == u'!', received);
     const QString check = r.mid(length - 3, 2);
-    FUZZ_CHECK(check == u"**" || check == comm::FCS(QStringView(r).first(length - 3)), received);
+    FUZZ_CHECK(check == u"**" || check == protocol::checkCode(QStringView(r).first(length - 3)), received);
 }
 
 // A well-formed reply made from the input must be taken, whatever follows it; one changed
@@ -198,7 +198,7 @@ void checkReceived(const QString& received) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // As the port hands bytes to the window, and as arbitrary UTF-16 code units.
-    checkReceived(comm::FromWire(
+    checkReceived(protocol::fromWire(
         QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))));
     checkReceived(fuzz::Utf16(data, size));
     checkWellFormed(data, size);

@@ -1,6 +1,6 @@
 #include "link/memorydevice.h"
 
-namespace comm {
+namespace serial {
 
 bool MemoryDevice::open(const QString& path, const LineSettings& settings) {
     opened.append(path);
@@ -45,4 +45,4 @@ void MemoryDevice::failWith(const QString& description) {
     emit failed(description);
 }
 
-} // namespace comm
+} // namespace serial

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace comm {
+namespace serial {
 
 // A serial device in memory, for tests: records what is written, delivers what a test feeds.
 class MemoryDevice final : public SerialDevice {
@@ -38,4 +38,4 @@ private:
     QByteArray pending_;
 };
 
-} // namespace comm
+} // namespace serial

@@ -4,7 +4,7 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
-namespace comm {
+namespace serial {
 namespace {
 
 bool isAdapter(const QString& path) {
@@ -32,7 +32,7 @@ bool naturalLess(const QString& a, const QString& b) {
 
 } // namespace
 
-QStringList OrderHostPorts(QStringList ports) {
+QStringList orderHostPorts(QStringList ports) {
     std::stable_sort(ports.begin(), ports.end(), [](const QString& a, const QString& b) {
         const bool ua = isAdapter(a);
         const bool ub = isAdapter(b);
@@ -44,7 +44,7 @@ QStringList OrderHostPorts(QStringList ports) {
     return ports;
 }
 
-QString ComPortDevice(int n) {
+QString comPortDevice(int n) {
     const QByteArray name = "FP0PANEL_COM" + QByteArray::number(n);
     if (qEnvironmentVariableIsSet(name.constData())) {
         return qEnvironmentVariable(name.constData());
@@ -56,9 +56,9 @@ QString ComPortDevice(int n) {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.append(info.systemLocation());
     }
-    ports = OrderHostPorts(ports);
+    ports = orderHostPorts(ports);
     return (n >= 1 && n <= ports.size()) ? ports[n - 1] : QString();
 #endif
 }
 
-} // namespace comm
+} // namespace serial

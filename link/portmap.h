@@ -4,14 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-namespace comm {
+namespace serial {
 
 // FP0PANEL_COM<n> if set; COM<n> on Windows; else the n-th serial port the host lists, USB and
 // ACM adapters first. Empty when there is no such device.
-QString ComPortDevice(int n);
+QString comPortDevice(int n);
 
 // The host's serial ports in the order Com1, Com2, ... take them: ttyUSB/ttyACM first, each group
 // in natural order (ttyUSB2 before ttyUSB10). Takes and returns device names or paths.
-QStringList OrderHostPorts(QStringList ports);
+QStringList orderHostPorts(QStringList ports);
 
-} // namespace comm
+} // namespace serial

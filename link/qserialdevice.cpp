@@ -7,7 +7,7 @@
 #include <termios.h>
 #endif
 
-namespace comm {
+namespace serial {
 namespace {
 
 // Characters of a reply still to come when listening starts again after a frame: enough to
@@ -181,4 +181,4 @@ void QSerialDevice::onError(QSerialPort::SerialPortError error) {
     emit failed(description);
 }
 
-} // namespace comm
+} // namespace serial

@@ -8,7 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-namespace comm {
+namespace serial {
 
 // A host serial port (or a pty) through QSerialPort.
 class QSerialDevice final : public SerialDevice {
@@ -52,4 +52,4 @@ private:
     qint64 earliestReplyUs_ = 0;
 };
 
-} // namespace comm
+} // namespace serial

@@ -1,5 +1,5 @@
 #include "link/serialdevice.h"
 
-namespace comm {
+namespace serial {
 SerialDevice::~SerialDevice() = default;
 }

@@ -6,7 +6,7 @@
 #include <QSerialPort>
 #include <QString>
 
-namespace comm {
+namespace serial {
 
 struct LineSettings {
     qint32 baudRate = 9600;
@@ -42,4 +42,4 @@ signals:
     void failed(const QString& description);
 };
 
-} // namespace comm
+} // namespace serial

@@ -125,7 +125,7 @@ double readDecimal(QStringView s) {
 
 } // namespace
 
-double ReadNumber(QStringView text) {
+double readNumber(QStringView text) {
     const QString s = withoutBlanks(text);
     if (s.startsWith(u"&H")) {
         return readHex(QStringView(s).sliced(2));
@@ -133,19 +133,19 @@ double ReadNumber(QStringView text) {
     return readDecimal(s);
 }
 
-qint32 SignedHexValue(QStringView text) {
+qint32 signedHexValue(QStringView text) {
     const QString s = withoutBlanks(text);
     const QStringView digits = leadingHex(s);
     return hexRunValue(digits.size() > 8 ? digits.last(8) : digits);
 }
 
-double RoundHalfEven(double value) {
+double roundHalfEven(double value) {
     // The default floating-point environment rounds to nearest, ties to even.
     return std::nearbyint(value);
 }
 
-std::optional<QString> HexText(double value) {
-    const double r = RoundHalfEven(value);
+std::optional<QString> hexText(double value) {
+    const double r = roundHalfEven(value);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) {
         return std::nullopt;
     }
@@ -153,7 +153,7 @@ std::optional<QString> HexText(double value) {
     return QString::number(static_cast<quint32>(v), 16).toUpper();
 }
 
-QString DecimalText(double value) {
+QString decimalText(double value) {
     if (value == 0) {
         return QStringLiteral("0");
     }

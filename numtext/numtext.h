@@ -9,23 +9,23 @@
 
 namespace numtext {
 
-// Leading number of a text; 0 when there is none. "&H" + hex digits follows SignedHexValue; a
+// Leading number of a text; 0 when there is none. "&H" + hex digits follows signedHexValue; a
 // hex text of more than eight significant digits gives its (unsigned, too large) value so that
 // every range test refuses it.
-double ReadNumber(QStringView text);
+double readNumber(QStringView text);
 
 // Hex digits at the start of the text: 1-4 digits are signed 16-bit, 5-8 signed 32-bit (leading
 // zeros count). More than eight digits keep their low 32 bits. No digit gives 0.
-qint32 SignedHexValue(QStringView text);
+qint32 signedHexValue(QStringView text);
 
 // Rounded (halves to even) signed 32-bit value in upper-case hex, no leading zeros; negatives as
 // eight-digit two's complement. Empty when the value is outside the signed 32-bit range.
-std::optional<QString> HexText(double value);
+std::optional<QString> hexText(double value);
 
 // Shortest decimal text: "18", "-1", "1.5".
-QString DecimalText(double value);
+QString decimalText(double value);
 
 // Round half to even, as every conversion to a whole number here does.
-double RoundHalfEven(double value);
+double roundHalfEven(double value);
 
 } // namespace numtext

@@ -187,8 +187,8 @@ void Soak::placeSomething() {
     const int roll = uniform(0, 999);
     if (roll < 5 && !form.state.portMissing) {
         // The operator chooses the same port again, perhaps in the middle of a wait.
-        form.ui.Combo1->setCurrentIndex(0);
-        form.Combo1Click();
+        form.ui.portList->setCurrentIndex(0);
+        form.openChosenPort();
         ++operatorChoices_;
         return;
     }
@@ -217,8 +217,8 @@ void Soak::drive() {
         const int hangups = rig_.must(0, QStringLiteral("get hangups")).toInt();
         if (hangups > hangupsSeen_) {
             hangupsSeen_ = hangups;
-            form.ui.Combo1->setCurrentIndex(0);
-            form.Combo1Click();
+            form.ui.portList->setCurrentIndex(0);
+            form.openChosenPort();
             ++portsChosenAgain_;
         }
         return;
@@ -257,7 +257,7 @@ int Soak::run() {
     }
     auto& form = rig_.form();
     rig_.hold(0, randomImage());
-    form.Load();
+    form.start();
     form.scheduler.Timer1.setInterval(o_.tickMs);
     if (!rig_.messages.shown.isEmpty()) {
         std::fprintf(stderr, "fp0soak: %s\n", qPrintable(rig_.messages.shown.join(u' ')));

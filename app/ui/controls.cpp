@@ -106,14 +106,14 @@ private:
     static constexpr int CaptionIndent = 8;
 };
 
-const QRgb White = fromBgr(0x00FFFFFF);
-const QRgb Black = fromBgr(0x00000000);
-const QRgb FrameBlue = fromBgr(0x00FFC0C0);
-const QRgb NotePink = fromBgr(0x00C0C0FF);
-const QRgb LampGrey = fromBgr(0x00C0C0C0);
-const QRgb BoxGrey = fromBgr(0x00E0E0E0);
-const QRgb StatusPurple = fromBgr(0x00800080);
-const QRgb CaptionBrown = fromBgr(0x000040C0);
+const QRgb kWhite = fromBgr(0x00FFFFFF);
+const QRgb kBlack = fromBgr(0x00000000);
+const QRgb kFrameBlue = fromBgr(0x00FFC0C0);
+const QRgb kNotePink = fromBgr(0x00C0C0FF);
+const QRgb kLampGrey = fromBgr(0x00C0C0C0);
+const QRgb kBoxGrey = fromBgr(0x00E0E0E0);
+const QRgb kStatusPurple = fromBgr(0x00800080);
+const QRgb kCaptionBrown = fromBgr(0x000040C0);
 
 // Shown in the locked box under the link row.
 QString contactLine() {
@@ -135,8 +135,8 @@ struct Builder {
         return l;
     }
     QLabel* label1(QWidget* parent, int index, const QString& text, int left, int top) {
-        c.Label1[index] = label(parent, indexed("Label1", index), text, left, top);
-        return c.Label1[index];
+        c.captions[index] = label(parent, indexed("Label1", index), text, left, top);
+        return c.captions[index];
     }
     QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left,
                         int top, int width, int height) {
@@ -150,7 +150,7 @@ struct Builder {
         auto* f = new Frame(caption, parent);
         f->setObjectName(QLatin1String(name));
         place(f, left, top, width, height);
-        setBackground(f, FrameBlue);
+        setBackground(f, kFrameBlue);
         return f;
     }
     QRadioButton* option(QWidget* parent, const char* name, const QString& text, int left, int top,
@@ -158,7 +158,7 @@ struct Builder {
         auto* o = new QRadioButton(text, parent);
         o->setObjectName(QLatin1String(name));
         place(o, left, top, width, height);
-        setBackground(o, FrameBlue);
+        setBackground(o, kFrameBlue);
         return o;
     }
     QLineEdit* textBox(QWidget* parent, const QString& name, int left, int top, int width,
@@ -181,7 +181,7 @@ struct Builder {
         b->setObjectName(QLatin1String(name));
         b->setEditable(false);
         place(b, left, top, width, height);
-        setBoxColours(b, FrameBlue, Black);
+        setBoxColours(b, kFrameBlue, kBlack);
         return b;
     }
     Lamp* lamp(QWidget* parent, const QString& name, Lamp::Shape shape, QRgb colour, int left,
@@ -193,19 +193,19 @@ struct Builder {
     }
 
     void topStrip() {
-        c.Picture1[0] = lamp(form, indexed("Picture1", 0), Lamp::Shape::Box, White, 480, 150, 200);
-        c.Label1[49] = label(form, indexed("Label1", 49), QStringLiteral("RUN"), 840, 150, true);
+        c.modeLamps[0] = lamp(form, indexed("Picture1", 0), Lamp::Shape::Box, kWhite, 480, 150, 200);
+        c.captions[49] = label(form, indexed("Label1", 49), QStringLiteral("RUN"), 840, 150, true);
         const QRgb windowBackground = form->palette().color(QPalette::Base).rgb();
-        c.Picture1[1] =
+        c.modeLamps[1] =
             lamp(form, indexed("Picture1", 1), Lamp::Shape::Box, windowBackground, 1320, 150, 200);
-        c.Label1[0] = label(form, indexed("Label1", 0), QStringLiteral("PROG"), 1560, 150, true);
-        c.Command1 = button(form, QStringLiteral("Command1"), QStringLiteral("PLC运行"), 2280, 63,
+        c.captions[0] = label(form, indexed("Label1", 0), QStringLiteral("PROG"), 1560, 150, true);
+        c.runButton = button(form, QStringLiteral("Command1"), QStringLiteral("PLC运行"), 2280, 63,
                             1095, 375);
-        c.Command2 = button(form, QStringLiteral("Command2"), QStringLiteral("PLC停止"), 3600, 63,
+        c.progButton = button(form, QStringLiteral("Command2"), QStringLiteral("PLC停止"), 3600, 63,
                             1095, 375);
-        c.Label6 = label(form, QStringLiteral("Label6"), QStringLiteral("plc编程口波特率设为9600"),
+        c.baudNote = label(form, QStringLiteral("Label6"), QStringLiteral("plc编程口波特率设为9600"),
                          4920, 120, true);
-        setBackground(c.Label6, NotePink);
+        setBackground(c.baudNote, kNotePink);
     }
 
     // One row of lamps with their captions below them, 45 twips further left.
@@ -213,22 +213,22 @@ struct Builder {
                  const int* labelIndexes, const int* labelLefts, QChar prefix) {
         for (int i = 0; i < count; ++i) {
             lamps[i] =
-                lamp(f, indexed(shapeName, i), Lamp::Shape::Oval, LampGrey, lefts[i], 240, 105);
+                lamp(f, indexed(shapeName, i), Lamp::Shape::Oval, kLampGrey, lefts[i], 240, 105);
             const QString caption = prefix + QString::number(i, 16).toUpper();
             label1(f, labelIndexes[i], caption, labelLefts[i], 360);
         }
     }
 
     void lampFrames() {
-        c.Frame2 =
+        c.inputFrame =
             frame(form, "Frame2",
                   QStringLiteral("输入点状态实时显示：将PLC某输入点接通，相应指示灯颜色发生变化！"),
                   120, 480, 7215, 735);
-        c.Frame1 = frame(
+        c.outputFrame = frame(
             form, "Frame1",
             QStringLiteral("输出点状态实时显示：PLC某输出点有输出，相应的指示灯颜色发生变化！"),
             120, 1320, 7215, 735);
-        c.Frame3 = frame(form, "Frame3",
+        c.relayFrame = frame(form, "Frame3",
                          QStringLiteral("中间继电器R状态实时显示：R0--R7某一位状态发生变化，相应的"
                                         "指示灯颜色发生变化！"),
                          120, 2160, 7215, 735);
@@ -239,101 +239,102 @@ struct Builder {
             labelIndexes[i] = i == 0 ? 32 : i;
             labelLefts[i] = i == 15 ? 6802 : lefts[i] - 45;
         }
-        lampRow(c.Frame2, "Shape1", c.Shape1, 16, lefts, labelIndexes, labelLefts, u'X');
+        lampRow(c.inputFrame, "Shape1", c.inputLamps, 16, lefts, labelIndexes, labelLefts, u'X');
         for (int i = 0; i < 16; ++i) {
             lefts[i] = 285 + 437 * i;
             labelIndexes[i] = i == 0 ? 64 : 32 + i;
             labelLefts[i] = i == 15 ? 6802 : lefts[i] - 45;
         }
-        lampRow(c.Frame1, "Shape2", c.Shape2, 16, lefts, labelIndexes, labelLefts, u'Y');
+        lampRow(c.outputFrame, "Shape2", c.outputLamps, 16, lefts, labelIndexes, labelLefts, u'Y');
         const int relayLefts[8] = {1605, 2040, 2475, 2910, 3360, 3795, 4230, 4665};
         const int relayLabels[8] = {26, 27, 28, 29, 30, 31, 48, 18};
         int relayLabelLefts[8];
         for (int i = 0; i < 8; ++i) {
             relayLabelLefts[i] = relayLefts[i] - 45;
         }
-        lampRow(c.Frame3, "Shape3", c.Shape3, 8, relayLefts, relayLabels, relayLabelLefts, u'R');
+        lampRow(c.relayFrame, "Shape3", c.relayLamps, 8, relayLefts, relayLabels, relayLabelLefts, u'R');
     }
 
     void linkRows() {
         label1(form, 66, QStringLiteral("通讯口："), 120, 3090);
-        c.Combo1 = combo("Combo1", 960, 3030, 1215, 300);
+        c.portList = combo("Combo1", 960, 3030, 1215, 300);
         label1(form, 16, QStringLiteral("通讯超时："), 2400, 3090);
-        c.Combo2 = combo("Combo2", 3360, 3030, 1215, 300);
-        c.Label3 = label(form, QStringLiteral("Label3"), QStringLiteral("秒"), 4680, 3120);
-        c.Label2 = label(form, QStringLiteral("Label2"), QStringLiteral("通讯状态"), 5040, 3120);
-        setTextColour(c.Label2, StatusPurple);
-        c.Shape4 =
-            lamp(form, QStringLiteral("Shape4"), Lamp::Shape::Oval, LampGrey, 7080, 3120, 195);
+        c.timeoutList = combo("Combo2", 3360, 3030, 1215, 300);
+        c.secondsCaption = label(form, QStringLiteral("Label3"), QStringLiteral("秒"), 4680, 3120);
+        c.linkStatus = label(form, QStringLiteral("Label2"), QStringLiteral("通讯状态"), 5040, 3120);
+        setTextColour(c.linkStatus, kStatusPurple);
+        c.activityLamp =
+            lamp(form, QStringLiteral("Shape4"), Lamp::Shape::Oval, kLampGrey, 7080, 3120, 195);
 
-        c.Text8 = lockedBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
-        setBoxColours(c.Text8, BoxGrey, Black);
-        c.Text8->setText(contactLine());
-        c.Text8->setCursorPosition(0);
-        c.Text6 = lockedBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
-        setBoxColours(c.Text6, NotePink, Black);
+        c.infoLine = lockedBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
+        setBoxColours(c.infoLine, kBoxGrey, kBlack);
+        c.infoLine->setText(contactLine());
+        c.infoLine->setCursorPosition(0);
+        c.replyDataBox = lockedBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
+        setBoxColours(c.replyDataBox, kNotePink, kBlack);
         // Rewritten at every exchange with digits and hex letters, which need no shaping: laid
         // out without it, the text costs half as much and looks the same (kerning aside).
-        QFont data = c.Text6->font();
+        QFont data = c.replyDataBox->font();
         data.setStyleStrategy(QFont::PreferNoShaping);
-        c.Text6->setFont(data);
+        c.replyDataBox->setFont(data);
     }
 
     void registerFrame() {
-        c.Frame10 =
+        c.registerFrame =
             frame(form, "Frame10", QStringLiteral("寄存器数值实时显示"), 120, 3840, 7215, 735);
         for (int i = 0; i < 5; ++i) {
-            c.Label4[i] = label(c.Frame10, indexed("Label4", i), QStringLiteral("DT%1：").arg(i),
+            c.registerCaptions[i] = label(c.registerFrame, indexed("Label4", i), QStringLiteral("DT%1：").arg(i),
                                 120 + 1440 * i, 360);
-            c.Text5[i] = textBox(c.Frame10, indexed("Text5", i), 480 + 1440 * i, 315, 855, 270);
+            c.registerBoxes[i] = textBox(c.registerFrame, indexed("Text5", i), 480 + 1440 * i, 315, 855, 270);
         }
     }
 
     void registerOperations() {
-        c.Frame4 =
+        c.registerOpsFrame =
             frame(form, "Frame4", QStringLiteral("寄存器DT：数值操作"), 120, 4680, 3375, 2895);
-        c.Frame5 = frame(c.Frame4, "Frame5", QStringLiteral("  类型"), 360, 240, 2775, 615);
-        c.Option1 = option(c.Frame5, "Option1", QStringLiteral("十进制"), 240, 240, 855, 255);
-        c.Option2 = option(c.Frame5, "Option2", QStringLiteral("十六进制"), 1560, 240, 1095, 255);
-        c.Frame7 = frame(c.Frame4, "Frame7", QStringLiteral("  位数"), 360, 960, 2775, 615);
-        c.Option3 = option(c.Frame7, "Option3", QStringLiteral("16位"), 240, 240, 735, 255);
-        c.Option4 = option(c.Frame7, "Option4", QStringLiteral("32位"), 1560, 240, 855, 255);
-        setTextColour(label1(c.Frame4, 65, QStringLiteral("地址："), 360, 1680), CaptionBrown);
-        c.Label5 =
-            label(c.Frame4, QStringLiteral("Label5"), QStringLiteral("读/写数值："), 1800, 1680);
-        setTextColour(c.Label5, CaptionBrown);
-        c.Text1 = textBox(c.Frame4, QStringLiteral("Text1"), 360, 1920, 1215, 315);
-        c.Text1->setFont(songti(10.5));
-        c.Text1->setText(QStringLiteral("0"));
-        c.Text2 = textBox(c.Frame4, QStringLiteral("Text2"), 1800, 1920, 1335, 315);
-        c.Text2->setFont(songti(10.5));
-        c.Command5[0] =
-            button(c.Frame4, indexed("Command5", 0), QStringLiteral("读值"), 360, 2400, 1215, 300);
-        c.Command5[1] = button(c.Frame4, indexed("Command5", 1), QStringLiteral("寄存器D写入"),
+        c.numberSystemFrame = frame(c.registerOpsFrame, "Frame5", QStringLiteral("  类型"), 360, 240, 2775, 615);
+        c.decimalOption = option(c.numberSystemFrame, "Option1", QStringLiteral("十进制"), 240, 240, 855, 255);
+        c.hexOption = option(c.numberSystemFrame, "Option2", QStringLiteral("十六进制"), 1560, 240, 1095, 255);
+        c.widthFrame = frame(c.registerOpsFrame, "Frame7", QStringLiteral("  位数"), 360, 960, 2775, 615);
+        c.bits16Option = option(c.widthFrame, "Option3", QStringLiteral("16位"), 240, 240, 735, 255);
+        c.bits32Option = option(c.widthFrame, "Option4", QStringLiteral("32位"), 1560, 240, 855, 255);
+        setTextColour(label1(c.registerOpsFrame, 65, QStringLiteral("地址："), 360, 1680), kCaptionBrown);
+        c.valueCaption =
+            label(c.registerOpsFrame, QStringLiteral("Label5"), QStringLiteral("读/写数值："), 1800, 1680);
+        setTextColour(c.valueCaption, kCaptionBrown);
+        c.registerAddress = textBox(c.registerOpsFrame, QStringLiteral("Text1"), 360, 1920, 1215, 315);
+        c.registerAddress->setFont(songti(10.5));
+        c.registerAddress->setText(QStringLiteral("0"));
+        c.registerValue = textBox(c.registerOpsFrame, QStringLiteral("Text2"), 1800, 1920, 1335, 315);
+        c.registerValue->setFont(songti(10.5));
+        c.registerButtons[0] =
+            button(c.registerOpsFrame, indexed("Command5", 0), QStringLiteral("读值"), 360, 2400, 1215, 300);
+        c.registerButtons[1] = button(c.registerOpsFrame, indexed("Command5", 1), QStringLiteral("寄存器D写入"),
                                1800, 2400, 1335, 300);
     }
 
     void contactFrame() {
-        c.Frame6 = frame(form, "Frame6", QStringLiteral("元件状态"), 3720, 4680, 3615, 2895);
-        c.Option8 = option(c.Frame6, "Option8", QStringLiteral("X"), 480, 600, 855, 255);
-        c.Option9 = option(c.Frame6, "Option9", QStringLiteral("Y"), 1560, 600, 615, 255);
-        c.Option10 = option(c.Frame6, "Option10", QStringLiteral("R"), 2640, 600, 495, 255);
-        setTextColour(label1(c.Frame6, 68, QStringLiteral("地址："), 240, 1680), CaptionBrown);
-        setTextColour(label1(c.Frame6, 67, QStringLiteral("状态指示灯"), 2565, 1680), CaptionBrown);
-        c.Text3 = textBox(c.Frame6, QStringLiteral("Text3"), 240, 1920, 1575, 285);
-        c.Text3->setFont(songti(10.5));
-        c.Text3->setText(QStringLiteral("0"));
-        c.Shape8 = lamp(c.Frame6, QStringLiteral("Shape8"), Lamp::Shape::Circle, FrameBlue, 2760,
+        c.contactFrame = frame(form, "Frame6", QStringLiteral("元件状态"), 3720, 4680, 3615, 2895);
+        c.contactXOption = option(c.contactFrame, "Option8", QStringLiteral("X"), 480, 600, 855, 255);
+        c.contactYOption = option(c.contactFrame, "Option9", QStringLiteral("Y"), 1560, 600, 615, 255);
+        c.contactROption = option(c.contactFrame, "Option10", QStringLiteral("R"), 2640, 600, 495, 255);
+        setTextColour(label1(c.contactFrame, 68, QStringLiteral("地址："), 240, 1680), kCaptionBrown);
+        setTextColour(label1(c.contactFrame, 67, QStringLiteral("状态指示灯"), 2565, 1680), kCaptionBrown);
+        c.contactAddress = textBox(c.contactFrame, QStringLiteral("Text3"), 240, 1920, 1575, 285);
+        c.contactAddress->setFont(songti(10.5));
+        c.contactAddress->setText(QStringLiteral("0"));
+        c.contactLamp = lamp(c.contactFrame, QStringLiteral("Shape8"), Lamp::Shape::Circle, kFrameBlue, 2760,
                         1920, 300);
-        c.Command8 = button(c.Frame6, QStringLiteral("Command8"), QStringLiteral("置位"), 120, 2400,
+        c.setButton = button(c.contactFrame, QStringLiteral("Command8"), QStringLiteral("置位"), 120, 2400,
                             975, 300);
-        c.Command7 = button(c.Frame6, QStringLiteral("Command7"), QStringLiteral("复位"), 1320,
+        c.resetButton = button(c.contactFrame, QStringLiteral("Command7"), QStringLiteral("复位"), 1320,
                             2400, 975, 300);
-        c.Command9 = button(c.Frame6, QStringLiteral("Command9"), QStringLiteral("查询状态"), 2520,
+        c.queryButton = button(c.contactFrame, QStringLiteral("Command9"), QStringLiteral("查询状态"), 2520,
                             2400, 975, 300);
     }
 
     void window() {
+        form->setObjectName(QStringLiteral("Form1"));
         form->setWindowTitle(QStringLiteral("松下PLC通讯"));
         QIcon icon;
         for (const int size : {16, 32, 48, 64}) {
@@ -341,8 +342,8 @@ struct Builder {
         }
         form->setWindowIcon(icon);
         form->setFont(songti(9)); // the window's font, taken by every control that names none
-        setBackground(form, White);
-        form->setFixedSize(FormClientWidth, FormClientHeight);
+        setBackground(form, kWhite);
+        form->setFixedSize(kFormClientWidth, kFormClientHeight);
         if (form->isWindow()) {
             // A close button only: the window neither shrinks to the task bar nor grows.
             form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

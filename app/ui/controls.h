@@ -1,6 +1,5 @@
 #pragma once
-// Every control of the window under its name; arrays keep their indexes, so Label1[49] is the
-// caption "RUN". Elements of an array that the window does not have stay null.
+// The window's controls, built at their places with their captions, colours and fonts.
 
 #include "app/ui/lamp.h"
 
@@ -14,67 +13,111 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
+// Every control of the window. Each keeps the objectName that the layout gives it: the window's
+// identity for the layout tests, accessibility and outside tools. Array elements are named
+// Name_index ("Label1_49"). The table of objectName, member and what the control is:
+//
+//   objectName        member                  what it is
+//   Picture1_0, _1    modeLamps[0], [1]       the RUN and the PROG lamp
+//   Command1          runButton               "PLC运行": the PLC to RUN
+//   Command2          progButton              "PLC停止": the PLC to PROG
+//   Label6            baudNote                the note on the programming port's baud rate
+//   Label1_n          captions[n]             the captions: lamp names, RUN/PROG, field names
+//   Frame2            inputFrame              the frame of the input lamps
+//   Frame1            outputFrame             the frame of the output lamps
+//   Frame3            relayFrame              the frame of the relay lamps
+//   Shape1_0.._15     inputLamps[16]          X0..XF
+//   Shape2_0.._15     outputLamps[16]         Y0..YF
+//   Shape3_0.._7      relayLamps[8]           R0..R7
+//   Combo1            portList                Com1..Com10: the port
+//   Combo2            timeoutList             1..10: the reply timeout in seconds
+//   Label3            secondsCaption          "秒"
+//   Label2            linkStatus              the link status text
+//   Shape4            activityLamp            blinks with the traffic
+//   Text8             infoLine                the locked line of contact information
+//   Text6             replyDataBox            the data of the last poll reply
+//   Frame10           registerFrame           the frame of DT0..DT4
+//   Label4_0.._4      registerCaptions[5]     "DT0：".."DT4："
+//   Text5_0.._4       registerBoxes[5]        the values of DT0..DT4
+//   Frame4            registerOpsFrame        "寄存器DT：数值操作": read and write one register
+//   Frame5            numberSystemFrame       the number system
+//   Option1           decimalOption           "十进制"
+//   Option2           hexOption               "十六进制"
+//   Frame7            widthFrame              the width
+//   Option3           bits16Option            "16位"
+//   Option4           bits32Option            "32位"
+//   Label5            valueCaption            "读/写数值："
+//   Text1             registerAddress         the register's address
+//   Text2             registerValue           the value to write, or the value read
+//   Command5_0        registerButtons[0]      "读值": read
+//   Command5_1        registerButtons[1]      "寄存器D写入": write
+//   Frame6            contactFrame            "元件状态": one contact
+//   Option8..10       contactX/Y/ROption      the contact type X, Y or R
+//   Text3             contactAddress          the contact's address
+//   Shape8            contactLamp             the state of the contact last queried
+//   Command8          setButton               "置位": set the contact
+//   Command7          resetButton             "复位": reset the contact
+//   Command9          queryButton             "查询状态": query the contact
 struct Controls {
-    // Top strip: the RUN (0) and PROG (1) lamps, the mode buttons, the baud rate note.
-    Lamp* Picture1[2] = {};
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QLabel* Label6 = nullptr;
+    // Top strip.
+    Lamp* modeLamps[2] = {}; // 0 RUN, 1 PROG
+    QPushButton* runButton = nullptr;
+    QPushButton* progButton = nullptr;
+    QLabel* baudNote = nullptr;
 
-    // The captions of the window. Present: 0, 1-16, 18, 26-49, 64-68. Absent (null): 17, 19-25,
-    // 50-63.
-    QLabel* Label1[69] = {};
+    // Captions by their index. Present: 0, 1-16, 18, 26-49, 64-68; the others stay null.
+    QLabel* captions[69] = {};
 
-    // Lamp frames: inputs, outputs, relays.
-    QGroupBox* Frame2 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    Lamp* Shape1[16] = {}; // X0-XF
-    Lamp* Shape2[16] = {}; // Y0-YF
-    Lamp* Shape3[8] = {};  // R0-R7
+    // Lamp frames.
+    QGroupBox* inputFrame = nullptr;
+    QGroupBox* outputFrame = nullptr;
+    QGroupBox* relayFrame = nullptr;
+    Lamp* inputLamps[16] = {};
+    Lamp* outputLamps[16] = {};
+    Lamp* relayLamps[8] = {};
 
     // Link row and reply row.
-    QComboBox* Combo1 = nullptr;
-    QComboBox* Combo2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label2 = nullptr;
-    Lamp* Shape4 = nullptr;
-    QLineEdit* Text8 = nullptr;
-    QLineEdit* Text6 = nullptr;
+    QComboBox* portList = nullptr;
+    QComboBox* timeoutList = nullptr;
+    QLabel* secondsCaption = nullptr;
+    QLabel* linkStatus = nullptr;
+    Lamp* activityLamp = nullptr;
+    QLineEdit* infoLine = nullptr;
+    QLineEdit* replyDataBox = nullptr;
 
     // Data registers DT0-DT4.
-    QGroupBox* Frame10 = nullptr;
-    QLabel* Label4[5] = {};
-    QLineEdit* Text5[5] = {};
+    QGroupBox* registerFrame = nullptr;
+    QLabel* registerCaptions[5] = {};
+    QLineEdit* registerBoxes[5] = {};
 
     // Register read and write.
-    QGroupBox* Frame4 = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QGroupBox* Frame7 = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QRadioButton* Option3 = nullptr;
-    QRadioButton* Option4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QPushButton* Command5[2] = {};
+    QGroupBox* registerOpsFrame = nullptr;
+    QGroupBox* numberSystemFrame = nullptr;
+    QGroupBox* widthFrame = nullptr;
+    QRadioButton* decimalOption = nullptr;
+    QRadioButton* hexOption = nullptr;
+    QRadioButton* bits16Option = nullptr;
+    QRadioButton* bits32Option = nullptr;
+    QLabel* valueCaption = nullptr;
+    QLineEdit* registerAddress = nullptr;
+    QLineEdit* registerValue = nullptr;
+    QPushButton* registerButtons[2] = {}; // 0 read, 1 write
 
     // Contacts.
-    QGroupBox* Frame6 = nullptr;
-    QRadioButton* Option8 = nullptr;
-    QRadioButton* Option9 = nullptr;
-    QRadioButton* Option10 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    Lamp* Shape8 = nullptr;
-    QPushButton* Command8 = nullptr;
-    QPushButton* Command7 = nullptr;
-    QPushButton* Command9 = nullptr;
+    QGroupBox* contactFrame = nullptr;
+    QRadioButton* contactXOption = nullptr;
+    QRadioButton* contactYOption = nullptr;
+    QRadioButton* contactROption = nullptr;
+    QLineEdit* contactAddress = nullptr;
+    Lamp* contactLamp = nullptr;
+    QPushButton* setButton = nullptr;
+    QPushButton* resetButton = nullptr;
+    QPushButton* queryButton = nullptr;
 };
 
 // The client area: every control with a margin of 120 twips (8 px) at left, right and bottom.
-inline constexpr int FormClientWidth = 497;
-inline constexpr int FormClientHeight = 513;
+inline constexpr int kFormClientWidth = 497;
+inline constexpr int kFormClientHeight = 513;
 
 // Creates every control on `form` at its place, with its caption, colours and font, and makes
 // `form` the fixed-size white window with its title and icon, centred on its screen. Each control's

@@ -1,22 +1,22 @@
 #pragma once
 // The window in this process, with Com1 on a fresh fp0sim.
 
-#include "app/form1.h"
+#include "app/panelwindow.h"
 #include "link/qserialdevice.h"
 #include "sim/simprocess.h"
-#include "window/formfixture.h"
+#include "app/windowfixture.h"
 
 #include <QTest>
 
 template <typename Messages = RecordingMessages> struct SimFormT {
     SimProcess sim;
     Messages messages;
-    Form1 form;
+    PanelWindow form;
 
     explicit SimFormT(const QStringList& simArgs = {})
         : sim(simArgs),
           form(
-              std::make_unique<comm::QSerialDevice>(),
+              std::make_unique<serial::QSerialDevice>(),
               [this](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages) {}
 
     // One control line that must succeed; returns what follows "ok ".

@@ -19,37 +19,37 @@ private slots:
 void TestCommandsSim::runAndProg() {
     SimForm s;
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
-    s.form.Load();
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Picture1[0]->color(), Form1::ModeLit, 3000);
-    s.form.Command2Click();
+    s.form.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
+    s.form.switchToProg();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Picture1[1]->color(), Form1::ModeLit, 3000);
-    s.form.Command1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
+    s.form.switchToRun();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("run"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Picture1[0]->color(), Form1::ModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
     QCOMPARE(s.received().count(QStringLiteral("%01#RMP")), 1);
     QCOMPARE(s.received().count(QStringLiteral("%01#RMR")), 1);
 }
 
 void TestCommandsSim::setAndResetContacts() {
     SimForm s;
-    s.form.Load();
-    s.form.ui.Option9->click(); // Y
-    s.form.ui.Text3->setText(QStringLiteral("3"));
-    s.form.Command8Click();
+    s.form.start();
+    s.form.ui.contactYOption->click(); // Y
+    s.form.ui.contactAddress->setText(QStringLiteral("3"));
+    s.form.setContact();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("get Y3")), QStringLiteral("1"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Shape2[3]->color(), Form1::LampOn, 3000);
-    s.form.Command7Click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.outputLamps[3]->color(), PanelWindow::kLampOn, 3000);
+    s.form.resetContact();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("get Y3")), QStringLiteral("0"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Shape2[3]->color(), Form1::LampOff, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.outputLamps[3]->color(), PanelWindow::kLampOff, 3000);
 
-    s.form.ui.Option10->click(); // R
-    s.form.ui.Text3->setText(QStringLiteral("5"));
-    s.form.Command8Click();
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Shape3[5]->color(), Form1::LampOn, 3000);
+    s.form.ui.contactROption->click(); // R
+    s.form.ui.contactAddress->setText(QStringLiteral("5"));
+    s.form.setContact();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.relayLamps[5]->color(), PanelWindow::kLampOn, 3000);
     QCOMPARE(s.must(QStringLiteral("get R5")), QStringLiteral("1"));
-    s.form.Command7Click();
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Shape3[5]->color(), Form1::LampOff, 3000);
+    s.form.resetContact();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.relayLamps[5]->color(), PanelWindow::kLampOff, 3000);
     const QStringList frames = s.received();
     QCOMPARE(frames.count(QStringLiteral("%01#WCSY00031")), 1);
     QCOMPARE(frames.count(QStringLiteral("%01#WCSY00030")), 1);
@@ -60,13 +60,13 @@ void TestCommandsSim::setAndResetContacts() {
 void TestCommandsSim::queryLightsLamp() {
     SimForm s;
     s.must(QStringLiteral("set R1F 1"));
-    s.form.Load();
-    s.form.ui.Text3->setText(QStringLiteral("1f"));
-    s.form.Command9Click();
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Shape8->color(), Form1::LampOn, 3000);
-    s.form.ui.Text3->setText(QStringLiteral("1E"));
-    s.form.Command9Click();
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Shape8->color(), Form1::LampOff, 3000);
+    s.form.start();
+    s.form.ui.contactAddress->setText(QStringLiteral("1f"));
+    s.form.queryContact();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
+    s.form.ui.contactAddress->setText(QStringLiteral("1E"));
+    s.form.queryContact();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.contactLamp->color(), PanelWindow::kLampOff, 3000);
     QVERIFY(s.received().contains(QStringLiteral("%01#RCP1R001F")));
 }
 
@@ -97,34 +97,34 @@ void TestCommandsSim::writeRegister() {
     QFETCH(QString, held);
     QFETCH(QString, shown);
     SimForm s;
-    s.form.Load();
-    (hex ? s.form.ui.Option2 : s.form.ui.Option1)->click();
-    (sixteenBit ? s.form.ui.Option3 : s.form.ui.Option4)->click();
-    s.form.ui.Text1->setText(QStringLiteral("2"));
-    s.form.ui.Text2->setText(typed);
-    s.form.Command5Click(1);
+    s.form.start();
+    (hex ? s.form.ui.hexOption : s.form.ui.decimalOption)->click();
+    (sixteenBit ? s.form.ui.bits16Option : s.form.ui.bits32Option)->click();
+    s.form.ui.registerAddress->setText(QStringLiteral("2"));
+    s.form.ui.registerValue->setText(typed);
+    s.form.writeRegister();
     const QString get = sixteenBit ? QStringLiteral("get DT2") : QStringLiteral("get DDT2");
     QTRY_COMPARE_WITH_TIMEOUT(s.must(get), held, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Text5[2]->text(), shown, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.registerBoxes[2]->text(), shown, 3000);
     QVERIFY(s.messages.shown.isEmpty());
 }
 
 void TestCommandsSim::readRegister() {
     SimForm s;
     s.must(QStringLiteral("set DDT10 -123456"));
-    s.form.Load();
-    s.form.ui.Text1->setText(QStringLiteral("10"));
-    s.form.ui.Option4->click();
-    s.form.Command5Click(0);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Text2->text(), QStringLiteral("-123456"), 3000);
-    s.form.ui.Option2->click();
-    s.form.Command5Click(0);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Text2->text(), QStringLiteral("FFFE1DC0"), 3000);
-    s.form.ui.Option3->click();
-    s.form.Command5Click(0);
-    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.Text2->text(), QStringLiteral("1DC0"), 3000);
+    s.form.start();
+    s.form.ui.registerAddress->setText(QStringLiteral("10"));
+    s.form.ui.bits32Option->click();
+    s.form.readRegister();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.registerValue->text(), QStringLiteral("-123456"), 3000);
+    s.form.ui.hexOption->click();
+    s.form.readRegister();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.registerValue->text(), QStringLiteral("FFFE1DC0"), 3000);
+    s.form.ui.bits16Option->click();
+    s.form.readRegister();
+    QTRY_COMPARE_WITH_TIMEOUT(s.form.ui.registerValue->text(), QStringLiteral("1DC0"), 3000);
     // What a read shows writes back unchanged.
-    s.form.Command5Click(1);
+    s.form.writeRegister();
     QTRY_VERIFY_WITH_TIMEOUT(s.received().contains(QStringLiteral("%01#WDD0001000010C01D")), 3000);
     QCOMPARE(s.must(QStringLiteral("get DDT10")), QStringLiteral("4294843840")); // -123456
 }

@@ -1,5 +1,5 @@
 // fp0panel against a PLC played by this test on a real pseudo-terminal.
-#include "link/frame.h"
+#include "protocol/frame.h"
 #include "support/procstat.h"
 #include "support/ptypair.h"
 
@@ -22,7 +22,7 @@ QByteArray replyTo(const QByteArray& frame) {
     } else if (frame.startsWith("%01#RT")) {
         body = QStringLiteral("%01$RT0523058100000000");
     }
-    return comm::ToWire(comm::Frame(body));
+    return protocol::toWire(protocol::frame(body));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "exchange/kinds.h"
 #include "exchange/scheduler.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 #include "link/memorydevice.h"
 
 #include <QTest>
@@ -21,7 +21,7 @@ struct FakeView : ExchangeView {
 };
 
 QByteArray reply(const QString& body) {
-    return comm::ToWire(comm::Frame(body));
+    return protocol::toWire(protocol::frame(body));
 }
 
 // A normal reply to each poll, all bits clear.
@@ -34,8 +34,8 @@ const QList<QByteArray>& pollReplies() {
 }
 
 struct Fixture {
-    comm::MemoryDevice* device = new comm::MemoryDevice;
-    comm::CommControl fp0{std::unique_ptr<comm::SerialDevice>(device),
+    serial::MemoryDevice* device = new serial::MemoryDevice;
+    serial::SerialLine fp0{std::unique_ptr<serial::SerialDevice>(device),
                           [](int) { return QStringLiteral("/dev/fake"); }};
     FakeView view;
     Scheduler scheduler{fp0, view};
@@ -51,7 +51,7 @@ struct Fixture {
     // One tick; returns the bytes it wrote.
     QByteArray tick() {
         device->written.clear();
-        scheduler.Timer1Tick();
+        scheduler.onSendTick();
         return device->written;
     }
     void answer(const QByteArray& bytes) { device->feed(bytes); }
@@ -93,15 +93,15 @@ void TestScheduler::pollCycleInOrder() {
     };
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(f.tick(), expected[i].first);
-        QCOMPARE(f.fp0.RThreshold(), expected[i].second);
-        QVERIFY(!f.scheduler.Timer1.isActive());
-        QVERIFY(f.scheduler.Timer2.isActive());
+        QCOMPARE(f.line.RThreshold(), expected[i].second);
+        QVERIFY(!f.scheduler.ticking());
+        QVERIFY(f.scheduler.awaitingReply());
         QCOMPARE(f.view.activity, std::optional<bool>(false));
         f.answerPoll();
         QCOMPARE(f.view.linkStatus, LinkOk);
         QCOMPARE(f.view.activity, std::optional<bool>(true));
-        QVERIFY(f.scheduler.Timer1.isActive());
-        QVERIFY(!f.scheduler.Timer2.isActive());
+        QVERIFY(f.scheduler.ticking());
+        QVERIFY(!f.scheduler.awaitingReply());
     }
     QCOMPARE(f.view.polls.size(), 6);
     QCOMPARE(f.view.polls[4].step, 4);
@@ -114,13 +114,13 @@ void TestScheduler::silentPlc() {
     QVERIFY(f.tick().startsWith("%01#RDD"));
     f.answerPoll();
     QVERIFY(f.tick().startsWith("%01#RCP8"));
-    f.scheduler.Timer2Timeout();
+    f.scheduler.onReplyTimeout();
     QCOMPARE(f.view.linkStatus, LinkFailed);
     QCOMPARE(f.scheduler.state.pollStep, 0);
-    QVERIFY(f.scheduler.Timer1.isActive());
+    QVERIFY(f.scheduler.ticking());
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(f.tick(), QByteArray("%01#RDD000000000451\r"));
-        f.scheduler.Timer2Timeout();
+        f.scheduler.onReplyTimeout();
     }
 }
 
@@ -132,7 +132,7 @@ void TestScheduler::requestGoesAheadOfNextPoll() {
     f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMR"));
     f.answerPoll();
     QCOMPARE(f.tick(), QByteArray("%01#RMR4A\r"));
-    QCOMPARE(f.fp0.RThreshold(), 9);
+    QCOMPARE(f.line.RThreshold(), 9);
     f.answer(reply(QStringLiteral("%01$RM")));
     QVERIFY(!f.scheduler.state.requestPending);
     QVERIFY(f.tick().startsWith("%01#RCCX")); // the cycle resumes at its step
@@ -159,7 +159,7 @@ void TestScheduler::requestReplyLengths() {
     f.view.sixteenBit = sixteenBit;
     f.scheduler.placeRequest(kind, QStringLiteral("%01#RDD0010000100"));
     f.tick();
-    QCOMPARE(f.fp0.RThreshold(), length);
+    QCOMPARE(f.line.RThreshold(), length);
 }
 
 void TestScheduler::twoCommandsBeforeTickSendOnlySecond() {
@@ -177,7 +177,7 @@ void TestScheduler::timedOutRequestIsDropped() {
     Fixture f;
     f.scheduler.placeRequest(kinds::Set, QStringLiteral("%01#WCSR00051"));
     QVERIFY(f.tick().startsWith("%01#WCSR00051"));
-    f.scheduler.Timer2Timeout();
+    f.scheduler.onReplyTimeout();
     QVERIFY(!f.scheduler.state.requestPending);
     QVERIFY(!f.scheduler.state.pollPending);
     QCOMPARE(f.tick(), QByteArray("%01#RDD000000000451\r")); // never sent again
@@ -190,10 +190,10 @@ void TestScheduler::commandBehindInFlightRequestIsNext() {
     f.scheduler.placeRequest(kinds::Query, QStringLiteral("%01#RCP1R0005"));
     f.answer(reply(QStringLiteral("%01$RDE803")));
     // The read's reply went to the read's decoder, not to the query's.
-    QCOMPARE(f.decoded, QStringList{kinds::Read + u':' + comm::Frame(u"%01$RDE803")});
+    QCOMPARE(f.decoded, QStringList{kinds::Read + u':' + protocol::frame(u"%01$RDE803")});
     QVERIFY(f.scheduler.state.requestPending);
     QVERIFY(f.tick().startsWith("%01#RCP1R0005"));
-    QCOMPARE(f.fp0.RThreshold(), 10);
+    QCOMPARE(f.line.RThreshold(), 10);
     f.answer(reply(QStringLiteral("%01$RC1")));
     QCOMPARE(f.decoded.size(), 2);
     QVERIFY(f.decoded[1].startsWith(kinds::Query));
@@ -204,7 +204,7 @@ void TestScheduler::commandBehindInFlightRequestIsNext() {
     f.scheduler.placeRequest(kinds::Read, QStringLiteral("%01#RDD0001000010"));
     f.tick();
     f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMP"));
-    f.scheduler.Timer2Timeout();
+    f.scheduler.onReplyTimeout();
     QCOMPARE(f.tick(), QByteArray("%01#RMP48\r"));
 }
 
@@ -232,7 +232,7 @@ void TestScheduler::writeReplyLeavesDisplay() {
     QCOMPARE(f.view.polls.size(), pollsBefore);
     QCOMPARE(f.scheduler.state.pollStep, 1);
     QVERIFY(!f.scheduler.state.requestPending);
-    QVERIFY(f.scheduler.Timer1.isActive());
+    QVERIFY(f.scheduler.ticking());
     QVERIFY(f.decoded.isEmpty());
 }
 
@@ -246,7 +246,7 @@ void TestScheduler::errorReplyEndsNineCharacterExchange() {
     // An error reply to a poll is too short to end its wait.
     f.tick();
     f.answer(reply(QStringLiteral("%01!61")));
-    QVERIFY(f.scheduler.Timer2.isActive());
+    QVERIFY(f.scheduler.awaitingReply());
     QCOMPARE(f.view.polls.size(), 0);
 }
 
@@ -255,25 +255,25 @@ void TestScheduler::lateReplyAfterTimeoutIsDiscarded() {
     f.tick();
     f.answerPoll();
     f.tick(); // R poll
-    f.scheduler.Timer2Timeout();
+    f.scheduler.onReplyTimeout();
     f.answer(reply(QStringLiteral("%01$RC11111111"))); // the R reply, too late
     QCOMPARE(f.view.polls.size(), 1);
     QCOMPARE(f.view.linkStatus, LinkFailed);
-    QVERIFY(f.scheduler.Timer1.isActive());
+    QVERIFY(f.scheduler.ticking());
     // The next DT poll is not answered by a late R reply either.
     f.tick();
     f.answer(reply(QStringLiteral("%01$RC11111111")) + QByteArray(12, '0'));
     QCOMPARE(f.view.polls.size(), 1);
-    QVERIFY(f.scheduler.Timer2.isActive());
+    QVERIFY(f.scheduler.awaitingReply());
 }
 
 void TestScheduler::strayTextWhileWaitingKeepsWaiting() {
     Fixture f;
     f.tick();
     f.answer(QByteArray(40, '\x55'));
-    QVERIFY(f.scheduler.Timer2.isActive());
-    QVERIFY(!f.scheduler.Timer1.isActive());
-    QCOMPARE(f.fp0.InBufferCount(), 0);
+    QVERIFY(f.scheduler.awaitingReply());
+    QVERIFY(!f.scheduler.ticking());
+    QCOMPARE(f.line.InBufferCount(), 0);
     QCOMPARE(f.view.linkStatus, QString());
 }
 
@@ -297,8 +297,8 @@ void TestScheduler::portLostEndsWait() {
     f.device->failWith(QStringLiteral("Input/output error"));
     QVERIFY(f.scheduler.state.portMissing);
     QVERIFY(!f.scheduler.state.requestPending);
-    QVERIFY(!f.scheduler.Timer2.isActive());
-    QVERIFY(f.scheduler.Timer1.isActive());
+    QVERIFY(!f.scheduler.awaitingReply());
+    QVERIFY(f.scheduler.ticking());
     QCOMPARE(f.view.linkStatus, PortMissingText);
     QCOMPARE(f.tick(), QByteArray());
 }
@@ -306,10 +306,10 @@ void TestScheduler::portLostEndsWait() {
 void TestScheduler::timeoutList() {
     Fixture f;
     f.scheduler.Combo2Click(0);
-    QCOMPARE(f.scheduler.Timer2.interval(), 1000);
+    QCOMPARE(f.scheduler.replyTimeoutMs(), 1000);
     f.scheduler.Combo2Click(9);
-    QCOMPARE(f.scheduler.Timer2.interval(), 10000);
-    QVERIFY(!f.scheduler.Timer2.isActive());
+    QCOMPARE(f.scheduler.replyTimeoutMs(), 10000);
+    QVERIFY(!f.scheduler.awaitingReply());
 }
 
 QTEST_GUILESS_MAIN(TestScheduler)

@@ -2,7 +2,7 @@
 
 #include "exchange/kinds.h"
 #include "exchange/polls.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 #include "link/qserialdevice.h"
 
 #include <QComboBox>
@@ -42,8 +42,8 @@ QString bitText(quint16 v, int bits) {
 QString lampText(Lamp* const* lamps, int n) {
     QString text;
     for (int i = 0; i < n; ++i) {
-        text += lamps[i]->color() == Form1::LampOn    ? u'1'
-                : lamps[i]->color() == Form1::LampOff ? u'0'
+        text += lamps[i]->color() == PanelWindow::kLampOn    ? u'1'
+                : lamps[i]->color() == PanelWindow::kLampOff ? u'0'
                                                       : u'?';
     }
     return text;
@@ -61,7 +61,7 @@ const QList<QByteArray>& pollFrames() {
     static const QList<QByteArray> frames = [] {
         QList<QByteArray> out;
         for (const auto& poll : exchange::Polls()) {
-            out << comm::ToWire(comm::Frame(poll.text));
+            out << protocol::toWire(protocol::frame(poll.text));
         }
         return out;
     }();
@@ -87,17 +87,17 @@ QStringList PlcImage::controlLines() const {
     return lines;
 }
 
-WatchedForm::WatchedForm(FaultRig& rig, comm::CommControl::PortMap map, MessageSeam& messages)
-    : Form1(std::make_unique<comm::QSerialDevice>(), std::move(map), messages), rig_(rig) {}
+WatchedForm::WatchedForm(FaultRig& rig, serial::SerialLine::PortMap map, MessageSeam& messages)
+    : PanelWindow(std::make_unique<serial::QSerialDevice>(), std::move(map), messages), rig_(rig) {}
 
 void WatchedForm::showPoll(const exchange::PollDisplay& display) {
-    Form1::showPoll(display);
+    PanelWindow::showPoll(display);
     rig_.checkDisplay(display.step);
 }
 
 void WatchedForm::setLinkStatus(const QString& text) {
     rig_.statusChanged(text); // before the scheduler ends the wait, so it still knows the frame
-    Form1::setLinkStatus(text);
+    PanelWindow::setLinkStatus(text);
 }
 
 FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
@@ -119,7 +119,7 @@ FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
         messages);
     // After the scheduler's own handlers, which were connected first.
     connect(&form_->scheduler.Timer1, &QTimer::timeout, this, &FaultRig::afterTick);
-    connect(&form_->fp0, &comm::CommControl::portLost, this, &FaultRig::portLost);
+    connect(&form_->line, &serial::SerialLine::portLost, this, &FaultRig::portLost);
     using namespace exchange::kinds;
     for (const QString& kind : {Read, Write, Query, Set, Reset, Mode}) {
         form_->scheduler.setDecoder(
@@ -190,7 +190,7 @@ void FaultRig::runFor(int ms) {
 
 bool FaultRig::idle() const {
     return form_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::None &&
-           form_->scheduler.Timer1.isActive();
+           form_->scheduler.ticking();
 }
 
 bool FaultRig::pauseBeforePoll(int step, int timeoutMs) {
@@ -249,34 +249,34 @@ void FaultRig::place(Command command) {
     int target = 0;
     switch (command) {
     case Command::Write:
-        ui.Option1->setChecked(true);
-        ui.Option3->setChecked(true);
-        ui.Text1->setText(QString::number(kWriteRegister));
-        ui.Text2->setText(QString::number(nextWriteValue_));
+        ui.decimalOption->setChecked(true);
+        ui.bits16Option->setChecked(true);
+        ui.registerAddress->setText(QString::number(kWriteRegister));
+        ui.registerValue->setText(QString::number(nextWriteValue_));
         nextWriteValue_ = nextWriteValue_ % 30000 + 1; // every write of a run is told apart
-        form_->Command5Click(1);
+        form_->writeRegister();
         break;
     case Command::Read:
         target = reads_++ % 2;
-        ui.Text1->setText(QString::number(kReadRegisters[size_t(target)]));
-        form_->Command5Click(0);
+        ui.registerAddress->setText(QString::number(kReadRegisters[size_t(target)]));
+        form_->readRegister();
         break;
     case Command::Set:
     case Command::Reset:
-        ui.Option10->setChecked(true);
+        ui.contactROption->setChecked(true);
         form_->Option10Click();
-        ui.Text3->setText(kSetContact);
-        command == Command::Set ? form_->Command8Click() : form_->Command7Click();
+        ui.contactAddress->setText(kSetContact);
+        command == Command::Set ? form_->setContact() : form_->resetContact();
         break;
     case Command::Query:
-        ui.Option10->setChecked(true);
+        ui.contactROption->setChecked(true);
         form_->Option10Click();
         target = queries_++ % 2;
-        ui.Text3->setText(kQueryContacts[size_t(target)]);
-        form_->Command9Click();
+        ui.contactAddress->setText(kQueryContacts[size_t(target)]);
+        form_->queryContact();
         break;
     case Command::Run:
-        form_->Command1Click();
+        form_->switchToRun();
         break;
     }
     if (messages.shown.size() != boxes || !state.requestPending) {
@@ -344,7 +344,7 @@ void FaultRig::verifyCommands() {
         QList<QByteArray> expected;
         for (const Entry& e : entries_) {
             if (e.port == i && e.state != Entry::Sent) {
-                expected << comm::ToWire(comm::Frame(e.text));
+                expected << protocol::toWire(protocol::frame(e.text));
             }
         }
         QList<QByteArray>& wire = rx_[size_t(i)];
@@ -380,7 +380,7 @@ int FaultRig::shown(const QString& status) const {
 }
 
 int FaultRig::currentSim() const {
-    const int index = form_->ui.Combo1->currentIndex();
+    const int index = form_->ui.portList->currentIndex();
     return index >= 0 && index < int(sims_.size()) ? index : -1;
 }
 
@@ -390,28 +390,28 @@ bool FaultRig::matches(int step, const PlcImage& image, QString* why) const {
     switch (step) {
     case 0:
         for (int i = 0; i < 5; ++i) {
-            shownText += ui.Text5[i]->text() + u' ';
+            shownText += ui.registerBoxes[i]->text() + u' ';
             expected += QString::number(image.dt[size_t(i)]) + u' ';
         }
         for (int i = 0; i < 5; ++i) {
             expected += wireHex(quint16(image.dt[size_t(i)]));
         }
-        shownText += ui.Text6->text();
+        shownText += ui.replyDataBox->text();
         break;
     case 1:
-        shownText = lampText(ui.Shape3, 8) + u' ' + ui.Text6->text();
+        shownText = lampText(ui.relayLamps, 8) + u' ' + ui.replyDataBox->text();
         expected = expectedLamps(image.r, 8) + u' ' + expectedLamps(image.r, 8);
         break;
     case 2:
     case 3:
-        shownText = lampText(step == 2 ? ui.Shape1 : ui.Shape2, 16) + u' ' + ui.Text6->text();
+        shownText = lampText(step == 2 ? ui.inputLamps : ui.outputLamps, 16) + u' ' + ui.replyDataBox->text();
         expected = expectedLamps(step == 2 ? image.x : image.y, 16) + u' ' +
                    bitText(step == 2 ? image.x : image.y, 16);
         break;
     default:
         shownText = QStringLiteral("run %1 prog %2")
-                        .arg(ui.Picture1[0]->color() == Form1::ModeLit)
-                        .arg(ui.Picture1[1]->color() == Form1::ModeLit);
+                        .arg(ui.modeLamps[0]->color() == PanelWindow::kModeLit)
+                        .arg(ui.modeLamps[1]->color() == PanelWindow::kModeLit);
         expected = QStringLiteral("run %1 prog %2").arg(image.run).arg(!image.run);
         break;
     }
@@ -479,7 +479,7 @@ void FaultRig::afterTick() {
         commandFault(QStringLiteral("%1 went out, which nobody placed").arg(state.sendText));
         return;
     }
-    if (state.sendText != comm::Frame(waiting->text)) {
+    if (state.sendText != protocol::frame(waiting->text)) {
         commandFault(QStringLiteral("%1 went out for %2").arg(state.sendText, waiting->text));
     }
     waiting->state = Entry::Sent;
@@ -526,15 +526,15 @@ void FaultRig::operatorReply(const QString& kind, const QString& reply) {
     if (kind == exchange::kinds::Read) {
         form_->ShowReadValue(reply);
         const QString want = QString::number(image.reads[target]);
-        if (form_->ui.Text2->text() != want) {
+        if (form_->ui.registerValue->text() != want) {
             misattribution(QStringLiteral("the read of DT%1 shows %2, the simulator held %3")
                                .arg(kReadRegisters[target])
-                               .arg(form_->ui.Text2->text(), want));
+                               .arg(form_->ui.registerValue->text(), want));
         }
     } else if (kind == exchange::kinds::Query) {
         form_->ShowContactState(reply);
-        const QColor want = image.queries[target] ? Form1::LampOn : Form1::LampOff;
-        if (form_->ui.Shape8->color() != want) {
+        const QColor want = image.queries[target] ? PanelWindow::kLampOn : PanelWindow::kLampOff;
+        if (form_->ui.contactLamp->color() != want) {
             misattribution(
                 QStringLiteral("the query lamp does not show R%1").arg(kQueryContacts[target]));
         }

@@ -5,9 +5,9 @@
 // command the operator placed went on the wire exactly once or was dropped where the window
 // showed it.
 
-#include "app/form1.h"
+#include "app/panelwindow.h"
 #include "sim/simprocess.h"
-#include "window/formfixture.h"
+#include "app/windowfixture.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -43,10 +43,10 @@ enum class Command { Write, Read, Set, Reset, Query, Run };
 
 class FaultRig;
 
-// Form1 with its view calls watched; each still does what Form1 does.
-class WatchedForm : public Form1 {
+// PanelWindow with its view calls watched; each still does what PanelWindow does.
+class WatchedForm : public PanelWindow {
 public:
-    WatchedForm(FaultRig& rig, comm::CommControl::PortMap map, MessageSeam& messages);
+    WatchedForm(FaultRig& rig, serial::SerialLine::PortMap map, MessageSeam& messages);
     void showPoll(const exchange::PollDisplay& display) override;
     void setLinkStatus(const QString& text) override;
 

@@ -153,7 +153,7 @@ void TestFaults::faultTable() {
         QVERIFY(rig.hold(1, imageB()));
     }
     const QString heldDt100 = rig.must(0, QStringLiteral("get DT%1").arg(faults::kWriteRegister));
-    Form1& form = rig.form();
+    PanelWindow& form = rig.form();
     auto& ui = form.ui;
     const auto isOutstanding = [&] {
         return form.scheduler.outstanding().what != exchange::Scheduler::Outstanding::None;
@@ -174,23 +174,23 @@ void TestFaults::faultTable() {
         qInfo("the held port: %s", qPrintable(heldText));
     }
 
-    form.Load();
+    form.start();
     if (scenario == Scenario::HeldPort) {
         QCOMPARE(rig.messages.shown, QStringList{heldText});
         QVERIFY(form.state.portMissing);
         rig.markLog(0);
         rig.place(Command::Write);
         rig.runFor(300);
-        QCOMPARE(ui.Label2->text(), exchange::PortMissingText);
+        QCOMPARE(ui.linkStatus->text(), exchange::PortMissingText);
         QCOMPARE(rig.receivedSinceMark(0), QStringList{}); // nothing is sent while it is held
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(5000));
-        form.Combo1Click();
+        form.openChosenPort();
         QCOMPARE(rig.messages.shown.size(), 1);
     } else {
         QVERIFY(rig.messages.shown.isEmpty());
         QVERIFY2(rig.runUntil([&] { return everyStepShown(rig, {}); }, 5000), "no first cycle");
-        QCOMPARE(ui.Label2->text(), exchange::LinkOk);
+        QCOMPARE(ui.linkStatus->text(), exchange::LinkOk);
         QVERIFY(rig.pauseBeforePoll(2)); // the X poll goes next
         for (int i = 0; i < sims; ++i) {
             rig.collect(i);
@@ -219,23 +219,23 @@ void TestFaults::faultTable() {
 
     if (scenario == Scenario::Hangup) {
         QVERIFY2(rig.runUntil([&] { return form.state.portMissing; }, 3000), "no hang-up seen");
-        QVERIFY(!form.fp0.PortOpen());
+        QVERIFY(!form.line.PortOpen());
         rig.place(Command::Write);
         // A port whose far end is gone must not flood the window with errors.
         const double cpu = rig.cpuPercentOver(1000);
         qInfo("CPU with the port missing: %.1f %%", cpu);
         QVERIFY2(cpu < 10, qPrintable(QString::number(cpu)));
-        QCOMPARE(ui.Label2->text(), exchange::PortMissingText);
+        QCOMPARE(ui.linkStatus->text(), exchange::PortMissingText);
         QVERIFY(rig.receivedSinceMark(0) == QStringList{QStringLiteral("X")});
         QTRY_COMPARE_WITH_TIMEOUT(rig.must(0, QStringLiteral("get hangups")), QStringLiteral("1"),
                                   3000);
-        form.Combo1Click(); // the cable is back
+        form.openChosenPort(); // the cable is back
         QVERIFY(rig.messages.shown.isEmpty());
     }
     if (scenario == Scenario::OtherPort) {
         rig.runFor(300); // a few characters of the X reply are in
-        ui.Combo1->setCurrentIndex(1);
-        form.Combo1Click();
+        ui.portList->setCurrentIndex(1);
+        form.openChosenPort();
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
@@ -253,7 +253,7 @@ void TestFaults::faultTable() {
 
     // Label2: the timeouts, then the link shown working again.
     QCOMPARE(rig.timeouts - timeoutsBefore, timeouts);
-    QCOMPARE(ui.Label2->text(), exchange::LinkOk);
+    QCOMPARE(ui.linkStatus->text(), exchange::LinkOk);
     const auto after = rig.statuses.mid(statusesBefore);
     const bool failedShown = std::any_of(
         after.begin(), after.end(), [](const auto& s) { return s.text == exchange::LinkFailed; });
@@ -271,7 +271,7 @@ void TestFaults::faultTable() {
     QVERIFY(rig.runUntil([&] { return everyStepShown(rig, displaysBefore) && rig.idle(); }, 5000));
     QVERIFY2(rig.misattributed == 0, qPrintable(rig.notes.join(u'\n')));
     QCOMPARE(rig.stale, 0);
-    QCOMPARE(ui.Shape4->color(), Form1::LampOn);
+    QCOMPARE(ui.activityLamp->color(), PanelWindow::kLampOn);
 
     // The write: on the wire once, ended, and in the PLC unless the fault refused it.
     for (int i = 0; i < sims; ++i) {

@@ -3,7 +3,7 @@
 // reply of another shape has shown the line to be in step again.
 #include "exchange/kinds.h"
 #include "exchange/scheduler.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 #include "link/memorydevice.h"
 
 #include <QTest>
@@ -23,7 +23,7 @@ struct View : ExchangeView {
 };
 
 QByteArray reply(const QString& body) {
-    return comm::ToWire(comm::Frame(body));
+    return protocol::toWire(protocol::frame(body));
 }
 
 const QString DtPoll = QStringLiteral("%01#RDD0000000004");
@@ -31,8 +31,8 @@ const QString ReadDt101 = QStringLiteral("%01#RDD0010100101");
 const QString ReadDt102 = QStringLiteral("%01#RDD0010200102");
 
 struct Line {
-    comm::MemoryDevice* device = new comm::MemoryDevice;
-    comm::CommControl fp0{std::unique_ptr<comm::SerialDevice>(device),
+    serial::MemoryDevice* device = new serial::MemoryDevice;
+    serial::SerialLine fp0{std::unique_ptr<serial::SerialDevice>(device),
                           [](int) { return QStringLiteral("/dev/fake"); }};
     View view;
     Scheduler scheduler{fp0, view};
@@ -47,7 +47,7 @@ struct Line {
     // The command text of the frame one tick sends.
     QString tick() {
         device->written.clear();
-        scheduler.Timer1Tick();
+        scheduler.onSendTick();
         return QString::fromLatin1(device->written).chopped(3);
     }
     void answer(const QString& body) { device->feed(reply(body)); }
@@ -102,7 +102,7 @@ void TestLateReplies::heldAfterTimeout() {
     line.scheduler.placeRequest(firstKind, first);
     QCOMPARE(line.tick(), first);
     line.scheduler.placeRequest(nextKind, next); // waits behind it
-    line.scheduler.Timer2Timeout();
+    line.scheduler.onReplyTimeout();
     line.view.sixteenBit = nextSixteenBit;
     QCOMPARE(line.tick(), held ? DtPoll : next);
     QVERIFY(line.scheduler.state.requestPending);
@@ -113,7 +113,7 @@ void TestLateReplies::heldReadGoesOnceThePollIsAnswered() {
     line.scheduler.placeRequest(kinds::Read, ReadDt101);
     line.tick();
     line.scheduler.placeRequest(kinds::Read, ReadDt102);
-    line.scheduler.Timer2Timeout();
+    line.scheduler.onReplyTimeout();
     QCOMPARE(line.tick(), DtPoll); // the second read waits; its text stays in the slot
     QCOMPARE(line.scheduler.state.sendText, ReadDt102);
     // The PLC never answered the first read: the poll's reply comes, and shows the line in step.
@@ -121,7 +121,7 @@ void TestLateReplies::heldReadGoesOnceThePollIsAnswered() {
     QCOMPARE(line.view.polls.size(), 1);
     QCOMPARE(line.tick(), ReadDt102);
     line.answer(QStringLiteral("%01$RD7856"));
-    QCOMPARE(line.decoded, QStringList{comm::Frame(u"%01$RD7856")});
+    QCOMPARE(line.decoded, QStringList{protocol::frame(u"%01$RD7856")});
     QVERIFY(!line.scheduler.state.requestPending);
     QCOMPARE(line.tick(), QStringLiteral("%01#RCP8R0000R0001R0002R0003R0004R0005R0006R0007"));
 }
@@ -131,14 +131,14 @@ void TestLateReplies::heldReadDroppedWhenThePollTimesOut() {
     line.scheduler.placeRequest(kinds::Read, ReadDt101);
     line.tick();
     line.scheduler.placeRequest(kinds::Read, ReadDt102);
-    line.scheduler.Timer2Timeout();
+    line.scheduler.onReplyTimeout();
     QCOMPARE(line.tick(), DtPoll);
     // The first read's reply comes late, and the poll's reply runs into it.
     line.answer(QStringLiteral("%01$RD3412"));
     line.answer(QStringLiteral("%01$RD01000200030004000500"));
     QVERIFY(line.decoded.isEmpty());
     QVERIFY(line.view.polls.isEmpty());
-    line.scheduler.Timer2Timeout();
+    line.scheduler.onReplyTimeout();
     // Still not known to be in step: the read is dropped, as the second timeout shows, rather
     // than kept to go out whenever the line comes back.
     QVERIFY(!line.scheduler.state.requestPending);
@@ -155,9 +155,9 @@ void TestLateReplies::sameShapePollReplyProvesNothing() {
     Line line;
     line.scheduler.placeRequest(kinds::Read, ReadDt101);
     line.tick();
-    line.scheduler.Timer2Timeout();
+    line.scheduler.onReplyTimeout();
     QCOMPARE(line.tick(), DtPoll);
-    line.scheduler.Timer2Timeout();
+    line.scheduler.onReplyTimeout();
     line.scheduler.placeRequest(kinds::Read, ReadDt102);
     QCOMPARE(line.tick(), DtPoll);
     line.answer(QStringLiteral("%01$RD01000200030004000500"));

@@ -63,7 +63,7 @@ QPoint twipsCentre(QWidget* form, int left, int top, int size) {
 
 void showWindow(Window& w) {
     QVERIFY2(w.sim.isRunning(), qPrintable(w.sim.errorString()));
-    w.form.Load();
+    w.form.start();
     w.form.show();
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
@@ -92,10 +92,10 @@ void TestRealWindow::lampsOnScreen() {
     w.must(QStringLiteral("set WY0 0x0102")); // Y1, Y8
     w.must(QStringLiteral("set WR0 0x0081")); // R0, R7
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape1[15]->color(), Form1::LampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape2[8]->color(), Form1::LampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape3[7]->color(), Form1::LampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Picture1[0]->color(), Form1::ModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.inputLamps[15]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.outputLamps[8]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.relayLamps[7]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
     QTest::qWait(100);
 
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -107,49 +107,49 @@ void TestRealWindow::lampsOnScreen() {
     // The lamp rows stand where the layout puts them: frames at left 120, tops 480, 1320, 2160.
     const QList<int> xOn = {0, 2, 15};
     for (int i = 0; i < 16; ++i) {
-        const QColor want = xOn.contains(i) ? Form1::LampOn : Form1::LampOff;
+        const QColor want = xOn.contains(i) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
         QCOMPARE(pixel(twipsCentre(&w.form, 120 + 210 + 442 * i, 480 + 240, 105)), want);
-        const QColor wantY = (i == 1 || i == 8) ? Form1::LampOn : Form1::LampOff;
+        const QColor wantY = (i == 1 || i == 8) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
         QCOMPARE(pixel(twipsCentre(&w.form, 120 + 285 + 437 * i, 1320 + 240, 105)), wantY);
     }
     const int rLeft[8] = {1605, 2040, 2475, 2910, 3360, 3795, 4230, 4665};
     for (int i = 0; i < 8; ++i) {
-        const QColor want = (i == 0 || i == 7) ? Form1::LampOn : Form1::LampOff;
+        const QColor want = (i == 0 || i == 7) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
         QCOMPARE(pixel(twipsCentre(&w.form, 120 + rLeft[i], 2160 + 240, 105)), want);
     }
     // RUN lamp lit red, PROG lamp in the window's background colour.
-    QCOMPARE(pixel(twipsCentre(&w.form, 480, 150, 200)), Form1::ModeLit);
+    QCOMPARE(pixel(twipsCentre(&w.form, 480, 150, 200)), PanelWindow::kModeLit);
     QCOMPARE(pixel(twipsCentre(&w.form, 1320, 150, 200)), w.form.palette().color(QPalette::Base));
 }
 
 void TestRealWindow::clicksReachThePlc() {
     Window w;
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Label2->text(), exchange::LinkOk, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.linkStatus->text(), exchange::LinkOk, 3000);
 
-    clickOn(w.form.ui.Option9); // Y
-    QVERIFY(w.form.ui.Option9->isChecked());
-    typeInto(w.form.ui.Text3, QStringLiteral("3"));
-    clickOn(w.form.ui.Command8);
+    clickOn(w.form.ui.contactYOption); // Y
+    QVERIFY(w.form.ui.contactYOption->isChecked());
+    typeInto(w.form.ui.contactAddress, QStringLiteral("3"));
+    clickOn(w.form.ui.setButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get Y3")), QStringLiteral("1"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape2[3]->color(), Form1::LampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.outputLamps[3]->color(), PanelWindow::kLampOn, 3000);
 
-    clickOn(w.form.ui.Command9);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Shape8->color(), Form1::LampOn, 3000);
+    clickOn(w.form.ui.queryButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
 
-    clickOn(w.form.ui.Option2); // hexadecimal
-    clickOn(w.form.ui.Option4); // 32 bits
-    typeInto(w.form.ui.Text1, QStringLiteral("2"));
-    typeInto(w.form.ui.Text2, QStringLiteral("1e240"));
-    clickOn(w.form.ui.Command5[1]);
+    clickOn(w.form.ui.hexOption); // hexadecimal
+    clickOn(w.form.ui.bits32Option); // 32 bits
+    typeInto(w.form.ui.registerAddress, QStringLiteral("2"));
+    typeInto(w.form.ui.registerValue, QStringLiteral("1e240"));
+    clickOn(w.form.ui.registerButtons[1]);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get DDT2")), QStringLiteral("123456"), 3000);
-    typeInto(w.form.ui.Text2, QString());
-    clickOn(w.form.ui.Command5[0]);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Text2->text(), QStringLiteral("1E240"), 3000);
+    typeInto(w.form.ui.registerValue, QString());
+    clickOn(w.form.ui.registerButtons[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.registerValue->text(), QStringLiteral("1E240"), 3000);
 
-    clickOn(w.form.ui.Command2);
+    clickOn(w.form.ui.progButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Picture1[1]->color(), Form1::ModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
 
     const QStringList frames = w.received();
     for (const char* sent : {"%01#WCSY00031", "%01#RCP1Y0003", "%01#WDD000020000340E20100",
@@ -162,23 +162,23 @@ void TestRealWindow::clicksReachThePlc() {
 void TestRealWindow::refusedEntriesSendNothing() {
     Window w;
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.Label2->text(), exchange::LinkOk, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.linkStatus->text(), exchange::LinkOk, 3000);
     w.sim.command(QStringLiteral("trace clear"));
 
-    typeInto(w.form.ui.Text3, QString());
-    clickOn(w.form.ui.Command8);
+    typeInto(w.form.ui.contactAddress, QString());
+    clickOn(w.form.ui.setButton);
     QTRY_COMPARE(w.messages.shown.size(), 1);
     QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
     // Without a window manager the window is not re-activated after the box; its focus child is.
-    QTRY_COMPARE(w.form.focusWidget(), w.form.ui.Text3);
+    QTRY_COMPARE(w.form.focusWidget(), w.form.ui.contactAddress);
 
-    typeInto(w.form.ui.Text3, QStringLiteral("12345"));
-    clickOn(w.form.ui.Command9);
+    typeInto(w.form.ui.contactAddress, QStringLiteral("12345"));
+    clickOn(w.form.ui.queryButton);
     QTRY_COMPARE(w.messages.shown.size(), 2);
     QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
 
-    typeInto(w.form.ui.Text2, QStringLiteral("32768"));
-    clickOn(w.form.ui.Command5[1]);
+    typeInto(w.form.ui.registerValue, QStringLiteral("32768"));
+    clickOn(w.form.ui.registerButtons[1]);
     QTRY_COMPARE(w.messages.shown.size(), 3);
     QCOMPARE(w.messages.shown.last(), QStringLiteral("数值超限！"));
 

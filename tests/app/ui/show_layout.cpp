@@ -19,22 +19,22 @@ int main(int argc, char* argv[]) {
     if (args.contains(QStringLiteral("--lit"))) {
         const QColor on(192, 0, 0), off(224, 224, 224);
         for (int i = 0; i < 16; ++i) {
-            c.Shape1[i]->setColor(i % 2 ? on : off);
-            c.Shape2[i]->setColor(i % 3 ? off : on);
+            c.inputLamps[i]->setColor(i % 2 ? on : off);
+            c.outputLamps[i]->setColor(i % 3 ? off : on);
         }
         for (int i = 0; i < 8; ++i) {
-            c.Shape3[i]->setColor(i % 2 ? off : on);
+            c.relayLamps[i]->setColor(i % 2 ? off : on);
         }
-        c.Picture1[0]->setColor(QColor(255, 0, 0));
-        c.Shape4->setColor(on);
-        c.Shape8->setColor(off);
+        c.modeLamps[0]->setColor(QColor(255, 0, 0));
+        c.activityLamp->setColor(on);
+        c.contactLamp->setColor(off);
         for (int i = 0; i < 5; ++i) {
-            c.Text5[i]->setText(QString::number(-32768 + 16384 * i));
+            c.registerBoxes[i]->setText(QString::number(-32768 + 16384 * i));
         }
-        c.Text6->setText(QStringLiteral("64003412FFFF0080FF7F"));
-        c.Label2->setText(QStringLiteral("您的电脑没有此通讯口"));
-        c.Label2->adjustSize();
-        c.Text2->setText(QStringLiteral("-2147483648"));
+        c.replyDataBox->setText(QStringLiteral("64003412FFFF0080FF7F"));
+        c.linkStatus->setText(QStringLiteral("您的电脑没有此通讯口"));
+        c.linkStatus->adjustSize();
+        c.registerValue->setText(QStringLiteral("-2147483648"));
     }
 
     const qsizetype out = args.indexOf(QStringLiteral("-o"));

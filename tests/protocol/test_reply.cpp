@@ -1,5 +1,5 @@
 #include "exchange/replycheck.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 #include <QTest>
 
@@ -7,7 +7,7 @@ using exchange::AcceptReply;
 
 namespace {
 QString reply(const QString& body) {
-    return comm::Frame(body);
+    return protocol::frame(body);
 }
 } // namespace
 

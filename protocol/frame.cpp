@@ -1,30 +1,41 @@
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace comm {
+namespace protocol {
 namespace {
 constexpr const char* kCharset = "GBK";
 
 // Opening a converter looks its tables up by name, which costs more than a whole frame's
 // conversion; every frame and reply goes through these, so each thread keeps one of each.
-QStringEncoder& Encoder() {
+QStringEncoder& encoder() {
     thread_local QStringEncoder encoder(kCharset);
     encoder.resetState();
     return encoder;
 }
 
-QStringDecoder& Decoder() {
+QStringDecoder& decoder() {
     thread_local QStringDecoder decoder(kCharset);
     decoder.resetState();
     return decoder;
 }
 } // namespace
 
-QString FCS(QStringView text) {
+QString commandText(QStringView code, QStringView data) {
+    QString text;
+    text.reserve(kDataAt + data.size());
+    text += kStart;
+    text += kStation;
+    text += kCommandMark;
+    text += code;
+    text += data;
+    return text;
+}
+
+QString checkCode(QStringView text) {
     quint16 acc = 0;
-    QStringEncoder& encoder = Encoder();
+    QStringEncoder& enc = encoder();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() < 0x80) {
@@ -33,7 +44,7 @@ QString FCS(QStringView text) {
         }
         // One character at a time (a surrogate pair stays together) so that each code is known.
         const qsizetype len = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QByteArray code = encoder.encode(text.sliced(i, len));
+        const QByteArray code = enc.encode(text.sliced(i, len));
         i += len - 1;
         quint16 value = 0;
         for (char b : code) {
@@ -48,16 +59,16 @@ QString FCS(QStringView text) {
     return hex;
 }
 
-QString Frame(QStringView text) {
-    return text.toString() + FCS(text) + QChar(u'\r');
+QString frame(QStringView text) {
+    return text.toString() + checkCode(text) + QChar(kEnd);
 }
 
-QByteArray ToWire(QStringView text) {
-    return Encoder().encode(text);
+QByteArray toWire(QStringView text) {
+    return encoder().encode(text);
 }
 
-QString FromWire(const QByteArray& bytes) {
-    return Decoder().decode(bytes);
+QString fromWire(const QByteArray& bytes) {
+    return decoder().decode(bytes);
 }
 
-} // namespace comm
+} // namespace protocol

@@ -1,4 +1,4 @@
-#include "link/commcontrol.h"
+#include "link/serialline.h"
 #include "link/memorydevice.h"
 #include "link/openport.h"
 #include "link/portmap.h"
@@ -62,64 +62,64 @@ void TestCommControl::settings() {
 
 void TestCommControl::thresholdRaisesReceiveEvent() {
     Fixture f;
-    QVERIFY(f.fp0.setPortOpen(true));
+    QVERIFY(f.line.setPortOpen(true));
     QCOMPARE(f.device->lastSettings.parity, QSerialPort::OddParity);
-    f.fp0.setRThreshold(9);
-    QSignalSpy spy(&f.fp0, &CommControl::OnComm);
+    f.line.setRThreshold(9);
+    QSignalSpy spy(&f.line, &CommControl::OnComm);
     f.device->feed("%01$RM");
     QCOMPARE(spy.count(), 0);
     f.device->feed("21\r");
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(f.fp0.CommEvent(), 2);
+    QCOMPARE(f.line.CommEvent(), 2);
 }
 
 void TestCommControl::inputReadsAllAndEmpties() {
     Fixture f;
-    QVERIFY(f.fp0.setPortOpen(true));
+    QVERIFY(f.line.setPortOpen(true));
     f.device->feed("abc");
     f.device->feed("def");
-    QCOMPARE(f.fp0.InBufferCount(), 6);
-    QCOMPARE(f.fp0.Input(), QStringLiteral("abcdef"));
-    QCOMPARE(f.fp0.Input(), QString());
+    QCOMPARE(f.line.InBufferCount(), 6);
+    QCOMPARE(f.line.Input(), QStringLiteral("abcdef"));
+    QCOMPARE(f.line.Input(), QString());
 }
 
 void TestCommControl::discardDropsReceived() {
     Fixture f;
-    QVERIFY(f.fp0.setPortOpen(true));
+    QVERIFY(f.line.setPortOpen(true));
     f.device->feed("stale");
-    f.fp0.setInBufferCount(0);
-    f.fp0.setOutBufferCount(0);
-    QCOMPARE(f.fp0.Input(), QString());
+    f.line.setInBufferCount(0);
+    f.line.setOutBufferCount(0);
+    QCOMPARE(f.line.Input(), QString());
     QCOMPARE(f.device->outputDiscards, 1);
 }
 
 void TestCommControl::openDiscardsStaleInput() {
     Fixture f;
-    QVERIFY(f.fp0.setPortOpen(true));
+    QVERIFY(f.line.setPortOpen(true));
     f.device->feed("old");
-    f.fp0.setPortOpen(false);
-    QVERIFY(f.fp0.setPortOpen(true));
-    QCOMPARE(f.fp0.InBufferCount(), 0);
+    f.line.setPortOpen(false);
+    QVERIFY(f.line.setPortOpen(true));
+    QCOMPARE(f.line.InBufferCount(), 0);
 }
 
 void TestCommControl::failureClosesOnce() {
     Fixture f;
-    QVERIFY(f.fp0.setPortOpen(true));
-    QSignalSpy lost(&f.fp0, &CommControl::portLost);
+    QVERIFY(f.line.setPortOpen(true));
+    QSignalSpy lost(&f.line, &SerialLine::lost);
     f.device->failWith(QStringLiteral("gone"));
     f.device->failWith(QStringLiteral("gone again")); // a closed device stays quiet
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("gone"));
-    QVERIFY(!f.fp0.PortOpen());
+    QVERIFY(!f.line.PortOpen());
 }
 
 void TestCommControl::openFailureCarriesDeviceText() {
     Fixture f;
     f.device->openablePaths = {QStringLiteral("/dev/fake2")};
     f.device->openError = QStringLiteral("Permission denied");
-    QVERIFY(!f.fp0.setPortOpen(true));
-    QCOMPARE(f.fp0.ErrorDescription(), QStringLiteral("Permission denied"));
-    QVERIFY(!f.fp0.PortOpen());
+    QVERIFY(!f.line.setPortOpen(true));
+    QCOMPARE(f.line.ErrorDescription(), QStringLiteral("Permission denied"));
+    QVERIFY(!f.line.PortOpen());
 }
 
 void TestCommControl::unmappedPortFails() {
@@ -133,28 +133,28 @@ void TestCommControl::unmappedPortFails() {
 
 void TestCommControl::openStepsInOrder() {
     Fixture f;
-    QVERIFY(!OpenPortSteps(f.fp0, 0));
+    QVERIFY(!OpenPortSteps(f.line, 0));
     QCOMPARE(f.device->opened, QStringList{QStringLiteral("/dev/fake1")});
     f.device->feed("left over");
     // The same port again: closed, reopened, both buffers emptied.
-    QVERIFY(!OpenPortSteps(f.fp0, 0));
+    QVERIFY(!OpenPortSteps(f.line, 0));
     QCOMPARE(f.device->opened.size(), 2);
-    QVERIFY(f.fp0.PortOpen());
-    QCOMPARE(f.fp0.InBufferCount(), 0);
-    QCOMPARE(f.fp0.Settings(), QStringLiteral("9600,o,8,1"));
-    QCOMPARE(f.fp0.InputLen(), 0);
+    QVERIFY(f.line.PortOpen());
+    QCOMPARE(f.line.InBufferCount(), 0);
+    QCOMPARE(f.line.Settings(), QStringLiteral("9600,o,8,1"));
+    QCOMPARE(f.line.InputLen(), 0);
     // A port that fails leaves the control closed with the device's text.
     f.device->openablePaths = {QStringLiteral("/dev/fake1")};
-    const auto error = OpenPortSteps(f.fp0, 4);
+    const auto error = OpenPortSteps(f.line, 4);
     QCOMPARE(error, std::optional<QString>(f.device->openError));
-    QVERIFY(!f.fp0.PortOpen());
-    QCOMPARE(f.fp0.CommPort(), 5);
+    QVERIFY(!f.line.PortOpen());
+    QCOMPARE(f.line.CommPort(), 5);
 }
 
 void TestCommControl::comTenIsPortTen() {
     Fixture f;
-    QVERIFY(!OpenPortSteps(f.fp0, 9));
-    QCOMPARE(f.fp0.CommPort(), 10);
+    QVERIFY(!OpenPortSteps(f.line, 9));
+    QCOMPARE(f.line.CommPort(), 10);
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/fake10"));
 }
 
@@ -163,14 +163,14 @@ void TestCommControl::hostPortOrder() {
                               "/dev/ttyUSB2", "/dev/ttyS10",   "/dev/ttyS2"};
     const QStringList expected = {"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS0",
                                   "/dev/ttyS1",   "/dev/ttyS2",   "/dev/ttyS10"};
-    QCOMPARE(OrderHostPorts(host), expected);
+    QCOMPARE(orderHostPorts(host), expected);
 }
 
 void TestCommControl::environmentNamesDevice() {
     qputenv("FP0PANEL_COM7", "/tmp/some-pty");
-    QCOMPARE(ComPortDevice(7), QStringLiteral("/tmp/some-pty"));
+    QCOMPARE(comPortDevice(7), QStringLiteral("/tmp/some-pty"));
     qunsetenv("FP0PANEL_COM7");
-    QVERIFY(ComPortDevice(7) != QStringLiteral("/tmp/some-pty"));
+    QVERIFY(comPortDevice(7) != QStringLiteral("/tmp/some-pty"));
 }
 
 QTEST_GUILESS_MAIN(TestCommControl)

@@ -271,39 +271,39 @@ void TestLayout::everyArrayElementPresent() {
         present << i;
     }
     for (int i = 0; i < 69; ++i) {
-        QCOMPARE(w->c.Label1[i] != nullptr, present.contains(i));
+        QCOMPARE(w->c.captions[i] != nullptr, present.contains(i));
         if (present.contains(i)) {
-            QCOMPARE(w->c.Label1[i]->objectName(), QStringLiteral("Label1_%1").arg(i));
+            QCOMPARE(w->c.captions[i]->objectName(), QStringLiteral("Label1_%1").arg(i));
         }
     }
     // The pointers of the record are the controls that carry the names.
     for (int i = 0; i < 16; ++i) {
-        QCOMPARE(w->get(QStringLiteral("Shape1_%1").arg(i)), w->c.Shape1[i]);
-        QCOMPARE(w->get(QStringLiteral("Shape2_%1").arg(i)), w->c.Shape2[i]);
+        QCOMPARE(w->get(QStringLiteral("Shape1_%1").arg(i)), w->c.inputLamps[i]);
+        QCOMPARE(w->get(QStringLiteral("Shape2_%1").arg(i)), w->c.outputLamps[i]);
     }
     for (int i = 0; i < 8; ++i) {
-        QCOMPARE(w->get(QStringLiteral("Shape3_%1").arg(i)), w->c.Shape3[i]);
+        QCOMPARE(w->get(QStringLiteral("Shape3_%1").arg(i)), w->c.relayLamps[i]);
     }
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(w->get(QStringLiteral("Text5_%1").arg(i)), w->c.Text5[i]);
-        QCOMPARE(w->get(QStringLiteral("Label4_%1").arg(i)), w->c.Label4[i]);
+        QCOMPARE(w->get(QStringLiteral("Text5_%1").arg(i)), w->c.registerBoxes[i]);
+        QCOMPARE(w->get(QStringLiteral("Label4_%1").arg(i)), w->c.registerCaptions[i]);
     }
-    QCOMPARE(w->get("Picture1_0"), w->c.Picture1[0]);
-    QCOMPARE(w->get("Picture1_1"), w->c.Picture1[1]);
-    QCOMPARE(w->get("Command5_0"), w->c.Command5[0]);
-    QCOMPARE(w->get("Command5_1"), w->c.Command5[1]);
+    QCOMPARE(w->get("Picture1_0"), w->c.modeLamps[0]);
+    QCOMPARE(w->get("Picture1_1"), w->c.modeLamps[1]);
+    QCOMPARE(w->get("Command5_0"), w->c.registerButtons[0]);
+    QCOMPARE(w->get("Command5_1"), w->c.registerButtons[1]);
     const QList<QPair<const char*, QWidget*>> single = {
-        {"Command1", w->c.Command1}, {"Command2", w->c.Command2}, {"Label6", w->c.Label6},
-        {"Frame1", w->c.Frame1},     {"Frame2", w->c.Frame2},     {"Frame3", w->c.Frame3},
-        {"Frame10", w->c.Frame10},   {"Frame4", w->c.Frame4},     {"Frame5", w->c.Frame5},
-        {"Frame7", w->c.Frame7},     {"Frame6", w->c.Frame6},     {"Shape4", w->c.Shape4},
-        {"Shape8", w->c.Shape8},     {"Combo1", w->c.Combo1},     {"Combo2", w->c.Combo2},
-        {"Label2", w->c.Label2},     {"Label3", w->c.Label3},     {"Label5", w->c.Label5},
-        {"Text1", w->c.Text1},       {"Text2", w->c.Text2},       {"Text3", w->c.Text3},
-        {"Text6", w->c.Text6},       {"Text8", w->c.Text8},       {"Option1", w->c.Option1},
-        {"Option2", w->c.Option2},   {"Option3", w->c.Option3},   {"Option4", w->c.Option4},
-        {"Option8", w->c.Option8},   {"Option9", w->c.Option9},   {"Option10", w->c.Option10},
-        {"Command7", w->c.Command7}, {"Command8", w->c.Command8}, {"Command9", w->c.Command9},
+        {"Command1", w->c.runButton}, {"Command2", w->c.progButton}, {"Label6", w->c.baudNote},
+        {"Frame1", w->c.outputFrame},     {"Frame2", w->c.inputFrame},     {"Frame3", w->c.relayFrame},
+        {"Frame10", w->c.registerFrame},   {"Frame4", w->c.registerOpsFrame},     {"Frame5", w->c.numberSystemFrame},
+        {"Frame7", w->c.widthFrame},     {"Frame6", w->c.contactFrame},     {"Shape4", w->c.activityLamp},
+        {"Shape8", w->c.contactLamp},     {"Combo1", w->c.portList},     {"Combo2", w->c.timeoutList},
+        {"Label2", w->c.linkStatus},     {"Label3", w->c.secondsCaption},     {"Label5", w->c.valueCaption},
+        {"Text1", w->c.registerAddress},       {"Text2", w->c.registerValue},       {"Text3", w->c.contactAddress},
+        {"Text6", w->c.replyDataBox},       {"Text8", w->c.infoLine},       {"Option1", w->c.decimalOption},
+        {"Option2", w->c.hexOption},   {"Option3", w->c.bits16Option},   {"Option4", w->c.bits32Option},
+        {"Option8", w->c.contactXOption},   {"Option9", w->c.contactYOption},   {"Option10", w->c.contactROption},
+        {"Command7", w->c.resetButton}, {"Command8", w->c.setButton}, {"Command9", w->c.queryButton},
     };
     for (const auto& [name, ptr] : single) {
         QVERIFY2(ptr != nullptr, name);
@@ -408,33 +408,33 @@ void TestLayout::startLooks() {
     Window fresh;
     const Controls& c = fresh.c;
     for (int i = 0; i < 16; ++i) {
-        QCOMPARE(c.Shape1[i]->color(), LampGrey);
-        QCOMPARE(c.Shape2[i]->color(), LampGrey);
+        QCOMPARE(c.inputLamps[i]->color(), LampGrey);
+        QCOMPARE(c.outputLamps[i]->color(), LampGrey);
     }
     for (int i = 0; i < 8; ++i) {
-        QCOMPARE(c.Shape3[i]->color(), LampGrey);
+        QCOMPARE(c.relayLamps[i]->color(), LampGrey);
     }
-    QCOMPARE(c.Shape4->color(), LampGrey);
-    QCOMPARE(c.Shape8->color(), FrameBlue);
-    QCOMPARE(c.Picture1[0]->color(), QColor(Qt::white));
-    QCOMPARE(c.Picture1[1]->color(), fresh.form.palette().color(QPalette::Base));
-    QCOMPARE(c.Label2->text(), QStringLiteral("通讯状态"));
-    QCOMPARE(c.Text1->text(), QStringLiteral("0"));
-    QCOMPARE(c.Text3->text(), QStringLiteral("0"));
-    QVERIFY(c.Text2->text().isEmpty());
-    QVERIFY(c.Text6->text().isEmpty());
+    QCOMPARE(c.activityLamp->color(), LampGrey);
+    QCOMPARE(c.contactLamp->color(), FrameBlue);
+    QCOMPARE(c.modeLamps[0]->color(), QColor(Qt::white));
+    QCOMPARE(c.modeLamps[1]->color(), fresh.form.palette().color(QPalette::Base));
+    QCOMPARE(c.linkStatus->text(), QStringLiteral("通讯状态"));
+    QCOMPARE(c.registerAddress->text(), QStringLiteral("0"));
+    QCOMPARE(c.contactAddress->text(), QStringLiteral("0"));
+    QVERIFY(c.registerValue->text().isEmpty());
+    QVERIFY(c.replyDataBox->text().isEmpty());
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(c.Text5[i]->text().isEmpty());
+        QVERIFY(c.registerBoxes[i]->text().isEmpty());
     }
-    QVERIFY(!c.Text8->text().isEmpty());
+    QVERIFY(!c.infoLine->text().isEmpty());
     // The lists are filled by start-up, and take no typed text.
-    for (const QComboBox* box : {c.Combo1, c.Combo2}) {
+    for (const QComboBox* box : {c.portList, c.timeoutList}) {
         QCOMPARE(box->count(), 0);
         QVERIFY(!box->isEditable());
     }
     // Start-up makes the first choice in each group.
     for (const QRadioButton* o :
-         {c.Option1, c.Option2, c.Option3, c.Option4, c.Option8, c.Option9, c.Option10}) {
+         {c.decimalOption, c.hexOption, c.bits16Option, c.bits32Option, c.contactXOption, c.contactYOption, c.contactROption}) {
         QVERIFY(!o->isChecked());
     }
 }
@@ -462,15 +462,15 @@ void TestLayout::optionGroupsIndependent() {
     Window f;
     f.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form));
-    for (QRadioButton* o : {f.c.Option1, f.c.Option3, f.c.Option10}) {
+    for (QRadioButton* o : {f.c.decimalOption, f.c.bits16Option, f.c.contactROption}) {
         o->setChecked(true);
     }
     auto* target = qobject_cast<QRadioButton*>(f.get(click));
     QSignalSpy clicked(target, &QAbstractButton::clicked);
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, target->height() / 2));
     QCOMPARE(clicked.count(), 1);
-    for (const QRadioButton* o : {f.c.Option1, f.c.Option2, f.c.Option3, f.c.Option4, f.c.Option8,
-                                  f.c.Option9, f.c.Option10}) {
+    for (const QRadioButton* o : {f.c.decimalOption, f.c.hexOption, f.c.bits16Option, f.c.bits32Option, f.c.contactXOption,
+                                  f.c.contactYOption, f.c.contactROption}) {
         QVERIFY2(o->isChecked() == selected.contains(o->objectName()), qPrintable(o->objectName()));
     }
 }
@@ -514,7 +514,7 @@ void TestLayout::controlsInsideTheirContainers() {
 void TestLayout::sameMarginRightBottomAsLeft() {
     int left = INT_MAX, right = 0, bottom = 0;
     for (const QWidget* f :
-         {w->c.Frame2, w->c.Frame1, w->c.Frame3, w->c.Frame10, w->c.Frame4, w->c.Frame6}) {
+         {w->c.inputFrame, w->c.outputFrame, w->c.relayFrame, w->c.registerFrame, w->c.registerOpsFrame, w->c.contactFrame}) {
         left = qMin(left, f->x());
         right = qMax(right, f->geometry().right() + 1);
         bottom = qMax(bottom, f->geometry().bottom() + 1);
@@ -522,7 +522,7 @@ void TestLayout::sameMarginRightBottomAsLeft() {
     QCOMPARE(left, 8);
     QCOMPARE(w->form.width() - right, left);
     QCOMPARE(w->form.height() - bottom, left);
-    QCOMPARE(w->form.size(), QSize(FormClientWidth, FormClientHeight));
+    QCOMPARE(w->form.size(), QSize(kFormClientWidth, kFormClientHeight));
 }
 
 // Captions may touch what stands next to them, as they did when sized for 宋体; everything
@@ -548,12 +548,12 @@ void TestLayout::noOverlapsWithinAContainer() {
         }
     }
     // Label6 ends inside the window and clear of the mode buttons.
-    QVERIFY(w->c.Label6->x() > w->c.Command2->geometry().right());
+    QVERIFY(w->c.baudNote->x() > w->c.progButton->geometry().right());
 }
 
 void TestLayout::lampCaptionsUnderTheirLamps() {
     const QList<QWidget*> all = namedControls(w->form);
-    for (const QWidget* frame : {w->c.Frame2, w->c.Frame1, w->c.Frame3}) {
+    for (const QWidget* frame : {w->c.inputFrame, w->c.outputFrame, w->c.relayFrame}) {
         QList<QWidget*> captions, lamps;
         for (QWidget* c : childrenIn(all, frame)) {
             (qobject_cast<QLabel*>(c) ? captions : lamps) << c;

@@ -1,8 +1,8 @@
 #pragma once
-// A Form1 over a memory device, with every message box answered and recorded.
+// A PanelWindow over a memory device, with every message box answered and recorded.
 
-#include "app/form1.h"
-#include "link/frame.h"
+#include "app/panelwindow.h"
+#include "protocol/frame.h"
 #include "link/memorydevice.h"
 
 struct RecordingMessages : MessageSeam {
@@ -10,17 +10,17 @@ struct RecordingMessages : MessageSeam {
     void information(QWidget*, const QString& text) override { shown << text; }
 };
 
-struct FormFixture {
+struct WindowFixture {
     RecordingMessages messages;
-    comm::MemoryDevice* device = new comm::MemoryDevice;
-    Form1 form{std::unique_ptr<comm::SerialDevice>(device),
+    serial::MemoryDevice* device = new serial::MemoryDevice;
+    PanelWindow form{std::unique_ptr<serial::SerialDevice>(device),
                [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages};
 
     exchange::ExchangeState& state() { return form.state; }
     QByteArray tick() {
         device->written.clear();
-        form.scheduler.Timer1Tick();
+        form.scheduler.onSendTick();
         return device->written;
     }
-    void answer(const QString& body) { device->feed(comm::ToWire(comm::Frame(body))); }
+    void answer(const QString& body) { device->feed(protocol::toWire(protocol::frame(body))); }
 };

@@ -1,0 +1,230 @@
+#include "app/panelwindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using commands::ContactAction;
+
+const QColor PanelWindow::kLampOn = QColor(192, 0, 0);
+const QColor PanelWindow::kLampOff = QColor(224, 224, 224);
+const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
+
+namespace {
+const QString kLineSettings = QStringLiteral("9600,o,8,1");
+} // namespace
+
+PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
+                         MessageSeam& messages, QWidget* parent)
+    : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
+      portMap_(std::move(portMap)), messages_(messages) {
+    connect(ui.portList, &QComboBox::activated, this, &PanelWindow::openChosenPort);
+    connect(ui.timeoutList, &QComboBox::activated, this, &PanelWindow::applyChosenTimeout);
+    connect(ui.runButton, &QPushButton::clicked, this, &PanelWindow::switchToRun);
+    connect(ui.progButton, &QPushButton::clicked, this, &PanelWindow::switchToProg);
+    connect(ui.setButton, &QPushButton::clicked, this, &PanelWindow::setContact);
+    connect(ui.resetButton, &QPushButton::clicked, this, &PanelWindow::resetContact);
+    connect(ui.queryButton, &QPushButton::clicked, this, &PanelWindow::queryContact);
+    connect(ui.registerButtons[0], &QPushButton::clicked, this, &PanelWindow::readRegister);
+    connect(ui.registerButtons[1], &QPushButton::clicked, this, &PanelWindow::writeRegister);
+}
+
+PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::start() {
+    for (int n = 1; n <= 10; ++n) {
+        ui.portList->addItem(QStringLiteral("Com%1").arg(n));
+    }
+    for (int n = 1; n <= 10; ++n) {
+        ui.timeoutList->addItem(QString::number(n));
+    }
+    ui.portList->setCurrentIndex(0);
+    openChosenPort();
+    ui.timeoutList->setCurrentIndex(0);
+    applyChosenTimeout();
+    ui.decimalOption->setChecked(true);
+    ui.bits16Option->setChecked(true);
+    ui.contactROption->setChecked(true);
+    scheduler.start();
+}
+
+void PanelWindow::openChosenPort() {
+    // Nothing goes out from the moment of the choice until the port is open, also while the box
+    // of a failed open is up.
+    scheduler.setPortOpen(false);
+    const int port = ui.portList->currentIndex() + 1;
+    const QString path = portMap_ ? portMap_(port) : QString();
+    ui.portList->setToolTip(path);
+    if (path.isEmpty()) {
+        line.close();
+        messages_.information(
+            this, QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
+                      .arg(port));
+        return;
+    }
+    if (!line.open(path, *serial::parseLineSettings(kLineSettings))) {
+        messages_.information(this, line.errorText());
+        return;
+    }
+    scheduler.setPortOpen(true);
+}
+
+void PanelWindow::applyChosenTimeout() {
+    scheduler.setReplyTimeout(ui.timeoutList->currentIndex() + 1);
+}
+
+void PanelWindow::switchToRun() {
+    apply(commands::switchMode(true));
+}
+void PanelWindow::switchToProg() {
+    apply(commands::switchMode(false));
+}
+
+QString PanelWindow::contactType() const {
+    if (ui.contactXOption->isChecked()) {
+        return QStringLiteral("X");
+    }
+    if (ui.contactYOption->isChecked()) {
+        return QStringLiteral("Y");
+    }
+    return QStringLiteral("R");
+}
+
+void PanelWindow::setContact() {
+    contactCommand(ContactAction::Set);
+}
+void PanelWindow::resetContact() {
+    contactCommand(ContactAction::Reset);
+}
+void PanelWindow::queryContact() {
+    contactCommand(ContactAction::Query);
+}
+
+void PanelWindow::contactCommand(ContactAction action) {
+    apply(commands::contactCommand(action, contactType(), ui.contactAddress->text()));
+}
+
+void PanelWindow::readRegister() {
+    apply(commands::readRegister(ui.registerAddress->text(), ui.bits16Option->isChecked()));
+}
+
+void PanelWindow::writeRegister() {
+    apply(commands::writeRegister(ui.registerAddress->text(), ui.registerValue->text(),
+                                  ui.bits16Option->isChecked(), ui.decimalOption->isChecked()));
+}
+
+void PanelWindow::apply(const commands::Outcome& outcome) {
+    if (outcome.refusal) {
+        messages_.information(this, outcome.refusal->message);
+        if (outcome.refusal->focus) {
+            switch (*outcome.refusal->focus) {
+            case commands::Field::RegisterAddress:
+                ui.registerAddress->setFocus();
+                break;
+            case commands::Field::RegisterValue:
+                ui.registerValue->setFocus();
+                break;
+            case commands::Field::ContactAddress:
+                ui.contactAddress->setFocus();
+                break;
+            }
+        }
+        return;
+    }
+    if (outcome.request) {
+        scheduler.placeRequest(*outcome.request);
+    }
+}
+
+void PanelWindow::showReply(const protocol::Request& request, const QString& reply) {
+    switch (request.kind) {
+    case protocol::RequestKind::ReadRegister:
+        showReadValue(reply);
+        break;
+    case protocol::RequestKind::QueryContact:
+        showContactState(reply);
+        break;
+    case protocol::RequestKind::WriteRegister:
+    case protocol::RequestKind::SetContact:
+    case protocol::RequestKind::ResetContact:
+    case protocol::RequestKind::Mode:
+        break; // the reply only ends the exchange
+    }
+}
+
+void PanelWindow::showReadValue(const QString& reply) {
+    ui.registerValue->setText(protocol::readValueText(reply, ui.bits16Option->isChecked(),
+                                                      ui.hexOption->isChecked()));
+}
+
+void PanelWindow::showContactState(const QString& reply) {
+    if (const auto on = protocol::contactState(reply)) {
+        ui.contactLamp->setColor(*on ? kLampOn : kLampOff);
+    }
+}
+
+QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
+    switch (status) {
+    case exchange::LinkStatus::Ok:
+        return QStringLiteral("通讯正常");
+    case exchange::LinkStatus::Failed:
+        return QStringLiteral("通讯不正常");
+    case exchange::LinkStatus::PortMissing:
+        return QStringLiteral("您的电脑没有此通讯口");
+    }
+    return {};
+}
+
+void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
+    const QString text = linkStatusText(status);
+    if (ui.linkStatus->text() != text) {
+        ui.linkStatus->setText(text);
+        ui.linkStatus->adjustSize();
+    }
+}
+
+void PanelWindow::setActivityLamp(bool on) {
+    ui.activityLamp->setColor(on ? kLampOn : kLampOff);
+}
+
+void PanelWindow::setTextIfChanged(QLineEdit* box, const QString& text) {
+    // Polls repeat the same values all day; an unchanged box needs no repaint.
+    if (box->text() != text) {
+        box->setText(text);
+        box->setCursorPosition(0); // a text wider than its box shows its start
+    }
+}
+
+void PanelWindow::setLamps(Lamp* const* lamps, const QList<bool>& on) {
+    for (qsizetype i = 0; i < on.size(); ++i) {
+        lamps[i]->setColor(on[i] ? kLampOn : kLampOff);
+    }
+}
+
+void PanelWindow::showPoll(const protocol::PollDisplay& display) {
+    setTextIfChanged(ui.replyDataBox, display.replyData);
+    switch (display.step) {
+    case 0:
+        for (int i = 0; i < 5; ++i) {
+            setTextIfChanged(ui.registerBoxes[i], display.dtValues.value(i));
+        }
+        break;
+    case 1:
+        setLamps(ui.relayLamps, display.lamps);
+        break;
+    case 2:
+        setLamps(ui.inputLamps, display.lamps);
+        break;
+    case 3:
+        setLamps(ui.outputLamps, display.lamps);
+        break;
+    default: {
+        const QColor unlit = palette().color(QPalette::Base);
+        ui.modeLamps[0]->setColor(display.run ? kModeLit : unlit);
+        ui.modeLamps[1]->setColor(display.run ? unlit : kModeLit);
+        break;
+    }
+    }
+}

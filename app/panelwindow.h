@@ -1,0 +1,69 @@
+#pragma once
+// The window: its controls, the start-up sequence and the operator's commands. The exchange with
+// the PLC lives in the scheduler; the window tells it what the operator chose and shows what it
+// reports, in the window's words.
+
+#include "app/messages.h"
+#include "app/ui/controls.h"
+#include "commands/commands.h"
+#include "exchange/scheduler.h"
+#include "link/serialline.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class PanelWindow : public QWidget, public exchange::ExchangeView {
+    Q_OBJECT
+public:
+    using PortMap = std::function<QString(int port)>; // host device path of Com n, empty if none
+
+    PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
+                MessageSeam& messages, QWidget* parent = nullptr);
+    ~PanelWindow() override;
+
+    // Start-up: fills the lists, opens Com1, sets the timeout and the options, starts polling.
+    void start();
+
+    // The operator's choices and commands.
+    void openChosenPort();
+    void applyChosenTimeout();
+    void switchToRun();
+    void switchToProg();
+    void setContact();
+    void resetContact();
+    void queryContact();
+    void readRegister();
+    void writeRegister();
+
+    // The contact type chosen: "X", "Y" or "R".
+    QString contactType() const;
+
+    // ExchangeView
+    void setLinkStatus(exchange::LinkStatus status) override;
+    void setActivityLamp(bool on) override;
+    void showPoll(const protocol::PollDisplay& display) override;
+    void showReply(const protocol::Request& request, const QString& reply) override;
+
+    // The words of the link status.
+    static QString linkStatusText(exchange::LinkStatus status);
+
+    Controls ui;
+    serial::SerialLine line;
+    exchange::Scheduler scheduler;
+
+    static const QColor kLampOn;
+    static const QColor kLampOff;
+    static const QColor kModeLit;
+
+private:
+    void contactCommand(commands::ContactAction action);
+    void apply(const commands::Outcome& outcome);
+    void showReadValue(const QString& reply);
+    void showContactState(const QString& reply);
+    void setLamps(Lamp* const* lamps, const QList<bool>& on);
+    static void setTextIfChanged(QLineEdit* box, const QString& text);
+
+    PortMap portMap_;
+    MessageSeam& messages_;
+};

@@ -1,0 +1,133 @@
+#include "link/serialline.h"
+
+namespace serial {
+namespace {
+// Nothing legitimate comes close: the longest reply is 29 characters. Keeps a babbling line from
+// growing the buffer without bound while nobody reads it.
+constexpr qsizetype kMaxBuffered = 64 * 1024;
+} // namespace
+
+std::optional<LineSettings> parseLineSettings(QStringView text) {
+    const auto parts = text.split(u',');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    LineSettings s;
+    bool ok = false;
+    s.baudRate = parts[0].trimmed().toInt(&ok);
+    if (!ok || s.baudRate <= 0) {
+        return std::nullopt;
+    }
+    const QString parity = parts[1].trimmed().toString().toLower();
+    if (parity == u"n") {
+        s.parity = QSerialPort::NoParity;
+    } else if (parity == u"o") {
+        s.parity = QSerialPort::OddParity;
+    } else if (parity == u"e") {
+        s.parity = QSerialPort::EvenParity;
+    } else if (parity == u"m") {
+        s.parity = QSerialPort::MarkParity;
+    } else if (parity == u"s") {
+        s.parity = QSerialPort::SpaceParity;
+    } else {
+        return std::nullopt;
+    }
+    const int data = parts[2].trimmed().toInt(&ok);
+    if (!ok || data < 5 || data > 8) {
+        return std::nullopt;
+    }
+    s.dataBits = static_cast<QSerialPort::DataBits>(data);
+    const QStringView stop = parts[3].trimmed();
+    if (stop == u"1") {
+        s.stopBits = QSerialPort::OneStop;
+    } else if (stop == u"1.5") {
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    } else if (stop == u"2") {
+        s.stopBits = QSerialPort::TwoStop;
+    } else {
+        return std::nullopt;
+    }
+    return s;
+}
+
+SerialLine::SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent)
+    : QObject(parent), device_(std::move(device)) {
+    connect(device_.get(), &SerialDevice::readyRead, this, &SerialLine::onReadyRead);
+    connect(device_.get(), &SerialDevice::failed, this, &SerialLine::onFailed);
+}
+
+SerialLine::~SerialLine() = default;
+
+bool SerialLine::isOpen() const {
+    return device_->isOpen();
+}
+
+bool SerialLine::open(const QString& path, const LineSettings& settings) {
+    close();
+    if (!device_->open(path, settings)) {
+        error_ = device_->errorString();
+        if (error_.isEmpty()) {
+            error_ = QStringLiteral("%1: cannot be opened").arg(path);
+        }
+        return false;
+    }
+    error_.clear();
+    // Bytes that reached the device before it was opened belong to nobody.
+    discardBuffers();
+    return true;
+}
+
+void SerialLine::close() {
+    if (device_->isOpen()) {
+        device_->close();
+    }
+    in_.clear();
+}
+
+void SerialLine::awaitCharacters(int count) {
+    awaited_ = count;
+    device_->setWakeThreshold(count - static_cast<int>(in_.size()));
+}
+
+void SerialLine::discardInput() {
+    in_.clear();
+    device_->discardInput();
+    device_->setWakeThreshold(awaited_);
+}
+
+void SerialLine::discardBuffers() {
+    discardInput();
+    device_->discardOutput();
+}
+
+void SerialLine::send(const QByteArray& bytes) {
+    if (device_->isOpen()) {
+        device_->write(bytes);
+    }
+}
+
+QByteArray SerialLine::takeReceived() {
+    QByteArray taken;
+    taken.swap(in_);
+    return taken;
+}
+
+void SerialLine::onReadyRead() {
+    in_ += device_->readAll();
+    if (in_.size() > kMaxBuffered) {
+        in_.remove(0, in_.size() - kMaxBuffered);
+    }
+    if (awaited_ > 0 && in_.size() >= awaited_) {
+        emit charactersArrived();
+    } else if (awaited_ > 0) {
+        device_->setWakeThreshold(awaited_ - static_cast<int>(in_.size()));
+    }
+}
+
+void SerialLine::onFailed(const QString& description) {
+    device_->close();
+    in_.clear();
+    emit lost(description);
+}
+
+} // namespace serial

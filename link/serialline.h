@@ -1,0 +1,58 @@
+#pragma once
+// The serial line to the PLC: opened with its line settings, it says once when the characters it
+// was told to await have arrived, and hands them over whole. Only this class touches the device.
+
+#include "link/serialdevice.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace serial {
+
+// The line settings as "9600,o,8,1" (baud, parity n/o/e/m/s, data bits 5-8, stop bits 1/1.5/2).
+std::optional<LineSettings> parseLineSettings(QStringView text);
+
+class SerialLine : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent = nullptr);
+    ~SerialLine() override;
+
+    // Opens the device at `path`, dropping whatever it held from before; false with
+    // errorText() on failure. An open line is closed first.
+    bool open(const QString& path, const LineSettings& settings);
+    void close();
+    bool isOpen() const;
+    QString errorText() const { return error_; }
+
+    // charactersArrived() is emitted once this many characters are buffered (0: never).
+    void awaitCharacters(int count);
+    int awaitedCharacters() const { return awaited_; }
+    int bufferedCharacters() const { return static_cast<int>(in_.size()); }
+
+    // Drops what was received and not taken, and what was not yet transmitted.
+    void discardBuffers();
+    void send(const QByteArray& bytes);
+    // Everything received so far; the buffer is empty afterwards.
+    QByteArray takeReceived();
+
+signals:
+    void charactersArrived();
+    // The open device failed (pulled adapter, far end gone) and has been closed. Once per open.
+    void lost(const QString& description);
+
+private:
+    void onReadyRead();
+    void onFailed(const QString& description);
+    void discardInput();
+
+    std::unique_ptr<SerialDevice> device_;
+    int awaited_ = 0;
+    QByteArray in_;
+    QString error_;
+};
+
+} // namespace serial

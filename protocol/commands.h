@@ -1,0 +1,55 @@
+#pragma once
+// One builder per command that the panel sends. Each gives the command text (no check code, no
+// CR), the code its reply must echo and the length of its normal reply, so that whoever sends a
+// command knows from then on how its answer looks.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <array>
+
+namespace protocol {
+
+struct Command {
+    QString text;      // "%01#" + code + data
+    QString replyCode; // the code a normal reply echoes ("RD", "WD", "RC", ...)
+    int replyLength = 0;
+    friend bool operator==(const Command&, const Command&) = default;
+};
+
+// The register address field holds five decimal digits: DT0 to DT99999.
+inline constexpr int kLastRegister = 99999;
+// A contact is its type (X, Y, R) and four characters: three decimal digits of the word and one
+// hexadecimal digit of the bit ("001F" is bit F of word 1).
+inline constexpr qsizetype kContactAddressLength = 4;
+
+// RD D: data registers first to last (0..kLastRegister), four hex digits each in the reply.
+Command readRegisters(int first, int last);
+// WD D: data registers first to last. `digits` holds the value's hex digits, most significant
+// first, four for each register; they travel least significant byte first.
+Command writeRegisters(int first, int last, QStringView digits);
+// RC P: the contacts named, each type + four-character address ("R0000"); one digit each back.
+Command readContacts(const QStringList& contacts);
+// RC C: the words first to last of one contact type, four hex digits each in the reply.
+Command readContactWords(QChar type, int first, int last);
+// WC S: one contact (type + four-character address) on or off.
+Command writeContact(QStringView contact, bool on);
+// RM: the PLC to RUN (run) or PROG.
+Command setMode(bool run);
+// RT: the PLC's status, sixteen characters of data.
+Command readStatus();
+
+// The monitoring polls, by step.
+inline constexpr int kPollSteps = 5;
+const std::array<Command, kPollSteps>& polls();
+
+// What the operator asked for; the window words it, the exchange routes its reply by it.
+enum class RequestKind { ReadRegister, WriteRegister, QueryContact, SetContact, ResetContact, Mode };
+
+struct Request {
+    RequestKind kind = RequestKind::Mode;
+    Command command;
+    QString subject; // what it acts on, as the operator reads it: "DT100", "X0001", "RUN"
+};
+
+} // namespace protocol
