@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-using namespace comm;
+using namespace serial;
 
 namespace {
 

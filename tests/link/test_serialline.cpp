@@ -1,40 +1,39 @@
 #include "link/serialline.h"
 #include "link/memorydevice.h"
-#include "link/openport.h"
 #include "link/portmap.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace comm;
+using namespace serial;
 
 namespace {
+const LineSettings kLine = *parseLineSettings(u"9600,o,8,1");
+
 struct Fixture {
     MemoryDevice* device = new MemoryDevice;
-    CommControl fp0{std::unique_ptr<SerialDevice>(device),
-                    [](int n) { return QStringLiteral("/dev/fake%1").arg(n); }};
+    SerialLine line{std::unique_ptr<SerialDevice>(device)};
+    bool open(const QString& path = QStringLiteral("/dev/fake1")) { return line.open(path, kLine); }
 };
 } // namespace
 
-class TestCommControl : public QObject {
+class TestSerialLine : public QObject {
     Q_OBJECT
 private slots:
     void settings_data();
     void settings();
-    void thresholdRaisesReceiveEvent();
-    void inputReadsAllAndEmpties();
-    void discardDropsReceived();
+    void awaitedCountRaisesArrival();
+    void takeReceivedTakesAllAndEmpties();
+    void discardDropsBothDirections();
     void openDiscardsStaleInput();
+    void reopenClosesFirst();
     void failureClosesOnce();
     void openFailureCarriesDeviceText();
-    void unmappedPortFails();
-    void openStepsInOrder();
-    void comTenIsPortTen();
     void hostPortOrder();
     void environmentNamesDevice();
 };
 
-void TestCommControl::settings_data() {
+void TestSerialLine::settings_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("baud");
@@ -47,10 +46,10 @@ void TestCommControl::settings_data() {
     QTest::newRow("empty") << "" << false << 0 << 0;
 }
 
-void TestCommControl::settings() {
+void TestSerialLine::settings() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    const auto parsed = ParseSettings(text);
+    const auto parsed = parseLineSettings(text);
     QCOMPARE(parsed.has_value(), valid);
     if (valid) {
         QFETCH(int, baud);
@@ -60,105 +59,85 @@ void TestCommControl::settings() {
     }
 }
 
-void TestCommControl::thresholdRaisesReceiveEvent() {
+void TestSerialLine::awaitedCountRaisesArrival() {
     Fixture f;
-    QVERIFY(f.line.setPortOpen(true));
+    QVERIFY(f.open());
     QCOMPARE(f.device->lastSettings.parity, QSerialPort::OddParity);
-    f.line.setRThreshold(9);
-    QSignalSpy spy(&f.line, &CommControl::OnComm);
+    QCOMPARE(f.device->lastSettings.baudRate, 9600);
+    f.line.awaitCharacters(9);
+    QSignalSpy spy(&f.line, &SerialLine::charactersArrived);
     f.device->feed("%01$RM");
     QCOMPARE(spy.count(), 0);
     f.device->feed("21\r");
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(f.line.CommEvent(), 2);
 }
 
-void TestCommControl::inputReadsAllAndEmpties() {
+void TestSerialLine::takeReceivedTakesAllAndEmpties() {
     Fixture f;
-    QVERIFY(f.line.setPortOpen(true));
+    QVERIFY(f.open());
     f.device->feed("abc");
     f.device->feed("def");
-    QCOMPARE(f.line.InBufferCount(), 6);
-    QCOMPARE(f.line.Input(), QStringLiteral("abcdef"));
-    QCOMPARE(f.line.Input(), QString());
+    QCOMPARE(f.line.bufferedCharacters(), 6);
+    QCOMPARE(f.line.takeReceived(), QByteArray("abcdef"));
+    QCOMPARE(f.line.takeReceived(), QByteArray());
 }
 
-void TestCommControl::discardDropsReceived() {
+void TestSerialLine::discardDropsBothDirections() {
     Fixture f;
-    QVERIFY(f.line.setPortOpen(true));
+    QVERIFY(f.open());
+    const int discardsOnOpen = f.device->outputDiscards;
     f.device->feed("stale");
-    f.line.setInBufferCount(0);
-    f.line.setOutBufferCount(0);
-    QCOMPARE(f.line.Input(), QString());
-    QCOMPARE(f.device->outputDiscards, 1);
+    f.line.discardBuffers();
+    QCOMPARE(f.line.takeReceived(), QByteArray());
+    QCOMPARE(f.device->outputDiscards, discardsOnOpen + 1);
 }
 
-void TestCommControl::openDiscardsStaleInput() {
+void TestSerialLine::openDiscardsStaleInput() {
     Fixture f;
-    QVERIFY(f.line.setPortOpen(true));
+    QVERIFY(f.open());
     f.device->feed("old");
-    f.line.setPortOpen(false);
-    QVERIFY(f.line.setPortOpen(true));
-    QCOMPARE(f.line.InBufferCount(), 0);
+    f.line.close();
+    QVERIFY(f.open());
+    QCOMPARE(f.line.bufferedCharacters(), 0);
 }
 
-void TestCommControl::failureClosesOnce() {
+void TestSerialLine::reopenClosesFirst() {
+    // The port already open, chosen again: closed, reopened, both buffers emptied.
     Fixture f;
-    QVERIFY(f.line.setPortOpen(true));
+    QVERIFY(f.open());
+    f.device->feed("left over");
+    QVERIFY(f.open());
+    QCOMPARE(f.device->opened.size(), 2);
+    QVERIFY(f.line.isOpen());
+    QCOMPARE(f.line.bufferedCharacters(), 0);
+    // A device that fails leaves the line closed with the device's text.
+    f.device->openablePaths = {QStringLiteral("/dev/fake1")};
+    QVERIFY(!f.open(QStringLiteral("/dev/fake5")));
+    QCOMPARE(f.line.errorText(), f.device->openError);
+    QVERIFY(!f.line.isOpen());
+}
+
+void TestSerialLine::failureClosesOnce() {
+    Fixture f;
+    QVERIFY(f.open());
     QSignalSpy lost(&f.line, &SerialLine::lost);
     f.device->failWith(QStringLiteral("gone"));
     f.device->failWith(QStringLiteral("gone again")); // a closed device stays quiet
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(0).toString(), QStringLiteral("gone"));
-    QVERIFY(!f.line.PortOpen());
+    QVERIFY(!f.line.isOpen());
 }
 
-void TestCommControl::openFailureCarriesDeviceText() {
+void TestSerialLine::openFailureCarriesDeviceText() {
     Fixture f;
     f.device->openablePaths = {QStringLiteral("/dev/fake2")};
     f.device->openError = QStringLiteral("Permission denied");
-    QVERIFY(!f.line.setPortOpen(true));
-    QCOMPARE(f.line.ErrorDescription(), QStringLiteral("Permission denied"));
-    QVERIFY(!f.line.PortOpen());
+    QVERIFY(!f.open());
+    QCOMPARE(f.line.errorText(), QStringLiteral("Permission denied"));
+    QVERIFY(!f.line.isOpen());
 }
 
-void TestCommControl::unmappedPortFails() {
-    MemoryDevice* device = new MemoryDevice;
-    CommControl fp0(std::unique_ptr<SerialDevice>(device), [](int) { return QString(); });
-    fp0.setCommPort(3);
-    QVERIFY(!fp0.setPortOpen(true));
-    QVERIFY(fp0.ErrorDescription().contains(QStringLiteral("Com3")));
-    QVERIFY(device->opened.isEmpty());
-}
-
-void TestCommControl::openStepsInOrder() {
-    Fixture f;
-    QVERIFY(!OpenPortSteps(f.line, 0));
-    QCOMPARE(f.device->opened, QStringList{QStringLiteral("/dev/fake1")});
-    f.device->feed("left over");
-    // The same port again: closed, reopened, both buffers emptied.
-    QVERIFY(!OpenPortSteps(f.line, 0));
-    QCOMPARE(f.device->opened.size(), 2);
-    QVERIFY(f.line.PortOpen());
-    QCOMPARE(f.line.InBufferCount(), 0);
-    QCOMPARE(f.line.Settings(), QStringLiteral("9600,o,8,1"));
-    QCOMPARE(f.line.InputLen(), 0);
-    // A port that fails leaves the control closed with the device's text.
-    f.device->openablePaths = {QStringLiteral("/dev/fake1")};
-    const auto error = OpenPortSteps(f.line, 4);
-    QCOMPARE(error, std::optional<QString>(f.device->openError));
-    QVERIFY(!f.line.PortOpen());
-    QCOMPARE(f.line.CommPort(), 5);
-}
-
-void TestCommControl::comTenIsPortTen() {
-    Fixture f;
-    QVERIFY(!OpenPortSteps(f.line, 9));
-    QCOMPARE(f.line.CommPort(), 10);
-    QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/fake10"));
-}
-
-void TestCommControl::hostPortOrder() {
+void TestSerialLine::hostPortOrder() {
     const QStringList host = {"/dev/ttyS1",   "/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyACM0",
                               "/dev/ttyUSB2", "/dev/ttyS10",   "/dev/ttyS2"};
     const QStringList expected = {"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS0",
@@ -166,12 +145,12 @@ void TestCommControl::hostPortOrder() {
     QCOMPARE(orderHostPorts(host), expected);
 }
 
-void TestCommControl::environmentNamesDevice() {
+void TestSerialLine::environmentNamesDevice() {
     qputenv("FP0PANEL_COM7", "/tmp/some-pty");
     QCOMPARE(comPortDevice(7), QStringLiteral("/tmp/some-pty"));
     qunsetenv("FP0PANEL_COM7");
     QVERIFY(comPortDevice(7) != QStringLiteral("/tmp/some-pty"));
 }
 
-QTEST_GUILESS_MAIN(TestCommControl)
-#include "test_commcontrol.moc"
+QTEST_GUILESS_MAIN(TestSerialLine)
+#include "test_serialline.moc"

@@ -62,7 +62,7 @@ void TestNumText::readNumber_data() {
 void TestNumText::readNumber() {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(readNumber(text), value);
+    QCOMPARE(numtext::readNumber(text), value);
 }
 
 void TestNumText::signedHexValue_data() {
@@ -87,7 +87,7 @@ void TestNumText::signedHexValue_data() {
 void TestNumText::signedHexValue() {
     QFETCH(QString, text);
     QFETCH(int, value);
-    QCOMPARE(signedHexValue(text), value);
+    QCOMPARE(numtext::signedHexValue(text), value);
 }
 
 void TestNumText::hexText_data() {
@@ -110,15 +110,15 @@ void TestNumText::hexText_data() {
 void TestNumText::hexText() {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(hexText(value), std::optional<QString>(text));
+    QCOMPARE(numtext::hexText(value), std::optional<QString>(text));
 }
 
 void TestNumText::hexTextOutOfRange() {
-    QCOMPARE(hexText(2147483648.0), std::nullopt);
-    QCOMPARE(hexText(-2147483649.0), std::nullopt);
-    QCOMPARE(hexText(2147483647.5), std::nullopt); // rounds to even: 2147483648
-    QCOMPARE(hexText(std::nan("")), std::nullopt);
-    QCOMPARE(hexText(INFINITY), std::nullopt);
+    QCOMPARE(numtext::hexText(2147483648.0), std::nullopt);
+    QCOMPARE(numtext::hexText(-2147483649.0), std::nullopt);
+    QCOMPARE(numtext::hexText(2147483647.5), std::nullopt); // rounds to even: 2147483648
+    QCOMPARE(numtext::hexText(std::nan("")), std::nullopt);
+    QCOMPARE(numtext::hexText(INFINITY), std::nullopt);
 }
 
 void TestNumText::decimalText_data() {
@@ -138,7 +138,7 @@ void TestNumText::decimalText_data() {
 void TestNumText::decimalText() {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(decimalText(value), text);
+    QCOMPARE(numtext::decimalText(value), text);
 }
 
 QTEST_APPLESS_MAIN(TestNumText)

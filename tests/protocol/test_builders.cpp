@@ -1,8 +1,92 @@
+// Every command the panel sends, built by its builder and answered by the virtual FP0: the reply
+// that comes back must be as long as the builder says, echo its code and pass the reply check.
+
+#include "protocol/commands.h"
+#include "protocol/frame.h"
+#include "protocol/reply.h"
+#include "sim/responder.h"
+
 #include <QTest>
+
+using protocol::Command;
+
+Q_DECLARE_METATYPE(protocol::Command)
 
 class TestBuilders : public QObject {
     Q_OBJECT
+private slots:
+    void replyOfTheRealPlc_data();
+    void replyOfTheRealPlc();
+    void commandTexts_data();
+    void commandTexts();
 };
+
+void TestBuilders::replyOfTheRealPlc_data() {
+    QTest::addColumn<Command>("command");
+    QTest::newRow("RD D, one register") << protocol::readRegisters(100, 100);
+    QTest::newRow("RD D, two registers") << protocol::readRegisters(100, 101);
+    QTest::newRow("RD D, the DT poll") << protocol::readRegisters(0, 4);
+    QTest::newRow("WD D, one register") << protocol::writeRegisters(7, 7, u"03E8");
+    QTest::newRow("WD D, two registers") << protocol::writeRegisters(7, 8, u"FFFFFFFE");
+    QTest::newRow("RC P, one contact") << protocol::readContacts({QStringLiteral("X0001")});
+    QTest::newRow("RC P, eight relays")
+        << protocol::readContacts({QStringLiteral("R0000"), QStringLiteral("R0001"),
+                                   QStringLiteral("R0002"), QStringLiteral("R0003"),
+                                   QStringLiteral("R0004"), QStringLiteral("R0005"),
+                                   QStringLiteral("R0006"), QStringLiteral("R0007")});
+    QTest::newRow("RC C, one word of X") << protocol::readContactWords(u'X', 0, 0);
+    QTest::newRow("RC C, two words of Y") << protocol::readContactWords(u'Y', 0, 1);
+    QTest::newRow("WC S, set") << protocol::writeContact(u"Y0003", true);
+    QTest::newRow("WC S, reset") << protocol::writeContact(u"R001F", false);
+    QTest::newRow("RM, RUN") << protocol::setMode(true);
+    QTest::newRow("RM, PROG") << protocol::setMode(false);
+    QTest::newRow("RT") << protocol::readStatus();
+    for (int step = 0; step < protocol::kPollSteps; ++step) {
+        QTest::addRow("poll %d", step) << protocol::polls()[static_cast<size_t>(step)];
+    }
+}
+
+void TestBuilders::replyOfTheRealPlc() {
+    QFETCH(Command, command);
+    fp0sim::Memory memory;
+    const QByteArray frame = protocol::toWire(protocol::frame(command.text));
+    const std::string answer = fp0sim::respond(frame.toStdString(), memory);
+    const QString reply = QString::fromStdString(answer);
+    QVERIFY2(reply.size() > 3 && reply[3] == u'$', qPrintable(reply));
+    QCOMPARE(reply.size(), command.replyLength);
+    QCOMPARE(reply.mid(4, 2), command.replyCode);
+    const auto accepted = protocol::acceptReply(reply, command.replyCode, command.replyLength);
+    QVERIFY(accepted);
+    QVERIFY(!accepted->errorCode);
+}
+
+void TestBuilders::commandTexts_data() {
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("read 16") << protocol::readRegisters(100, 100) << "%01#RDD0010000100";
+    QTest::newRow("read 32") << protocol::readRegisters(100, 101) << "%01#RDD0010000101";
+    QTest::newRow("write 16, least significant byte first")
+        << protocol::writeRegisters(100, 100, u"03E8") << "%01#WDD0010000100E803";
+    QTest::newRow("write 32, low word first")
+        << protocol::writeRegisters(100, 101, u"FFFFFFFE") << "%01#WDD0010000101FEFFFFFF";
+    QTest::newRow("query") << protocol::readContacts({QStringLiteral("R0000")}) << "%01#RCP1R0000";
+    QTest::newRow("set") << protocol::writeContact(u"X001F", true) << "%01#WCSX001F1";
+    QTest::newRow("reset") << protocol::writeContact(u"Y0000", false) << "%01#WCSY00000";
+    QTest::newRow("RUN") << protocol::setMode(true) << "%01#RMR";
+    QTest::newRow("PROG") << protocol::setMode(false) << "%01#RMP";
+    QTest::newRow("DT poll") << protocol::polls()[0] << "%01#RDD0000000004";
+    QTest::newRow("R poll") << protocol::polls()[1]
+                            << "%01#RCP8R0000R0001R0002R0003R0004R0005R0006R0007";
+    QTest::newRow("X poll") << protocol::polls()[2] << "%01#RCCX00000000";
+    QTest::newRow("Y poll") << protocol::polls()[3] << "%01#RCCY00000000";
+    QTest::newRow("status poll") << protocol::polls()[4] << "%01#RT";
+}
+
+void TestBuilders::commandTexts() {
+    QFETCH(Command, command);
+    QFETCH(QString, text);
+    QCOMPARE(command.text, text);
+}
 
 QTEST_APPLESS_MAIN(TestBuilders)
 #include "test_builders.moc"

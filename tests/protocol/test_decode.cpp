@@ -1,9 +1,9 @@
-#include "exchange/polldecode.h"
+#include "protocol/decode.h"
 
 #include <QTest>
 
-using exchange::ByteToBits;
-using exchange::DecodePoll;
+using protocol::byteToBits;
+using protocol::decodePoll;
 
 namespace {
 QList<bool> lampsFrom(const QString& onOff) {
@@ -15,7 +15,7 @@ QList<bool> lampsFrom(const QString& onOff) {
 }
 } // namespace
 
-class TestPollDecode : public QObject {
+class TestDecode : public QObject {
     Q_OBJECT
 private slots:
     void byteToBits_data();
@@ -30,7 +30,7 @@ private slots:
     void status();
 };
 
-void TestPollDecode::byteToBits_data() {
+void TestDecode::byteToBits_data() {
     QTest::addColumn<int>("v");
     QTest::addColumn<QString>("bits");
     QTest::newRow("0") << 0 << "00000000";
@@ -40,15 +40,15 @@ void TestPollDecode::byteToBits_data() {
     QTest::newRow("255") << 255 << "11111111";
 }
 
-void TestPollDecode::byteToBits() {
+void TestDecode::byteToBits() {
     QFETCH(int, v);
     QFETCH(QString, bits);
-    QCOMPARE(ByteToBits(static_cast<qint16>(v)), bits);
+    QCOMPARE(protocol::byteToBits(static_cast<qint16>(v)), bits);
 }
 
-void TestPollDecode::registers_data() {
+void TestDecode::registers_data() {
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("text6");
+    QTest::addColumn<QString>("replyData");
     QTest::addColumn<QStringList>("values");
     QTest::newRow("the five groups")
         << "%01$RD64003412FFFF0080FF7F10\r"
@@ -62,18 +62,18 @@ void TestPollDecode::registers_data() {
         << "6G00XXXX0100FFFFFFFF" << QStringList{"6", "0", "1", "-1", "-1"};
 }
 
-void TestPollDecode::registers() {
+void TestDecode::registers() {
     QFETCH(QString, reply);
-    QFETCH(QString, text6);
+    QFETCH(QString, replyData);
     QFETCH(QStringList, values);
-    const auto d = DecodePoll(0, reply);
-    QCOMPARE(d.text6, text6);
+    const auto d = decodePoll(0, reply);
+    QCOMPARE(d.replyData, replyData);
     QCOMPARE(d.dtValues, values);
 }
 
-void TestPollDecode::relays_data() {
+void TestDecode::relays_data() {
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("text6");
+    QTest::addColumn<QString>("replyData");
     QTest::addColumn<QString>("lamps");
     QTest::newRow("R0 R2 R7") << "%01$RC1010000120\r"
                               << "10100001"
@@ -86,16 +86,16 @@ void TestPollDecode::relays_data() {
                            << "11000000";
 }
 
-void TestPollDecode::relays() {
+void TestDecode::relays() {
     QFETCH(QString, reply);
-    QFETCH(QString, text6);
+    QFETCH(QString, replyData);
     QFETCH(QString, lamps);
-    const auto d = DecodePoll(1, reply);
-    QCOMPARE(d.text6, text6);
+    const auto d = decodePoll(1, reply);
+    QCOMPARE(d.replyData, replyData);
     QCOMPARE(d.lamps, lampsFrom(lamps));
 }
 
-void TestPollDecode::words_data() {
+void TestDecode::words_data() {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("bits");
     QTest::addColumn<QString>("lamps"); // lamp 0 first
@@ -119,18 +119,18 @@ void TestPollDecode::words_data() {
                                      << "0000000010000000";
 }
 
-void TestPollDecode::words() {
+void TestDecode::words() {
     QFETCH(QString, reply);
     QFETCH(QString, bits);
     QFETCH(QString, lamps);
     for (int step : {2, 3}) {
-        const auto d = DecodePoll(step, reply);
-        QCOMPARE(d.text6, bits);
+        const auto d = decodePoll(step, reply);
+        QCOMPARE(d.replyData, bits);
         QCOMPARE(d.lamps, lampsFrom(lamps));
     }
 }
 
-void TestPollDecode::status_data() {
+void TestDecode::status_data() {
     QTest::addColumn<QString>("digit");
     QTest::addColumn<bool>("run");
     QTest::newRow("1") << "1" << true;
@@ -141,17 +141,17 @@ void TestPollDecode::status_data() {
     QTest::newRow("missing") << "" << false;
 }
 
-void TestPollDecode::status() {
+void TestDecode::status() {
     QFETCH(QString, digit);
     QFETCH(bool, run);
     // Model 05, version 23, capacity 05, mode 8<digit>, then the rest.
     const QString reply =
         digit.isEmpty() ? QStringLiteral("%01$RT0523058")
                         : QStringLiteral("%01$RT0523058") + digit + QStringLiteral("0000000000\r");
-    const auto d = DecodePoll(4, reply);
-    QCOMPARE(d.text6, digit);
+    const auto d = decodePoll(4, reply);
+    QCOMPARE(d.replyData, digit);
     QCOMPARE(d.run, run);
 }
 
-QTEST_APPLESS_MAIN(TestPollDecode)
-#include "test_polldecode.moc"
+QTEST_APPLESS_MAIN(TestDecode)
+#include "test_decode.moc"

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace comm;
+using namespace protocol;
 
 class TestFrame : public QObject {
     Q_OBJECT
@@ -39,42 +39,42 @@ void TestFrame::checkCode_data() {
 void TestFrame::checkCode() {
     QFETCH(QString, text);
     QFETCH(QString, code);
-    QCOMPARE(FCS(text), code);
+    QCOMPARE(protocol::checkCode(text), code);
 }
 
 void TestFrame::frameOfStatusPoll() {
-    const QString frame = Frame(u"%01#RT");
+    const QString frame = protocol::frame(u"%01#RT");
     QCOMPARE(frame, QStringLiteral("%01#RT01\r"));
     QCOMPARE(frame.size(), 9);
-    QCOMPARE(ToWire(frame), QByteArray("%01#RT01\r"));
+    QCOMPARE(toWire(frame), QByteArray("%01#RT01\r"));
 }
 
 void TestFrame::twoByteCharacter() {
     // 中 is D6 D0 in GBK: the lead byte stands alone in the high half of the check code, the
     // trail byte meets the XOR of the ASCII characters.
-    QCOMPARE(FCS(u"中"), QStringLiteral("D6D0"));
+    QCOMPARE(protocol::checkCode(u"中"), QStringLiteral("D6D0"));
     const QString ascii = QStringLiteral("%01#WCSR000");
     const QString text = ascii + QStringLiteral("中");
-    const int asciiXor = FCS(ascii).toInt(nullptr, 16);
-    QCOMPARE(FCS(text), QStringLiteral("D6") + QString::number(0xD0 ^ asciiXor, 16).toUpper());
-    QCOMPARE(Frame(text).size(), text.size() + 4 + 1);
+    const int asciiXor = protocol::checkCode(ascii).toInt(nullptr, 16);
+    QCOMPARE(protocol::checkCode(text), QStringLiteral("D6") + QString::number(0xD0 ^ asciiXor, 16).toUpper());
+    QCOMPARE(protocol::frame(text).size(), text.size() + 4 + 1);
 }
 
 void TestFrame::wireIsGbk() {
-    QCOMPARE(ToWire(u"中"), QByteArray("\xD6\xD0"));
-    QCOMPARE(FromWire(QByteArray("%01$RC1\xD6\xD0")), QStringLiteral("%01$RC1中"));
+    QCOMPARE(toWire(u"中"), QByteArray("\xD6\xD0"));
+    QCOMPARE(fromWire(QByteArray("%01$RC1\xD6\xD0")), QStringLiteral("%01$RC1中"));
 }
 
 void TestFrame::halfCharacterDoesNotCarryOver() {
     // The converters are kept between calls: a text or reply that ends in half a character
     // must not join the next one.
     const QChar highHalf(0xD83D);
-    ToWire(QString(highHalf)); // held back, waiting for its other half
-    QCOMPARE(ToWire(u"%01#RT"), QByteArray("%01#RT"));
-    QVERIFY(!FCS(QStringLiteral("%01#RT") + highHalf).isEmpty());
-    QCOMPARE(FCS(u"%01#RT"), QStringLiteral("01"));
-    FromWire(QByteArray("\xD6")); // a lead byte with no trail byte
-    QCOMPARE(FromWire(QByteArray("%01$RC1\r")), QStringLiteral("%01$RC1\r"));
+    toWire(QString(highHalf)); // held back, waiting for its other half
+    QCOMPARE(toWire(u"%01#RT"), QByteArray("%01#RT"));
+    QVERIFY(!protocol::checkCode(QStringLiteral("%01#RT") + highHalf).isEmpty());
+    QCOMPARE(protocol::checkCode(u"%01#RT"), QStringLiteral("01"));
+    fromWire(QByteArray("\xD6")); // a lead byte with no trail byte
+    QCOMPARE(fromWire(QByteArray("%01$RC1\r")), QStringLiteral("%01$RC1\r"));
 }
 
 QTEST_APPLESS_MAIN(TestFrame)

@@ -1,9 +1,9 @@
-#include "exchange/replycheck.h"
 #include "protocol/frame.h"
+#include "protocol/reply.h"
 
 #include <QTest>
 
-using exchange::AcceptReply;
+using protocol::acceptReply;
 
 namespace {
 QString reply(const QString& body) {
@@ -11,14 +11,14 @@ QString reply(const QString& body) {
 }
 } // namespace
 
-class TestReplyCheck : public QObject {
+class TestReply : public QObject {
     Q_OBJECT
 private slots:
     void accept_data();
     void accept();
 };
 
-void TestReplyCheck::accept_data() {
+void TestReply::accept_data() {
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("length");
@@ -54,18 +54,19 @@ void TestReplyCheck::accept_data() {
                            << "RC" << 10 << "";
 }
 
-void TestReplyCheck::accept() {
+void TestReply::accept() {
     QFETCH(QString, received);
     QFETCH(QString, code);
     QFETCH(int, length);
     QFETCH(QString, taken);
-    const auto result = AcceptReply(received, code, length);
+    const auto result = acceptReply(received, code, length);
     if (taken.isEmpty()) {
-        QCOMPARE(result, std::nullopt);
+        QVERIFY(!result);
     } else {
-        QCOMPARE(result, std::optional<QString>(taken));
+        QVERIFY(result);
+        QCOMPARE(result->text, taken);
     }
 }
 
-QTEST_APPLESS_MAIN(TestReplyCheck)
-#include "test_replycheck.moc"
+QTEST_APPLESS_MAIN(TestReply)
+#include "test_reply.moc"
