@@ -24,7 +24,7 @@ class TimerStamps final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Timer) {
-            firedUs.push_back(MonotonicUs());
+            firedUs.push_back(monotonicUs());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -60,7 +60,7 @@ WindowRecord clickInWindow(SimProcess& sim, int clicks) {
             // The tick armed by this delivery: a reply was taken.
             if (form.scheduler.Timer1.isActive() &&
                 form.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None) {
-                r.deliveries.push_back({t, MonotonicUs()});
+                r.deliveries.push_back({t, monotonicUs()});
             }
         };
         stamps->onWrite = [&](qint64 t) { r.writesUs.push_back(t); };
@@ -80,7 +80,7 @@ WindowRecord clickInWindow(SimProcess& sim, int clicks) {
         for (int i = 0; i < clicks; ++i) {
             waitMs(pause(random));
             QPushButton* button = i % 2 == 0 ? form.ui.Command1 : form.ui.Command2;
-            const qint64 t = MonotonicUs();
+            const qint64 t = monotonicUs();
             QTest::mouseClick(button, Qt::LeftButton);
             r.clicks.emplace_back(t, i % 2 == 0 ? run : prog);
         }

@@ -138,13 +138,13 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
 
     simOurs.clearTrace();
     simIdeal.clearTrace();
-    const ProcessSample before = SampleProcess(panel.pid);
+    const ProcessSample before = sampleProcess(panel.pid);
     const qint64 idealBefore = ideal.cpuUs();
-    const qint64 t0 = MonotonicUs();
+    const qint64 t0 = monotonicUs();
     QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
-    const ProcessSample after = SampleProcess(panel.pid);
+    const ProcessSample after = sampleProcess(panel.pid);
     const qint64 idealAfter = ideal.cpuUs();
-    const qint64 t1 = MonotonicUs();
+    const qint64 t1 = monotonicUs();
     ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
@@ -152,13 +152,13 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
 
     SideBySide r;
     r.seconds = double(t1 - t0) / 1e6;
-    const auto oursExchanges = Exchanges(simOurs.trace());
-    const auto idealExchanges = Exchanges(simIdeal.trace());
+    const auto oursExchanges = exchangesIn(simOurs.trace());
+    const auto idealExchanges = exchangesIn(simIdeal.trace());
     const double scan = simArgs.contains(QStringLiteral("--no-pacing")) ? 0.0 : kScanMs;
-    r.ours = Cycles(oursExchanges, firstPollFrame(), kPolls, scan);
-    r.ideal = Cycles(idealExchanges, firstPollFrame(), kPolls, scan);
-    r.oursRate = ExchangeRate(oursExchanges);
-    r.idealRate = ExchangeRate(idealExchanges);
+    r.ours = pollCycles(oursExchanges, firstPollFrame(), kPolls, scan);
+    r.ideal = pollCycles(idealExchanges, firstPollFrame(), kPolls, scan);
+    r.oursRate = exchangeRate(oursExchanges);
+    r.idealRate = exchangeRate(idealExchanges);
     r.oursCpuUs = after.cpuUs - before.cpuUs;
     r.idealCpuUs = idealAfter - idealBefore;
     r.oursWakeups = after.wakeups - before.wakeups;
@@ -172,7 +172,7 @@ ClickFigures measureClicks(const Options& o) {
     SimProcess sim({}, o.sim);
     requireRunning(sim);
     const WindowRecord window = clickInWindow(sim, o.clicks);
-    const auto exchanges = Exchanges(sim.trace());
+    const auto exchanges = exchangesIn(sim.trace());
     ClickFigures f;
     f.messages = window.messages;
     addLatencies(window, exchanges, f);

@@ -24,7 +24,7 @@ PanelProcess::PanelProcess(const QString& program, const QString& link) : link_(
     env.insert(QStringLiteral("FP0PANEL_COM1"), link);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    startedUs = MonotonicUs();
+    startedUs = monotonicUs();
     process_.start(program, {});
     if (!process_.waitForStarted(10000)) {
         fail(program + QStringLiteral(": ") + process_.errorString());

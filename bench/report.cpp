@@ -90,16 +90,16 @@ QString machine() {
 
 void report(const Options& o, const LaunchFigures& launch, const SideBySide& paced,
             const SideBySide& unpaced, const ClickFigures& clicks) {
-    const Summary oc = Summarize(paced.ours.periodMs);
-    const Summary ic = Summarize(paced.ideal.periodMs);
-    const Summary og = Summarize(paced.ours.gapMs);
-    const Summary ig = Summarize(paced.ideal.gapMs);
-    const double floor = Summarize(paced.ours.floorMs).median;
+    const Summary oc = summarize(paced.ours.periodMs);
+    const Summary ic = summarize(paced.ideal.periodMs);
+    const Summary og = summarize(paced.ours.gapMs);
+    const Summary ig = summarize(paced.ideal.gapMs);
+    const double floor = summarize(paced.ours.floorMs).median;
     const double cycleTarget = floor + kPolls * 10.5;
-    const Summary lat = Summarize(clicks.latencyMs);
-    const Summary rest = Summarize(clicks.restMs);
-    const Summary excess = Summarize(clicks.excessMs);
-    const Summary start = Summarize(launch.ms);
+    const Summary lat = summarize(clicks.latencyMs);
+    const Summary rest = summarize(clicks.restMs);
+    const Summary excess = summarize(clicks.excessMs);
+    const Summary start = summarize(launch.ms);
     const double perMinute = 60.0 / paced.seconds;
     const double oursCpuS = double(paced.oursCpuUs) / 1e6 * perMinute;
     const double idealCpuS = double(paced.idealCpuUs) / 1e6 * perMinute;
@@ -166,11 +166,11 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
            verdict(start.max <= 400.0)});
     t.print();
 
-    const Summary dl = Summarize(clicks.deliveryMs);
-    const Summary hd = Summarize(clicks.handlingMs);
-    const Summary tm = Summarize(clicks.timerMs);
-    const Summary tk = Summarize(clicks.tickMs);
-    const Summary wo = Summarize(clicks.writeOutMs);
+    const Summary dl = summarize(clicks.deliveryMs);
+    const Summary hd = summarize(clicks.handlingMs);
+    const Summary tm = summarize(clicks.timerMs);
+    const Summary tk = summarize(clicks.tickMs);
+    const Summary wo = summarize(clicks.writeOutMs);
     std::printf("\nWhere the gap goes, in-process window on its own simulator (%d gaps), "
                 "median / p95 / max in ms:\n",
                 dl.n);
