@@ -25,7 +25,7 @@ qint64 statusField(const QByteArray& status, QByteArrayView name) {
 
 } // namespace
 
-ProcessSample SampleProcess(qint64 pid) {
+ProcessSample sampleProcess(qint64 pid) {
     ProcessSample s;
     const QString base = QStringLiteral("/proc/%1").arg(pid);
     const QByteArray stat = readProc(base + QStringLiteral("/stat"));

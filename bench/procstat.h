@@ -14,6 +14,6 @@ struct ProcessSample {
     int threads = 0;
 };
 
-ProcessSample SampleProcess(qint64 pid);
+ProcessSample sampleProcess(qint64 pid);
 
 } // namespace bench

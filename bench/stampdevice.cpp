@@ -6,7 +6,7 @@ namespace bench {
 
 StampDevice::StampDevice(QObject* parent) : comm::SerialDevice(parent) {
     connect(&port_, &comm::SerialDevice::readyRead, this, [this] {
-        const qint64 t = MonotonicUs();
+        const qint64 t = monotonicUs();
         emit readyRead();
         if (afterDelivery) {
             afterDelivery(t);
@@ -21,7 +21,7 @@ bool StampDevice::open(const QString& path, const comm::LineSettings& settings) 
 
 void StampDevice::write(const QByteArray& bytes) {
     if (onWrite) {
-        onWrite(MonotonicUs());
+        onWrite(monotonicUs());
     }
     port_.write(bytes);
 }

@@ -15,7 +15,7 @@ struct Summary {
 };
 
 // p95 by nearest rank: the smallest value that at least 95 % of the values do not exceed.
-inline Summary Summarize(std::vector<double> values) {
+inline Summary summarize(std::vector<double> values) {
     Summary s;
     if (values.empty()) {
         return s;

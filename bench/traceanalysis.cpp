@@ -2,7 +2,7 @@
 
 namespace bench {
 
-std::vector<Exchange> Exchanges(const QList<TraceEntry>& trace) {
+std::vector<Exchange> exchangesIn(const QList<TraceEntry>& trace) {
     std::vector<Exchange> out;
     for (const TraceEntry& f : trace) {
         if (f.rx) {
@@ -15,8 +15,8 @@ std::vector<Exchange> Exchanges(const QList<TraceEntry>& trace) {
     return out;
 }
 
-CycleFigures Cycles(const std::vector<Exchange>& exchanges, const QByteArray& firstPoll, int polls,
-                    double scanMs) {
+CycleFigures pollCycles(const std::vector<Exchange>& exchanges, const QByteArray& firstPoll,
+                        int polls, double scanMs) {
     CycleFigures c;
     for (std::size_t i = 0; i + 1 < exchanges.size(); ++i) {
         if (exchanges[i].answered) {
@@ -50,7 +50,7 @@ CycleFigures Cycles(const std::vector<Exchange>& exchanges, const QByteArray& fi
     return c;
 }
 
-double ExchangeRate(const std::vector<Exchange>& exchanges) {
+double exchangeRate(const std::vector<Exchange>& exchanges) {
     if (exchanges.size() < 2) {
         return 0;
     }

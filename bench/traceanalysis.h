@@ -18,7 +18,7 @@ struct Exchange {
 };
 
 // Each frame received, with the reply sent after it (if one was, before the next frame came).
-std::vector<Exchange> Exchanges(const QList<TraceEntry>& trace);
+std::vector<Exchange> exchangesIn(const QList<TraceEntry>& trace);
 
 struct CycleFigures {
     std::vector<double> periodMs; // from one first poll's first character to the next one's
@@ -27,10 +27,10 @@ struct CycleFigures {
 };
 
 // `firstPoll` is the frame that opens the cycle; only cycles of `polls` answered exchanges count.
-CycleFigures Cycles(const std::vector<Exchange>& exchanges, const QByteArray& firstPoll, int polls,
-                    double scanMs);
+CycleFigures pollCycles(const std::vector<Exchange>& exchanges, const QByteArray& firstPoll,
+                        int polls, double scanMs);
 
 // Exchanges per second over the trace: frames received, first to last.
-double ExchangeRate(const std::vector<Exchange>& exchanges);
+double exchangeRate(const std::vector<Exchange>& exchanges);
 
 } // namespace bench

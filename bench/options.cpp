@@ -1,0 +1,49 @@
+#include "bench/options.h"
+
+#include "bench/cannotmeasure.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace bench {
+
+Options parseOptions(const QCoreApplication& app) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        QStringLiteral("Runs fp0panel against fp0sim on real ptys beside an ideal client and "
+                       "prints the figures."));
+    p.addHelpOption();
+    const QCommandLineOption quick(QStringLiteral("short"),
+                                   QStringLiteral("The smoke run: about half a minute."));
+    const QCommandLineOption panel(QStringLiteral("panel"), QStringLiteral("fp0panel to run."),
+                                   QStringLiteral("path"), QStringLiteral(FP0BENCH_PANEL));
+    const QCommandLineOption sim(QStringLiteral("sim"), QStringLiteral("fp0sim to run."),
+                                 QStringLiteral("path"), QStringLiteral(FP0BENCH_SIM));
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("Seconds of side-by-side polling."),
+                                     QStringLiteral("n"));
+    p.addOptions({quick, panel, sim, seconds});
+    p.process(app);
+    Options o;
+    o.panel = p.value(panel);
+    o.sim = p.value(sim);
+    if (p.isSet(quick)) {
+        o.quick = true;
+        o.pollSeconds = 18; // still over 50 cycles
+        o.launches = 3;
+        o.clicks = 30;
+        o.unpacedSeconds = 2;
+    }
+    if (p.isSet(seconds)) {
+        o.pollSeconds = qMax(1, p.value(seconds).toInt());
+    }
+    for (const QString& path : {o.panel, o.sim}) {
+        if (!QFileInfo(path).isExecutable()) {
+            fail(path + QStringLiteral(" is not an executable"));
+        }
+    }
+    return o;
+}
+
+} // namespace bench

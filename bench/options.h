@@ -1,0 +1,23 @@
+#pragma once
+// What a run measures and with which programs, from the command line.
+
+#include <QString>
+
+class QCoreApplication;
+
+namespace bench {
+
+struct Options {
+    QString panel;
+    QString sim;
+    bool quick = false;
+    int pollSeconds = 60;
+    int launches = 7;
+    int clicks = 100;
+    int unpacedSeconds = 3;
+};
+
+// --help prints the options and exits. Fails when a program to run is not an executable.
+Options parseOptions(const QCoreApplication& app);
+
+} // namespace bench

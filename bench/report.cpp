@@ -1,0 +1,203 @@
+#include "bench/report.h"
+
+#include "bench/stats.h"
+
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+namespace {
+
+QString num(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
+
+QString ratio(double a, double b) {
+    return b > 0 ? num(a / b, 3) : QString();
+}
+
+QString verdict(bool met) {
+    return met ? QStringLiteral("yes") : QStringLiteral("**no**");
+}
+
+class Table {
+public:
+    explicit Table(QStringList header) { rows_ << std::move(header); }
+    void add(QStringList row) {
+        while (row.size() < rows_.front().size()) {
+            row << QString();
+        }
+        rows_ << std::move(row);
+    }
+    void print() const {
+        std::vector<qsizetype> width(static_cast<std::size_t>(rows_.front().size()), 3);
+        for (const QStringList& r : rows_) {
+            for (qsizetype c = 0; c < r.size(); ++c) {
+                width[static_cast<std::size_t>(c)] =
+                    std::max(width[static_cast<std::size_t>(c)], r[c].size());
+            }
+        }
+        auto line = [&](const QStringList& r) {
+            QString out = QStringLiteral("|");
+            for (qsizetype c = 0; c < r.size(); ++c) {
+                const qsizetype w = width[static_cast<std::size_t>(c)];
+                out += u' ' + (c == 0 ? r[c].leftJustified(w) : r[c].rightJustified(w)) +
+                       QStringLiteral(" |");
+            }
+            std::printf("%s\n", qPrintable(out));
+        };
+        line(rows_.front());
+        QString rule = QStringLiteral("|");
+        for (std::size_t c = 0; c < width.size(); ++c) {
+            rule += (c == 0 ? QStringLiteral(":") + QString(width[c] + 1, u'-')
+                            : QString(width[c] + 1, u'-') + QStringLiteral(":")) +
+                    u'|';
+        }
+        std::printf("%s\n", qPrintable(rule));
+        for (qsizetype i = 1; i < rows_.size(); ++i) {
+            line(rows_[i]);
+        }
+    }
+
+private:
+    QList<QStringList> rows_;
+};
+
+QString machine() {
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    QString model;
+    if (cpuinfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& l : cpuinfo.readAll().split('\n')) {
+            if (l.startsWith("model name")) {
+                model = QString::fromLatin1(l.mid(l.indexOf(':') + 1).trimmed());
+                break;
+            }
+        }
+    }
+    return QStringLiteral("%1, %2 CPUs, Linux %3, Qt %4")
+        .arg(model.isEmpty() ? QSysInfo::currentCpuArchitecture() : model)
+        .arg(QThread::idealThreadCount())
+        .arg(QSysInfo::kernelVersion(), QString::fromLatin1(qVersion()));
+}
+
+} // namespace
+
+void report(const Options& o, const LaunchFigures& launch, const SideBySide& paced,
+            const SideBySide& unpaced, const ClickFigures& clicks) {
+    const Summary oc = summarize(paced.ours.periodMs);
+    const Summary ic = summarize(paced.ideal.periodMs);
+    const Summary og = summarize(paced.ours.gapMs);
+    const Summary ig = summarize(paced.ideal.gapMs);
+    const double floor = summarize(paced.ours.floorMs).median;
+    const double cycleTarget = floor + kPolls * 10.5;
+    const Summary lat = summarize(clicks.latencyMs);
+    const Summary rest = summarize(clicks.restMs);
+    const Summary excess = summarize(clicks.excessMs);
+    const Summary start = summarize(launch.ms);
+    const double perMinute = 60.0 / paced.seconds;
+    const double oursCpuS = double(paced.oursCpuUs) / 1e6 * perMinute;
+    const double idealCpuS = double(paced.idealCpuUs) / 1e6 * perMinute;
+    const double oursCore = oursCpuS / 60.0 * 100.0;
+    const double idealCore = idealCpuS / 60.0 * 100.0;
+    const double peakMb = double(paced.peakRssKb) / 1024.0;
+    const double oursPerExchange = unpaced.oursRate > 0 ? 1000.0 / unpaced.oursRate : 0;
+    const double idealPerExchange = unpaced.idealRate > 0 ? 1000.0 / unpaced.idealRate : 0;
+
+    std::printf("\nfp0panel benchmark (%s run): %d poll cycles side by side with the ideal client "
+                "over %.0f s,\n9600 8O1 paced, %.0f ms scan; %d launches; %d clicks; %.0f s "
+                "unpaced.\n%s\n\n",
+                o.quick ? "short" : "full", oc.n, paced.seconds, kScanMs, int(launch.ms.size()),
+                int(clicks.latencyMs.size()), unpaced.seconds, qPrintable(machine()));
+
+    Table t({QStringLiteral("figure"), QStringLiteral("fp0panel"), QStringLiteral("ideal"),
+             QStringLiteral("ours/ideal"), QStringLiteral("floor"), QStringLiteral("ours/floor"),
+             QStringLiteral("target"), QStringLiteral("met")});
+    t.add({QStringLiteral("poll cycle median (ms)"), num(oc.median, 1), num(ic.median, 1),
+           ratio(oc.median, ic.median), num(floor, 1), ratio(oc.median, floor),
+           QStringLiteral("≤ %1").arg(num(cycleTarget, 1)), verdict(oc.median <= cycleTarget)});
+    t.add({QStringLiteral("poll cycle p95 (ms)"), num(oc.p95, 1), num(ic.p95, 1),
+           ratio(oc.p95, ic.p95), num(floor, 1), ratio(oc.p95, floor),
+           QStringLiteral("≤ %1").arg(num(cycleTarget, 1)), verdict(oc.p95 <= cycleTarget)});
+    t.add({QStringLiteral("poll cycle max (ms)"), num(oc.max, 1), num(ic.max, 1),
+           ratio(oc.max, ic.max), num(floor, 1), ratio(oc.max, floor)});
+    const double beyondIdeal = (oc.median - ic.median) / kPolls;
+    t.add({QStringLiteral("poll cycle beyond the ideal, per exchange (ms)"), num(beyondIdeal, 2),
+           QString(), QString(), QString(), QString(), QStringLiteral("≤ 10.50"),
+           verdict(beyondIdeal <= 10.5)});
+    t.add({QStringLiteral("gap per exchange median (ms)"), num(og.median, 2), num(ig.median, 2),
+           QString(), QString(), QString(), QStringLiteral("≤ 10.50"), verdict(og.median <= 10.5)});
+    t.add({QStringLiteral("gap per exchange p95 (ms)"), num(og.p95, 2), num(ig.p95, 2), QString(),
+           QString(), QString(), QStringLiteral("≤ 12.00"), verdict(og.p95 <= 12.0)});
+    t.add({QStringLiteral("gap per exchange max (ms)"), num(og.max, 2), num(ig.max, 2)});
+    t.add({QStringLiteral("unpaced exchanges per second"), num(unpaced.oursRate, 1),
+           num(unpaced.idealRate, 0), ratio(unpaced.oursRate, unpaced.idealRate)});
+    t.add({QStringLiteral("unpaced time per exchange (ms)"), num(oursPerExchange, 3),
+           num(idealPerExchange, 3), ratio(oursPerExchange, idealPerExchange)});
+    t.add({QStringLiteral("unpaced, ours beyond the 10 ms tick (ms)"),
+           num(oursPerExchange - kTickMs, 3), QString(), QString(), QString(), QString(),
+           QStringLiteral("≤ 0.500"), verdict(oursPerExchange - kTickMs <= 0.5)});
+    t.add({QStringLiteral("click-to-wire median (ms)"), num(lat.median, 2)});
+    t.add({QStringLiteral("click-to-wire p95 (ms)"), num(lat.p95, 2)});
+    t.add({QStringLiteral("click-to-wire max (ms)"), num(lat.max, 2)});
+    t.add({QStringLiteral("rest of exchange at the click, median (ms)"), num(rest.median, 2)});
+    t.add({QStringLiteral("click-to-wire beyond that rest, median (ms)"), num(excess.median, 2)});
+    t.add({QStringLiteral("click-to-wire beyond that rest, max (ms)"), num(excess.max, 2),
+           QString(), QString(), QString(), QString(), QStringLiteral("≤ 11.00"),
+           verdict(clicks.withinTarget == int(clicks.latencyMs.size())) +
+               QStringLiteral(" (%1/%2)").arg(clicks.withinTarget).arg(clicks.latencyMs.size())});
+    t.add({QStringLiteral("CPU per minute of polling (s)"), num(oursCpuS, 3), num(idealCpuS, 3),
+           ratio(oursCpuS, idealCpuS), QString(), QString(), QStringLiteral("≤ 0.600"),
+           verdict(oursCpuS <= 0.6)});
+    t.add({QStringLiteral("CPU while polling (% of a core)"), num(oursCore, 2), num(idealCore, 2),
+           QString(), QString(), QString(), QStringLiteral("≤ 1.00"), verdict(oursCore <= 1.0)});
+    t.add({QStringLiteral("peak resident memory (MB)"), num(peakMb, 1), QString(), QString(),
+           QString(), QString(), QStringLiteral("≤ 60.0"), verdict(peakMb <= 60.0)});
+    t.add({QStringLiteral("launch to first frame median (s)"), num(start.median / 1000.0, 3),
+           QString(), QString(), QString(), QString(), QStringLiteral("≤ 0.400"),
+           verdict(start.median <= 400.0)});
+    t.add({QStringLiteral("launch to first frame max (s)"), num(start.max / 1000.0, 3), QString(),
+           QString(), QString(), QString(), QStringLiteral("≤ 0.400"),
+           verdict(start.max <= 400.0)});
+    t.print();
+
+    const Summary dl = summarize(clicks.deliveryMs);
+    const Summary hd = summarize(clicks.handlingMs);
+    const Summary tm = summarize(clicks.timerMs);
+    const Summary tk = summarize(clicks.tickMs);
+    const Summary wo = summarize(clicks.writeOutMs);
+    std::printf("\nWhere the gap goes, in-process window on its own simulator (%d gaps), "
+                "median / p95 / max in ms:\n",
+                dl.n);
+    auto part = [](const char* what, const Summary& s) {
+        std::printf("  %-58s %6.3f / %6.3f / %6.3f\n", what, s.median, s.p95, s.max);
+    };
+    part("last reply character written -> port hands it up", dl);
+    part("reply handling, until the tick is armed", hd);
+    part("tick armed -> its timer event (10 ms interval)", tm);
+    part("timer event -> next frame handed to the port", tk);
+    part("frame handed to the port -> first character at the line", wo);
+    std::printf("\nfp0panel while polling: %.0f wake-ups per second, %d threads, resident "
+                "%.1f MB now.\n",
+                double(paced.oursWakeups) / paced.seconds, paced.threads,
+                double(paced.rssKb) / 1024.0);
+    std::printf("The floor counts every character at 11 bits / 9600 baud plus the scan; the "
+                "ideal client's cycle is what\nthis simulator allows: %.2f ms an exchange "
+                "%s the floor.\n",
+                std::abs(ic.median - floor) / kPolls, ic.median < floor ? "under" : "over");
+    if (!clicks.messages.isEmpty()) {
+        note(QStringLiteral("the in-process window showed messages: ") +
+             clicks.messages.join(QStringLiteral(" | ")));
+    }
+}
+
+void note(const QString& text) {
+    std::fprintf(stderr, "fp0bench: %s\n", qPrintable(text));
+}
+
+} // namespace bench

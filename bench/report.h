@@ -1,0 +1,18 @@
+#pragma once
+// What a run prints: the table of figures and ratios on stdout, with what explains them, and notes
+// on stderr.
+
+#include "bench/measurements.h"
+#include "bench/options.h"
+
+#include <QString>
+
+namespace bench {
+
+void report(const Options& o, const LaunchFigures& launch, const SideBySide& paced,
+            const SideBySide& unpaced, const ClickFigures& clicks);
+
+// A line on stderr: how far the run has come, or what it saw beside the figures.
+void note(const QString& text);
+
+} // namespace bench
