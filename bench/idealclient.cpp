@@ -1,7 +1,7 @@
 #include "bench/idealclient.h"
 
-#include "exchange/polls.h"
-#include "link/frame.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
 #include "sim/line.h"
 
 #include <cerrno>
@@ -16,8 +16,8 @@ IdealClient::~IdealClient() {
 }
 
 bool IdealClient::start(const QString& path) {
-    for (const auto& poll : exchange::Polls()) {
-        frames_.push_back(comm::ToWire(comm::Frame(poll.text)));
+    for (const auto& poll : protocol::polls()) {
+        frames_.push_back(protocol::toWire(protocol::frame(poll.text)));
     }
     std::string error;
     fd_ = fp0sim::OpenClientEnd(path.toLocal8Bit().toStdString(), error);

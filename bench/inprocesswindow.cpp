@@ -4,9 +4,10 @@
 #include "bench/stampdevice.h"
 #include "sim/simprocess.h"
 
-#include "app/form1.h"
 #include "app/messages.h"
-#include "link/frame.h"
+#include "app/panelwindow.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
 
 #include <QEventLoop>
 #include <QPushButton>
@@ -18,18 +19,6 @@
 
 namespace bench {
 namespace {
-
-// Notes when a timer's event arrives, before the timer's own handlers run.
-class TimerStamps final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            firedUs.push_back(monotonicUs());
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    std::vector<qint64> firedUs;
-};
 
 class SilentMessages final : public MessageSeam {
 public:
@@ -48,38 +37,40 @@ void waitMs(int ms) {
 
 WindowRecord clickInWindow(SimProcess& sim, int clicks) {
     WindowRecord r;
-    TimerStamps ticks;
+    std::vector<qint64> ticksUs;
     auto device = std::make_unique<StampDevice>();
     StampDevice* stamps = device.get();
     SilentMessages messages;
     const QString link = sim.linkPath();
     {
-        Form1 form(
+        PanelWindow form(
             std::move(device), [link](int n) { return n == 1 ? link : QString(); }, messages);
         stamps->afterDelivery = [&](qint64 t) {
             // The tick armed by this delivery: a reply was taken.
-            if (form.scheduler.Timer1.isActive() &&
+            if (form.scheduler.ticking() &&
                 form.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None) {
                 r.deliveries.push_back({t, monotonicUs()});
             }
         };
         stamps->onWrite = [&](qint64 t) { r.writesUs.push_back(t); };
-        form.scheduler.Timer1.installEventFilter(&ticks);
-        form.Load();
+        // Each tick, as its handler ends.
+        QObject::connect(&form.scheduler, &exchange::Scheduler::ticked,
+                         [&ticksUs] { ticksUs.push_back(monotonicUs()); });
+        form.start();
         form.show();
         waitMs(1500);
         sim.clearTrace();
         r.deliveries.clear();
         r.writesUs.clear();
-        ticks.firedUs.clear();
+        ticksUs.clear();
 
         std::mt19937 random(6);
         std::uniform_int_distribution<int> pause(150, 450);
-        const QByteArray run = comm::ToWire(comm::Frame(QStringLiteral("%01#RMR")));
-        const QByteArray prog = comm::ToWire(comm::Frame(QStringLiteral("%01#RMP")));
+        const QByteArray run = protocol::toWire(protocol::frame(protocol::setMode(true).text));
+        const QByteArray prog = protocol::toWire(protocol::frame(protocol::setMode(false).text));
         for (int i = 0; i < clicks; ++i) {
             waitMs(pause(random));
-            QPushButton* button = i % 2 == 0 ? form.ui.Command1 : form.ui.Command2;
+            QPushButton* button = i % 2 == 0 ? form.ui.runButton : form.ui.progButton;
             const qint64 t = monotonicUs();
             QTest::mouseClick(button, Qt::LeftButton);
             r.clicks.emplace_back(t, i % 2 == 0 ? run : prog);
@@ -87,9 +78,9 @@ WindowRecord clickInWindow(SimProcess& sim, int clicks) {
         waitMs(500);
         stamps->afterDelivery = nullptr;
         stamps->onWrite = nullptr;
-        form.scheduler.Timer1.removeEventFilter(&ticks);
+        QObject::disconnect(&form.scheduler, &exchange::Scheduler::ticked, nullptr, nullptr);
     }
-    r.tickFiredUs = std::move(ticks.firedUs);
+    r.tickFiredUs = std::move(ticksUs);
     r.messages = messages.texts;
     return r;
 }

@@ -8,8 +8,8 @@
 #include "bench/procstat.h"
 #include "sim/simprocess.h"
 
-#include "exchange/polls.h"
-#include "link/frame.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
 
 #include <QThread>
 
@@ -20,7 +20,7 @@ namespace bench {
 namespace {
 
 QByteArray firstPollFrame() {
-    return comm::ToWire(comm::Frame(exchange::Polls()[0].text));
+    return protocol::toWire(protocol::frame(protocol::polls()[0].text));
 }
 
 // Each click against the frame it sent: how long it took to reach the line, and how much of that

@@ -4,18 +4,18 @@
 
 namespace bench {
 
-StampDevice::StampDevice(QObject* parent) : comm::SerialDevice(parent) {
-    connect(&port_, &comm::SerialDevice::readyRead, this, [this] {
+StampDevice::StampDevice(QObject* parent) : serial::SerialDevice(parent) {
+    connect(&port_, &serial::SerialDevice::readyRead, this, [this] {
         const qint64 t = monotonicUs();
         emit readyRead();
         if (afterDelivery) {
             afterDelivery(t);
         }
     });
-    connect(&port_, &comm::SerialDevice::failed, this, &comm::SerialDevice::failed);
+    connect(&port_, &serial::SerialDevice::failed, this, &serial::SerialDevice::failed);
 }
 
-bool StampDevice::open(const QString& path, const comm::LineSettings& settings) {
+bool StampDevice::open(const QString& path, const serial::LineSettings& settings) {
     return port_.open(path, settings);
 }
 

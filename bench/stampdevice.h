@@ -9,12 +9,12 @@
 
 namespace bench {
 
-class StampDevice final : public comm::SerialDevice {
+class StampDevice final : public serial::SerialDevice {
     Q_OBJECT
 public:
     explicit StampDevice(QObject* parent = nullptr);
 
-    bool open(const QString& path, const comm::LineSettings& settings) override;
+    bool open(const QString& path, const serial::LineSettings& settings) override;
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
     QString errorString() const override { return port_.errorString(); }
@@ -29,7 +29,7 @@ public:
     std::function<void(qint64 writtenUs)> onWrite;
 
 private:
-    comm::QSerialDevice port_;
+    serial::QSerialDevice port_;
 };
 
 } // namespace bench

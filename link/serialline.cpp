@@ -1,5 +1,7 @@
 #include "link/serialline.h"
 
+#include <algorithm>
+
 namespace serial {
 namespace {
 // Nothing legitimate comes close: the longest reply is 29 characters. Keeps a babbling line from
@@ -110,6 +112,10 @@ QByteArray SerialLine::takeReceived() {
     QByteArray taken;
     taken.swap(in_);
     return taken;
+}
+
+void SerialLine::dropReceived(qsizetype n) {
+    in_.remove(0, std::min(n, in_.size()));
 }
 
 void SerialLine::onReadyRead() {

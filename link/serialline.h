@@ -38,6 +38,9 @@ public:
     void send(const QByteArray& bytes);
     // Everything received so far; the buffer is empty afterwards.
     QByteArray takeReceived();
+    // What has been received, left in the buffer; and dropping its first n bytes.
+    QByteArrayView received() const { return in_; }
+    void dropReceived(qsizetype n);
 
 signals:
     void charactersArrived();

@@ -81,7 +81,15 @@ double readHex(QStringView s) {
     return v;
 }
 
-double readDecimal(QStringView s) {
+struct Decimal {
+    double value = 0;
+    qsizetype end = 0;   // characters read
+    bool digits = false; // the mantissa had a digit
+};
+
+// The decimal number at the start of an already blank-free text: an optional sign, digits with at
+// most one point, an optional exponent (E or D, optional sign, digits).
+Decimal scanDecimal(QStringView s) {
     std::string clean;
     qsizetype i = 0;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
@@ -102,7 +110,7 @@ double readDecimal(QStringView s) {
         }
     }
     if (!mantissaDigits) {
-        return 0;
+        return {};
     }
     if (i < s.size() && (s[i] == u'E' || s[i] == u'e' || s[i] == u'D' || s[i] == u'd')) {
         std::string exponent = "e";
@@ -118,9 +126,10 @@ double readDecimal(QStringView s) {
         }
         if (expDigits) {
             clean += exponent;
+            i = j;
         }
     }
-    return std::strtod(clean.c_str(), nullptr);
+    return {std::strtod(clean.c_str(), nullptr), i, true};
 }
 
 } // namespace
@@ -130,7 +139,24 @@ double readNumber(QStringView text) {
     if (s.startsWith(u"&H")) {
         return readHex(QStringView(s).sliced(2));
     }
-    return readDecimal(s);
+    return scanDecimal(s).value;
+}
+
+std::optional<double> parseNumber(QStringView text) {
+    // A Chinese input method types full-width digits, signs and points: read as what they are.
+    const QString s = withoutBlanks(text.toString().normalized(QString::NormalizationForm_KC));
+    if (s.startsWith(u"&H")) {
+        const QStringView digits = QStringView(s).sliced(2);
+        if (digits.isEmpty() || leadingHex(digits).size() != digits.size()) {
+            return std::nullopt;
+        }
+        return readHex(digits);
+    }
+    const Decimal d = scanDecimal(s);
+    if (!d.digits || d.end != s.size()) {
+        return std::nullopt;
+    }
+    return d.value;
 }
 
 qint32 signedHexValue(QStringView text) {

@@ -14,6 +14,11 @@ namespace numtext {
 // every range test refuses it.
 double readNumber(QStringView text);
 
+// The number that the whole text is, by the rules of readNumber (blanks, tabs and line feeds
+// dropped first), or nullopt when anything else is left over or there is no number at all.
+// Full-width forms (１２３, －５, １．５) read as their ASCII forms.
+std::optional<double> parseNumber(QStringView text);
+
 // Hex digits at the start of the text: 1-4 digits are signed 16-bit, 5-8 signed 32-bit (leading
 // zeros count). More than eight digits keep their low 32 bits. No digit gives 0.
 qint32 signedHexValue(QStringView text);

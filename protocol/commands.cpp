@@ -19,40 +19,44 @@ QString lowByteFirst(QStringView h) {
     return out;
 }
 
-Command command(QStringView code, QStringView subcode, QStringView data, int replyData) {
+Command command(QStringView code, QStringView subcode, QStringView data, int replyCharacters,
+                ReplyData replyData) {
     return {commandText(QString(code.toString() + subcode.toString()), data), code.toString(),
-            kBareReplyLength + replyData};
+            kBareReplyLength + replyCharacters, replyCharacters > 0 ? replyData : ReplyData::None};
 }
 
 } // namespace
 
 Command readRegisters(int first, int last) {
-    return command(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1));
+    return command(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
+                   ReplyData::Hex);
 }
 
 Command writeRegisters(int first, int last, QStringView h) {
-    return command(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0);
+    return command(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
+                   ReplyData::None);
 }
 
 Command readContacts(const QStringList& contacts) {
     return command(u"RC", u"P", QString::number(contacts.size()) + contacts.join(QString()),
-                   static_cast<int>(contacts.size()));
+                   static_cast<int>(contacts.size()), ReplyData::Digits);
 }
 
 Command readContactWords(QChar type, int first, int last) {
-    return command(u"RC", u"C", type + digits(first, 4) + digits(last, 4), 4 * (last - first + 1));
+    return command(u"RC", u"C", type + digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
+                   ReplyData::Hex);
 }
 
 Command writeContact(QStringView contact, bool on) {
-    return command(u"WC", u"S", contact.toString() + (on ? u'1' : u'0'), 0);
+    return command(u"WC", u"S", contact.toString() + (on ? u'1' : u'0'), 0, ReplyData::None);
 }
 
 Command setMode(bool run) {
-    return command(u"RM", run ? u"R" : u"P", {}, 0);
+    return command(u"RM", run ? u"R" : u"P", {}, 0, ReplyData::None);
 }
 
 Command readStatus() {
-    return command(u"RT", {}, {}, 16);
+    return command(u"RT", {}, {}, 16, ReplyData::Hex);
 }
 
 const std::array<Command, kPollSteps>& polls() {

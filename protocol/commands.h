@@ -10,10 +10,18 @@
 
 namespace protocol {
 
+// What a normal reply carries between its code and its check code.
+enum class ReplyData {
+    None,   // nothing: the reply only ends the exchange
+    Hex,    // hexadecimal digits (either case): register values, contact words, the status
+    Digits, // decimal digits: contact states
+};
+
 struct Command {
     QString text;      // "%01#" + code + data
     QString replyCode; // the code a normal reply echoes ("RD", "WD", "RC", ...)
     int replyLength = 0;
+    ReplyData replyData = ReplyData::None;
     friend bool operator==(const Command&, const Command&) = default;
 };
 
@@ -44,7 +52,14 @@ inline constexpr int kPollSteps = 5;
 const std::array<Command, kPollSteps>& polls();
 
 // What the operator asked for; the window words it, the exchange routes its reply by it.
-enum class RequestKind { ReadRegister, WriteRegister, QueryContact, SetContact, ResetContact, Mode };
+enum class RequestKind {
+    ReadRegister,
+    WriteRegister,
+    QueryContact,
+    SetContact,
+    ResetContact,
+    Mode
+};
 
 struct Request {
     RequestKind kind = RequestKind::Mode;

@@ -11,11 +11,11 @@
 namespace protocol {
 
 struct PollDisplay {
-    int step = 0;          // the poll answered, 0..4
-    QString replyData;     // for the reply data box
-    QStringList dtValues;  // step 0: DT0..DT4 in decimal
-    QList<bool> lamps;     // steps 1-3: R0..R7, X0..XF or Y0..YF, true = on
-    bool run = false;      // step 4: RUN lamp lit (else PROG)
+    int step = 0;         // the poll answered, 0..4
+    QString replyData;    // for the reply data box
+    QStringList dtValues; // step 0: DT0..DT4 in decimal
+    QList<bool> lamps;    // steps 1-3: R0..R7, X0..XF or Y0..YF, true = on
+    bool run = false;     // step 4: RUN lamp lit (else PROG)
 };
 
 // v (0..255) in base 2 with exactly eight digits, most significant first.

@@ -2,36 +2,99 @@
 
 #include "protocol/frame.h"
 
+#include <algorithm>
+
 namespace protocol {
 
-std::optional<Reply> acceptReply(QStringView received, QStringView code, int length) {
+namespace {
+
+bool isDecimal(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool isHex(char16_t c) {
+    return isDecimal(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+bool dataIs(QStringView data, ReplyData kind) {
+    const auto all = [data](bool (*ok)(char16_t)) {
+        return std::all_of(data.begin(), data.end(), [ok](QChar c) { return ok(c.unicode()); });
+    };
+    switch (kind) {
+    case ReplyData::None:
+        return data.isEmpty();
+    case ReplyData::Hex:
+        return all(isHex);
+    case ReplyData::Digits:
+        return all(isDecimal);
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Reply> acceptReply(QStringView received, QStringView code, int length,
+                                 ReplyData data) {
+    if (received.size() <= kMarkAt || received[0] != kStart ||
+        received.sliced(kStationAt, kStation.size()) != kStation) {
+        return std::nullopt;
+    }
+    const bool error = received[kMarkAt] == kErrorMark;
+    if (error) {
+        length = kBareReplyLength;
+    } else if (received[kMarkAt] != kNormalMark) {
+        return std::nullopt;
+    }
     if (length < kBareReplyLength || received.size() < length) {
         return std::nullopt;
     }
     const QStringView reply = received.first(length);
-    if (reply[0] != kStart || reply.sliced(kStationAt, kStation.size()) != kStation) {
-        return std::nullopt;
-    }
-    const bool normal = reply[kMarkAt] == kNormalMark && reply.sliced(kCodeAt, kCodeLength) == code;
-    const bool error = reply[kMarkAt] == kErrorMark;
-    if (!normal && !error) {
+    const qsizetype checkAt = length - 1 - kCheckLength;
+    const QStringView field = reply.sliced(kCodeAt, kCodeLength);
+    if (error ? !dataIs(field, ReplyData::Digits)
+              : field != code || !dataIs(reply.sliced(kDataAt, checkAt - kDataAt), data)) {
         return std::nullopt;
     }
     if (reply.back() != kEnd) {
         return std::nullopt;
     }
-    const qsizetype checkAt = length - 1 - kCheckLength;
-    const QStringView body = reply.first(checkAt);
     const QStringView check = reply.sliced(checkAt, kCheckLength);
     // "**" stands for "not checked" in this protocol, in either direction.
-    if (check != u"**" && checkCode(body) != check) {
+    if (check != u"**" && checkCode(reply.first(checkAt)) != check) {
         return std::nullopt;
     }
     Reply accepted{reply.toString(), std::nullopt};
     if (error) {
-        accepted.errorCode = reply.sliced(kCodeAt, kCodeLength).toInt();
+        accepted.errorCode = field.toInt();
     }
     return accepted;
+}
+
+ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
+    const auto start = static_cast<char>(kStart);
+    qsizetype at = received.indexOf(start);
+    while (at >= 0) {
+        const QByteArrayView candidate = received.sliced(at);
+        if (candidate.size() < kBareReplyLength) {
+            return {std::nullopt, at, at + kBareReplyLength};
+        }
+        const bool error = candidate[kMarkAt] == static_cast<char>(kErrorMark);
+        const qsizetype length = error ? kBareReplyLength : awaited.replyLength;
+        if (!error && candidate[kMarkAt] == static_cast<char>(kNormalMark) &&
+            candidate.size() < length && candidate.sliced(0, kDataAt).startsWith("%01$") &&
+            QLatin1StringView(candidate.sliced(kCodeAt, kCodeLength)) == awaited.replyCode) {
+            return {std::nullopt, at, at + length}; // a normal reply on its way
+        }
+        // Replies are ASCII; the bytes of a candidate are read as Latin-1, one to a character.
+        const QString text = QLatin1StringView(candidate.first(std::min(candidate.size(), length)));
+        if (auto reply =
+                acceptReply(text, awaited.replyCode, awaited.replyLength, awaited.replyData)) {
+            const qsizetype end = at + reply->text.size();
+            return {std::move(reply), end, 0};
+        }
+        at = received.indexOf(start, at + 1);
+    }
+    return {std::nullopt, received.size(), received.size() + kBareReplyLength};
 }
 
 QString errorMeaning(int code) {

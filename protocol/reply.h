@@ -1,8 +1,9 @@
 #pragma once
-// Telling the awaited reply in what the line delivered, and the PLC's error replies.
+// Finding the awaited reply in what the line delivered, and the PLC's error replies.
 
 #include "protocol/commands.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -14,12 +15,25 @@ struct Reply {
     std::optional<int> errorCode; // set for an error reply ("%01!" + two digits)
 };
 
-// The reply in a received text, if the text answers the command that is outstanding, whose reply
-// echoes `code` and is `length` characters long: it starts "%01" then "$" + the echoed code, or
-// "!" (an error reply); it ends with a correct check code (or "**", no check) and a CR at the
-// positions that the awaited length gives. Characters after that length are not part of the
-// reply. Anything else is no reply at all.
-std::optional<Reply> acceptReply(QStringView received, QStringView code, int length);
+// The reply at the start of `received`, if it answers the command outstanding, whose normal
+// reply echoes `code`, is `length` characters long and carries `data`: "%01" then "$" + the
+// echoed code and data of that kind, or "!" + two digits (an error reply, nine characters
+// whatever was awaited); then a correct check code (or "**", no check) and a CR. Characters after
+// it are not part of the reply. Anything else is no reply at all.
+std::optional<Reply> acceptReply(QStringView received, QStringView code, int length,
+                                 ReplyData data = ReplyData::None);
+
+// Where the line's bytes stand for the command outstanding.
+struct ReplyScan {
+    std::optional<Reply> reply; // the awaited reply, when the bytes hold it whole
+    qsizetype consumed = 0;     // bytes done with: noise before a reply, and the reply itself
+    qsizetype wanted = 0;       // without a reply: how many bytes to have before looking again
+};
+
+// Looks for the awaited reply from each "%" in turn: bytes before it (a converter's turn-round
+// byte, the rest of a broken reply) are noise and skipped, and so is a "%" that starts no reply.
+// A reply needs at least nine bytes before it can be told apart: its mark says how many more.
+ReplyScan scanReply(QByteArrayView received, const Command& awaited);
 
 // The meaning of one of the PLC's error codes, in the window's language; empty for a code the
 // protocol does not list.

@@ -1,6 +1,6 @@
-#include "link/serialline.h"
 #include "link/memorydevice.h"
 #include "link/portmap.h"
+#include "link/serialline.h"
 
 #include <QSignalSpy>
 #include <QTest>

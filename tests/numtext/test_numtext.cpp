@@ -8,6 +8,8 @@ using namespace numtext;
 class TestNumText : public QObject {
     Q_OBJECT
 private slots:
+    void parseNumber_data();
+    void parseNumber();
     void readNumber_data();
     void readNumber();
     void signedHexValue_data();
@@ -139,6 +141,48 @@ void TestNumText::decimalText() {
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(numtext::decimalText(value), text);
+}
+
+void TestNumText::parseNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+    QTest::newRow("digits") << "12" << true << 12.0;
+    QTest::newRow("blanks, tabs and line feeds dropped") << " 1 2\t\n" << true << 12.0;
+    QTest::newRow("sign") << "-5" << true << -5.0;
+    QTest::newRow("plus and point") << "+1.5" << true << 1.5;
+    QTest::newRow("leading point") << ".5" << true << 0.5;
+    QTest::newRow("trailing point") << "5." << true << 5.0;
+    QTest::newRow("exponent E") << "1E3" << true << 1000.0;
+    QTest::newRow("exponent d") << "1d2" << true << 100.0;
+    QTest::newRow("exponent with sign") << "25e-1" << true << 2.5;
+    QTest::newRow("hex") << "&HFF" << true << 255.0;
+    QTest::newRow("hex, signed 16 bits") << "&HFFFF" << true << -1.0;
+    QTest::newRow("full-width digits") << "１２３" << true << 123.0;
+    QTest::newRow("full-width sign") << "－５" << true << -5.0;
+    QTest::newRow("full-width point") << "１．５" << true << 1.5;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("blanks only") << "   " << false << 0.0;
+    QTest::newRow("letters") << "abc" << false << 0.0;
+    QTest::newRow("digits then letters") << "12ab" << false << 0.0;
+    QTest::newRow("comma") << "1,5" << false << 0.0;
+    QTest::newRow("two signs") << "--1" << false << 0.0;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0;
+    QTest::newRow("exponent without digits") << "1E" << false << 0.0;
+    QTest::newRow("sign alone") << "-" << false << 0.0;
+    QTest::newRow("hex without digits") << "&H" << false << 0.0;
+    QTest::newRow("hex with a non-digit") << "&H1G" << false << 0.0;
+}
+
+void TestNumText::parseNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    const std::optional<double> parsed = numtext::parseNumber(text);
+    QCOMPARE(parsed.has_value(), isNumber);
+    if (isNumber) {
+        QCOMPARE(*parsed, value);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNumText)

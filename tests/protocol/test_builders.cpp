@@ -29,11 +29,10 @@ void TestBuilders::replyOfTheRealPlc_data() {
     QTest::newRow("WD D, one register") << protocol::writeRegisters(7, 7, u"03E8");
     QTest::newRow("WD D, two registers") << protocol::writeRegisters(7, 8, u"FFFFFFFE");
     QTest::newRow("RC P, one contact") << protocol::readContacts({QStringLiteral("X0001")});
-    QTest::newRow("RC P, eight relays")
-        << protocol::readContacts({QStringLiteral("R0000"), QStringLiteral("R0001"),
-                                   QStringLiteral("R0002"), QStringLiteral("R0003"),
-                                   QStringLiteral("R0004"), QStringLiteral("R0005"),
-                                   QStringLiteral("R0006"), QStringLiteral("R0007")});
+    QTest::newRow("RC P, eight relays") << protocol::readContacts(
+        {QStringLiteral("R0000"), QStringLiteral("R0001"), QStringLiteral("R0002"),
+         QStringLiteral("R0003"), QStringLiteral("R0004"), QStringLiteral("R0005"),
+         QStringLiteral("R0006"), QStringLiteral("R0007")});
     QTest::newRow("RC C, one word of X") << protocol::readContactWords(u'X', 0, 0);
     QTest::newRow("RC C, two words of Y") << protocol::readContactWords(u'Y', 0, 1);
     QTest::newRow("WC S, set") << protocol::writeContact(u"Y0003", true);

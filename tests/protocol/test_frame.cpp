@@ -56,7 +56,8 @@ void TestFrame::twoByteCharacter() {
     const QString ascii = QStringLiteral("%01#WCSR000");
     const QString text = ascii + QStringLiteral("中");
     const int asciiXor = protocol::checkCode(ascii).toInt(nullptr, 16);
-    QCOMPARE(protocol::checkCode(text), QStringLiteral("D6") + QString::number(0xD0 ^ asciiXor, 16).toUpper());
+    QCOMPARE(protocol::checkCode(text),
+             QStringLiteral("D6") + QString::number(0xD0 ^ asciiXor, 16).toUpper());
     QCOMPARE(protocol::frame(text).size(), text.size() + 4 + 1);
 }
 

@@ -3,11 +3,18 @@
 
 #include <QTest>
 
-using protocol::acceptReply;
+using protocol::Command;
+using protocol::ReplyData;
+
+Q_DECLARE_METATYPE(protocol::Command)
+Q_DECLARE_METATYPE(protocol::ReplyData)
 
 namespace {
 QString reply(const QString& body) {
     return protocol::frame(body);
+}
+QByteArray wire(const QString& body) {
+    return protocol::toWire(protocol::frame(body));
 }
 } // namespace
 
@@ -16,56 +23,138 @@ class TestReply : public QObject {
 private slots:
     void accept_data();
     void accept();
+    void scan_data();
+    void scan();
+    void everyListedErrorCodeHasAMeaning();
 };
 
 void TestReply::accept_data() {
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("length");
+    QTest::addColumn<ReplyData>("data");
     QTest::addColumn<QString>("taken"); // empty: not a reply
+    QTest::addColumn<int>("errorCode"); // -1: a normal reply
 
+    const ReplyData digits = ReplyData::Digits;
+    const ReplyData hex = ReplyData::Hex;
+    const ReplyData none = ReplyData::None;
     const QString good = reply(QStringLiteral("%01$RC1"));
-    QTest::newRow("good") << good << "RC" << 10 << good;
-    QTest::newRow("wrong command code") << reply(QStringLiteral("%01$RD1")) << "RC" << 10 << "";
+    QTest::newRow("good") << good << "RC" << 10 << digits << good << -1;
+    QTest::newRow("wrong command code")
+        << reply(QStringLiteral("%01$RD1")) << "RC" << 10 << digits << "" << -1;
     QString badBcc = good;
     badBcc[7] = u'0' == badBcc[7] ? u'1' : u'0';
-    QTest::newRow("wrong check code") << badBcc << "RC" << 10 << "";
+    QTest::newRow("wrong check code") << badBcc << "RC" << 10 << digits << "" << -1;
+    QTest::newRow("check code not given") << "%01$RC1**\r"
+                                          << "RC" << 10 << digits << "%01$RC1**\r" << -1;
     const QString error = reply(QStringLiteral("%01!42"));
-    QTest::newRow("check code not given") << "%01$RC1**\r" << "RC" << 10 << "%01$RC1**\r";
-    QTest::newRow("error reply of awaited length") << error << "WC" << 9 << error;
-    QTest::newRow("error reply to a longer wait") << error + "xxxx"
-                                                  << "RC" << 13 << "";
-    QTest::newRow("short") << good.left(9) << "RC" << 10 << "";
+    QTest::newRow("error reply of awaited length") << error << "WC" << 9 << none << error << 42;
+    QTest::newRow("error reply to a longer wait: complete at nine")
+        << error + "xxxx"
+        << "RC" << 13 << hex << error << 42;
+    QTest::newRow("error reply without two digits")
+        << reply(QStringLiteral("%01!4x")) << "RC" << 13 << hex << "" << -1;
+    QTest::newRow("short") << good.left(9) << "RC" << 10 << digits << "" << -1;
     QTest::newRow("extra characters after") << good + "junk"
-                                            << "RC" << 10 << good;
+                                            << "RC" << 10 << digits << good << -1;
     const QString dt = reply(QStringLiteral("%01$RD0100"));
-    QTest::newRow("two replies run together, first answers") << good + dt << "RC" << 10 << good;
-    QTest::newRow("two replies run together, stale first")
-        << reply(QStringLiteral("%01$RC1")) + dt << "RD" << 13 << "";
-    QTest::newRow("other station") << reply(QStringLiteral("%02$RC1")) << "RC" << 10 << "";
+    QTest::newRow("two replies run together, first answers")
+        << good + dt << "RC" << 10 << digits << good << -1;
+    QTest::newRow("other station")
+        << reply(QStringLiteral("%02$RC1")) << "RC" << 10 << digits << "" << -1;
     QTest::newRow("command echo is not a reply")
-        << reply(QStringLiteral("%01#RC1")) << "RC" << 10 << "";
+        << reply(QStringLiteral("%01#RC1")) << "RC" << 10 << digits << "" << -1;
     QString noCr = good;
     noCr[9] = u'\n';
-    QTest::newRow("no carriage return at the end") << noCr << "RC" << 10 << "";
+    QTest::newRow("no carriage return at the end") << noCr << "RC" << 10 << digits << "" << -1;
     QTest::newRow("garbage") << "\x01\x02garbage!!"
-                             << "RC" << 10 << "";
+                             << "RC" << 10 << digits << "" << -1;
     QTest::newRow("empty") << ""
-                           << "RC" << 10 << "";
+                           << "RC" << 10 << digits << "" << -1;
+    // The data must be what the protocol puts there, even under a correct check code.
+    const QString hexWord = reply(QStringLiteral("%01$RCa0F1"));
+    QTest::newRow("hex data, either case") << hexWord << "RC" << 13 << hex << hexWord << -1;
+    QTest::newRow("non-hex data") << reply(QStringLiteral("%01$RC00G0")) << "RC" << 13 << hex << ""
+                                  << -1;
+    QTest::newRow("contact state not a digit")
+        << reply(QStringLiteral("%01$RCx")) << "RC" << 10 << digits << "" << -1;
+    QTest::newRow("data where none is carried")
+        << reply(QStringLiteral("%01$WD")) + ""
+        << "WD" << 9 << none << reply(QStringLiteral("%01$WD")) << -1;
 }
 
 void TestReply::accept() {
     QFETCH(QString, received);
     QFETCH(QString, code);
     QFETCH(int, length);
+    QFETCH(ReplyData, data);
     QFETCH(QString, taken);
-    const auto result = acceptReply(received, code, length);
+    QFETCH(int, errorCode);
+    const auto result = protocol::acceptReply(received, code, length, data);
     if (taken.isEmpty()) {
         QVERIFY(!result);
-    } else {
-        QVERIFY(result);
-        QCOMPARE(result->text, taken);
+        return;
     }
+    QVERIFY(result);
+    QCOMPARE(result->text, taken);
+    QCOMPARE(result->errorCode.value_or(-1), errorCode);
+}
+
+void TestReply::scan_data() {
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<Command>("awaited");
+    QTest::addColumn<QString>("taken"); // empty: no reply yet
+    QTest::addColumn<int>("consumed");
+    QTest::addColumn<int>("wanted");
+
+    const Command x = protocol::readContactWords(u'X', 0, 0); // 13 characters back
+    const QByteArray word = wire(QStringLiteral("%01$RC0100"));
+    const QByteArray error = wire(QStringLiteral("%01!61"));
+    QTest::newRow("clean reply") << word << x << QString::fromLatin1(word) << 13 << 0;
+    QTest::newRow("nothing yet") << QByteArray() << x << "" << 0 << 9;
+    QTest::newRow("the first nine: a normal reply, four more to come")
+        << word.left(9) << x << "" << 0 << 13;
+    QTest::newRow("an error reply at nine") << error << x << QString::fromLatin1(error) << 9 << 0;
+    QTest::newRow("a stray 0x00 before the reply")
+        << QByteArray(1, '\0') + word << x << QString::fromLatin1(word) << 14 << 0;
+    QTest::newRow("a stray 0xFF before the reply")
+        << QByteArray(1, '\xFF') + word << x << QString::fromLatin1(word) << 14 << 0;
+    QTest::newRow("many stray bytes")
+        << QByteArray(40, '\xFF') + word << x << QString::fromLatin1(word) << 53 << 0;
+    QTest::newRow("noise only: dropped, nine more awaited")
+        << QByteArray("\xFF\x00zz", 4) << x << "" << 4 << 13;
+    QTest::newRow("a stray byte, the reply still coming")
+        << QByteArray(1, '\0') + word.left(5) << x << "" << 1 << 10;
+    QTest::newRow("a broken reply, then the good one")
+        << word.left(7) + "\r" + word << x << QString::fromLatin1(word) << 21 << 0;
+    QTest::newRow("a reply to another command, then the awaited one")
+        << wire(QStringLiteral("%01$RD0100")) + word << x << QString::fromLatin1(word) << 26 << 0;
+    QTest::newRow("a wrong check code, then the good reply")
+        << QByteArray("%01$RC010000\r") + word << x << QString::fromLatin1(word) << 26 << 0;
+}
+
+void TestReply::scan() {
+    QFETCH(QByteArray, received);
+    QFETCH(Command, awaited);
+    QFETCH(QString, taken);
+    QFETCH(int, consumed);
+    QFETCH(int, wanted);
+    const protocol::ReplyScan scan = protocol::scanReply(received, awaited);
+    QCOMPARE(scan.reply ? scan.reply->text : QString(), taken);
+    QCOMPARE(scan.consumed, consumed);
+    if (!scan.reply) {
+        QCOMPARE(scan.wanted, wanted);
+    }
+}
+
+void TestReply::everyListedErrorCodeHasAMeaning() {
+    for (int code : {40, 41, 42, 43, 50, 51, 52, 53, 60, 61, 62, 63, 65, 66, 67}) {
+        QVERIFY2(!protocol::errorMeaning(code).isEmpty(), qPrintable(QString::number(code)));
+    }
+    QCOMPARE(protocol::errorMeaning(61), QStringLiteral("数据错误"));
+    QVERIFY(protocol::errorMeaning(64).isEmpty());
+    QVERIFY(protocol::errorMeaning(99).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestReply)
