@@ -106,14 +106,13 @@ void Scheduler::onSendTick() {
     // A late reply to an unanswered frame of the same shape would pass for this request's reply:
     // a poll, whose reply cannot, goes first to show the line in step.
     held_ = requestPending_ &&
-            unanswered_.contains(
-                Shape{request_.command.replyCode, request_.command.replyLength});
+            unanswered_.contains(Shape{request_.command.replyCode, request_.command.replyLength});
     if (requestPending_ && !held_) {
         outstanding_ = {Outstanding::Request, request_, request_.command, {}};
         slotSent_ = true;
     } else {
-        outstanding_ = {Outstanding::Poll, {}, protocol::polls()[static_cast<size_t>(pollStep_)],
-                        {}};
+        outstanding_ = {
+            Outstanding::Poll, {}, protocol::polls()[static_cast<size_t>(pollStep_)], {}};
     }
     outstanding_.frame = protocol::frame(outstanding_.command.text);
 
@@ -160,7 +159,7 @@ void Scheduler::onCharactersArrived() {
     }
     const protocol::Command& awaited = outstanding_.command;
     const std::optional<protocol::Reply> reply =
-        protocol::acceptReply(received, awaited.replyCode, awaited.replyLength);
+        protocol::acceptReply(received, awaited.replyCode, awaited.replyLength, awaited.replyData);
     if (!reply) {
         return; // not the awaited reply: the wait goes on
     }
