@@ -60,8 +60,9 @@ void PanelWindow::openChosenPort() {
     if (path.isEmpty()) {
         line.close();
         messages_.information(
-            this, QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
-                      .arg(port));
+            this,
+            QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
+                .arg(port));
         return;
     }
     if (!line.open(path, *serial::parseLineSettings(kLineSettings))) {
@@ -155,8 +156,8 @@ void PanelWindow::showReply(const protocol::Request& request, const QString& rep
 }
 
 void PanelWindow::showReadValue(const QString& reply) {
-    ui.registerValue->setText(protocol::readValueText(reply, ui.bits16Option->isChecked(),
-                                                      ui.hexOption->isChecked()));
+    ui.registerValue->setText(
+        protocol::readValueText(reply, ui.bits16Option->isChecked(), ui.hexOption->isChecked()));
 }
 
 void PanelWindow::showContactState(const QString& reply) {

@@ -50,11 +50,12 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
         return o;
     }
     const QString contact =
-        contactType.toString() +
-        (QStringLiteral("0000") + address.toString().toUpper()).right(protocol::kContactAddressLength);
-    const protocol::Command command = action == ContactAction::Query
-                                          ? protocol::readContacts({contact})
-                                          : protocol::writeContact(contact, action == ContactAction::Set);
+        contactType.toString() + (QStringLiteral("0000") + address.toString().toUpper())
+                                     .right(protocol::kContactAddressLength);
+    const protocol::Command command =
+        action == ContactAction::Query
+            ? protocol::readContacts({contact})
+            : protocol::writeContact(contact, action == ContactAction::Set);
     o.request = protocol::Request{kindOf(action), command, contact};
     return o;
 }
