@@ -1,12 +1,13 @@
 // The operator commands built from arbitrary entries: every request that comes out is a clean
-// command text of its exact length, and every entry ends in exactly one request or one refusal.
+// command text of its exact length awaiting the reply its command gets, and every entry ends in
+// exactly one request or one refusal.
 
 #include "fuzztext.h"
 
 #include "commands/commands.h"
-#include "exchange/kinds.h"
-#include "protocol/frame.h"
 #include "numtext/numtext.h"
+#include "protocol/decode.h"
+#include "protocol/frame.h"
 
 #include <QByteArray>
 
@@ -14,65 +15,66 @@
 
 namespace {
 
-using commands::Built;
 using commands::ContactAction;
 using commands::Field;
+using commands::Outcome;
+using protocol::RequestKind;
 
-void checkExactlyOne(const Built& b, QStringView entry) {
-    FUZZ_CHECK(b.request.has_value() != b.refusal.has_value(), entry);
+void checkExactlyOne(const Outcome& o, QStringView entry) {
+    FUZZ_CHECK(o.request.has_value() != o.refusal.has_value(), entry);
 }
 
-// A request text that goes into the slot, and the frame the scheduler makes of it.
-void checkRequestText(const commands::Request& r, const QString& kind, qsizetype length) {
-    FUZZ_CHECK(r.kind == kind, r.text);
-    FUZZ_CHECK(r.text.size() == length, r.text);
-    FUZZ_CHECK(r.text.startsWith(u"%01#"), r.text);
-    FUZZ_CHECK(fuzz::IsPrintableAscii(r.text), r.text);
-    const QString frame = protocol::frame(r.text);
+// A request that goes into the slot, the frame the scheduler makes of it and the reply it awaits.
+void checkRequest(const protocol::Request& r, RequestKind kind, qsizetype length,
+                  QStringView replyCode, int replyLength) {
+    const QString& text = r.command.text;
+    FUZZ_CHECK(r.kind == kind, text);
+    FUZZ_CHECK(text.size() == length, text);
+    FUZZ_CHECK(text.startsWith(u"%01#"), text);
+    FUZZ_CHECK(fuzz::IsPrintableAscii(text), text);
+    const QString frame = protocol::frame(text);
     FUZZ_CHECK(frame.size() == length + 3 && frame.indexOf(u'\r') == length + 2, frame);
-    FUZZ_CHECK(protocol::checkCode(r.text) == fuzz::AsciiCheckCode(r.text), r.text);
+    FUZZ_CHECK(protocol::checkCode(text) == fuzz::AsciiCheckCode(text), text);
+    FUZZ_CHECK(r.command.replyCode == replyCode && r.command.replyLength == replyLength, text);
 }
 
-void checkAddressRefusal(const Built& b, Field focus, QStringView entry) {
-    FUZZ_CHECK(b.refusal && b.refusal->message == commands::AddressMessage, entry);
-    FUZZ_CHECK(b.refusal->focus == focus, entry);
+void checkAddressRefusal(const Outcome& o, Field focus, QStringView entry) {
+    FUZZ_CHECK(o.refusal && o.refusal->message == commands::kAddressMessage, entry);
+    FUZZ_CHECK(o.refusal->focus == focus, entry);
 }
 
-void checkContact(QStringView text3) {
-    const QString address = (QStringLiteral("0000") + text3.toString().toUpper()).right(4);
+void checkContact(QStringView address) {
+    const QString four = (QStringLiteral("0000") + address.toString().toUpper()).right(4);
     for (ContactAction action : {ContactAction::Set, ContactAction::Reset, ContactAction::Query}) {
         for (const QString& type :
              {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("R")}) {
-            const Built b = commands::ContactCommand(action, type, text3);
-            checkExactlyOne(b, text3);
-            FUZZ_CHECK(!b.dtWriteHead, text3);
-            if (text3.isEmpty() || b.refusal) {
-                checkAddressRefusal(b, Field::Text3, text3);
-                FUZZ_CHECK(!b.contactAddress, text3);
+            const Outcome o = commands::contactCommand(action, type, address);
+            checkExactlyOne(o, address);
+            if (address.isEmpty() || o.refusal) {
+                checkAddressRefusal(o, Field::ContactAddress, address);
                 continue;
             }
-            FUZZ_CHECK(b.contactAddress == address, text3);
+            const QString& text = o.request->command.text;
+            FUZZ_CHECK(o.request->subject == type + four, address);
             switch (action) {
             case ContactAction::Query:
-                checkRequestText(*b.request, exchange::kinds::Query, 13);
-                FUZZ_CHECK(b.request->text == QStringLiteral("%01#RCP1") + type + address, text3);
+                checkRequest(*o.request, RequestKind::QueryContact, 13, u"RC", 10);
+                FUZZ_CHECK(text == QStringLiteral("%01#RCP1") + type + four, address);
                 break;
             case ContactAction::Set:
-                checkRequestText(*b.request, exchange::kinds::Set, 13);
-                FUZZ_CHECK(b.request->text == QStringLiteral("%01#WCS") + type + address + u'1',
-                           text3);
+                checkRequest(*o.request, RequestKind::SetContact, 13, u"WC", 9);
+                FUZZ_CHECK(text == QStringLiteral("%01#WCS") + type + four + u'1', address);
                 break;
             case ContactAction::Reset:
-                checkRequestText(*b.request, exchange::kinds::Reset, 13);
-                FUZZ_CHECK(b.request->text == QStringLiteral("%01#WCS") + type + address + u'0',
-                           text3);
+                checkRequest(*o.request, RequestKind::ResetContact, 13, u"WC", 9);
+                FUZZ_CHECK(text == QStringLiteral("%01#WCS") + type + four + u'0', address);
                 break;
             }
         }
         // The window never holds another type; whatever it is, nothing goes out.
-        FUZZ_CHECK(!commands::ContactCommand(action, text3, text3).request || text3 == u"X" ||
-                       text3 == u"Y" || text3 == u"R",
-                   text3);
+        FUZZ_CHECK(!commands::contactCommand(action, address, address).request || address == u"X" ||
+                       address == u"Y" || address == u"R",
+                   address);
     }
 }
 
@@ -80,20 +82,20 @@ QString fiveCharacters(double value) {
     return (QStringLiteral("00000") + numtext::decimalText(value)).right(5);
 }
 
-void checkRead(QStringView text1) {
+void checkRead(QStringView address) {
     for (bool sixteenBit : {true, false}) {
-        const Built b = commands::ReadRegister(text1, sixteenBit);
-        checkExactlyOne(b, text1);
-        FUZZ_CHECK(!b.contactAddress && !b.dtWriteHead, text1);
-        if (text1.isEmpty() || b.refusal) {
-            checkAddressRefusal(b, Field::Text1, text1);
+        const Outcome o = commands::readRegister(address, sixteenBit);
+        checkExactlyOne(o, address);
+        if (address.isEmpty() || o.refusal) {
+            checkAddressRefusal(o, Field::RegisterAddress, address);
             continue;
         }
-        checkRequestText(*b.request, exchange::kinds::Read, 17);
-        const double a = numtext::readNumber(text1);
+        checkRequest(*o.request, RequestKind::ReadRegister, 17, u"RD", sixteenBit ? 13 : 17);
+        const double a = numtext::readNumber(address);
         const QString first = fiveCharacters(a);
         const QString last = sixteenBit ? first : fiveCharacters(a + 1);
-        FUZZ_CHECK(b.request->text == QStringLiteral("%01#RDD") + first + last, text1);
+        FUZZ_CHECK(o.request->command.text == QStringLiteral("%01#RDD") + first + last, address);
+        FUZZ_CHECK(o.request->subject == QStringLiteral("DT%1").arg(static_cast<int>(a)), address);
     }
 }
 
@@ -106,42 +108,42 @@ bool hasControlCharacter(QStringView text) {
     return false;
 }
 
-void checkWrite(QStringView text1, QStringView text2, bool sixteenBit, bool decimal) {
-    const Built b = commands::WriteRegister(text1, text2, sixteenBit, decimal);
-    const QString both = text1.toString() + u'|' + text2.toString();
-    checkExactlyOne(b, both);
-    FUZZ_CHECK(!b.contactAddress, both);
+void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool decimal) {
+    const Outcome o = commands::writeRegister(address, value, sixteenBit, decimal);
+    const QString both = address.toString() + u'|' + value.toString();
+    checkExactlyOne(o, both);
 
     // The address is formed as for a read of the same width.
-    const Built read = commands::ReadRegister(text1, sixteenBit);
+    const Outcome read = commands::readRegister(address, sixteenBit);
     if (read.refusal) {
-        checkAddressRefusal(b, Field::Text1, both);
-        FUZZ_CHECK(!b.dtWriteHead, both);
+        checkAddressRefusal(o, Field::RegisterAddress, both);
         return;
     }
-    FUZZ_CHECK(b.dtWriteHead == QStringLiteral("%01#WDD") + read.request->text.sliced(7), both);
+    const QString head = QStringLiteral("%01#WDD") + read.request->command.text.sliced(7);
 
     const double limit = sixteenBit ? 32767 : 2147483647;
     const double typed =
-        numtext::readNumber(decimal ? text2.toString() : QStringLiteral("&H") + text2.toString());
+        numtext::readNumber(decimal ? value.toString() : QStringLiteral("&H") + value.toString());
     if (typed > limit) {
-        FUZZ_CHECK(b.refusal, both);
+        FUZZ_CHECK(o.refusal, both);
     }
-    if (b.refusal) {
-        FUZZ_CHECK(b.refusal->message == commands::RangeMessage && !b.refusal->focus, both);
+    if (o.refusal) {
+        FUZZ_CHECK(o.refusal->message == commands::kRangeMessage && !o.refusal->focus, both);
         // Only what cannot be sent as typed is refused beyond the limit test.
-        FUZZ_CHECK(!decimal || typed > limit || hasControlCharacter(text2) ||
+        FUZZ_CHECK(!decimal || typed > limit || hasControlCharacter(value) ||
                        numtext::roundHalfEven(typed) < -2147483648.0,
                    both);
         return;
     }
 
     const qsizetype width = sixteenBit ? 4 : 8;
-    checkRequestText(*b.request, exchange::kinds::Write, 17 + width);
-    FUZZ_CHECK(b.request->text.startsWith(*b.dtWriteHead), both);
-    const QString field = b.request->text.sliced(17);
+    const QString& text = o.request->command.text;
+    checkRequest(*o.request, RequestKind::WriteRegister, 17 + width, u"WD", 9);
+    FUZZ_CHECK(text.startsWith(head), both);
+    FUZZ_CHECK(o.request->subject == read.request->subject, both);
+    const QString field = text.sliced(17);
     for (QChar c : field) {
-        FUZZ_CHECK(fuzz::IsHexDigit(c), b.request->text);
+        FUZZ_CHECK(fuzz::IsHexDigit(c), text);
     }
 
     // The field reads back, through the decoder of a read reply, as the value meant: the low 16
@@ -151,10 +153,10 @@ void checkWrite(QStringView text1, QStringView text2, bool sixteenBit, bool deci
         const auto whole = static_cast<qint64>(numtext::roundHalfEven(typed));
         const qint64 expected =
             sixteenBit ? static_cast<qint16>(whole) : static_cast<qint32>(whole);
-        FUZZ_CHECK(commands::ReadValueText(reply, sixteenBit, false) == QString::number(expected),
+        FUZZ_CHECK(protocol::readValueText(reply, sixteenBit, false) == QString::number(expected),
                    both);
     } else {
-        const QString h = (QStringLiteral("00000000") + text2.toString().toUpper()).right(width);
+        const QString h = (QStringLiteral("00000000") + value.toString().toUpper()).right(width);
         QString expected;
         for (qsizetype i = width - 2; i >= 0; i -= 2) {
             expected += h.mid(i, 2);
@@ -163,12 +165,12 @@ void checkWrite(QStringView text1, QStringView text2, bool sixteenBit, bool deci
     }
 }
 
-void checkEntries(const QString& text1, const QString& text2) {
-    checkContact(text1);
-    checkRead(text1);
+void checkEntries(const QString& address, const QString& value) {
+    checkContact(address);
+    checkRead(address);
     for (bool sixteenBit : {true, false}) {
         for (bool decimal : {true, false}) {
-            checkWrite(text1, text2, sixteenBit, decimal);
+            checkWrite(address, value, sixteenBit, decimal);
         }
     }
 }
@@ -184,16 +186,17 @@ void split(const QString& input, QString& first, QString& second) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (const QString& input : {fuzz::Utf8(data, size), fuzz::Utf16(data, size)}) {
-        QString text1;
-        QString text2;
-        split(input, text1, text2);
-        checkEntries(text1, text2);
+        QString address;
+        QString value;
+        split(input, address, value);
+        checkEntries(address, value);
     }
     for (bool run : {true, false}) {
-        const Built mode = commands::ModeCommand(run);
+        const Outcome mode = commands::switchMode(run);
         FUZZ_CHECK(!mode.refusal && mode.request, QString());
-        checkRequestText(*mode.request, exchange::kinds::Mode, 7);
-        FUZZ_CHECK(mode.request->text == (run ? u"%01#RMR" : u"%01#RMP"), mode.request->text);
+        checkRequest(*mode.request, RequestKind::Mode, 7, u"RM", 9);
+        FUZZ_CHECK(mode.request->command.text == (run ? u"%01#RMR" : u"%01#RMP"),
+                   mode.request->command.text);
     }
     return 0;
 }

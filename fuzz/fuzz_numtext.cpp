@@ -1,8 +1,8 @@
 // The numeric text rules on arbitrary text and on every double bit pattern: no crash or undefined
 // behaviour, and the invariants that tie the readers and the writers together.
 
-#include "numtext/numtext.h"
 #include "fuzztext.h"
+#include "numtext/numtext.h"
 
 #include <cmath>
 #include <cstring>

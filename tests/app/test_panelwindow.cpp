@@ -1,13 +1,20 @@
-#include "formfixture.h"
+#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
-class TestForm1 : public QObject {
+namespace {
+const QString kLinkOkText = QStringLiteral("通讯正常");
+const QString kLinkFailedText = QStringLiteral("通讯不正常");
+const QString kPortMissingText = QStringLiteral("您的电脑没有此通讯口");
+} // namespace
+
+class TestPanelWindow : public QObject {
     Q_OBJECT
 private slots:
     void startUp();
@@ -16,119 +23,121 @@ private slots:
     void comTenOpensPortTen();
     void choiceDuringWaitDiscardsReceived();
     void pollRepliesReachTheDisplay();
-    void operatorRepliesReachTheirDecoders();
+    void operatorRepliesReachValueBoxAndContactLamp();
     void refusalShowsMessageAndSendsNothing();
+    void silentPlcShowsLinkFailed();
     void portLostShowsMissing();
-    void otherCommEventChangesNothing();
+    void partialReplyChangesNothing();
+    void timeoutChoiceInSeconds();
 };
 
-void TestForm1::startUp() {
+void TestPanelWindow::startUp() {
     WindowFixture f;
-    f.form.start();
-    QCOMPARE(f.form.ui.portList->count(), 10);
-    QCOMPARE(f.form.ui.portList->itemText(9), QStringLiteral("Com10"));
-    QCOMPARE(f.form.ui.portList->currentText(), QStringLiteral("Com1"));
-    QCOMPARE(f.form.ui.timeoutList->itemText(9), QStringLiteral("10"));
-    QCOMPARE(f.form.ui.timeoutList->currentText(), QStringLiteral("1"));
-    QVERIFY(f.form.ui.decimalOption->isChecked());
-    QVERIFY(f.form.ui.bits16Option->isChecked());
-    QVERIFY(f.form.ui.contactROption->isChecked());
-    QCOMPARE(f.state().contactType, QStringLiteral("R"));
-    QVERIFY(!f.state().requestPending);
-    QVERIFY(!f.state().portMissing);
+    f.window.start();
+    QCOMPARE(f.window.ui.portList->count(), 10);
+    QCOMPARE(f.window.ui.portList->itemText(9), QStringLiteral("Com10"));
+    QCOMPARE(f.window.ui.portList->currentText(), QStringLiteral("Com1"));
+    QCOMPARE(f.window.ui.timeoutList->itemText(9), QStringLiteral("10"));
+    QCOMPARE(f.window.ui.timeoutList->currentText(), QStringLiteral("1"));
+    QVERIFY(f.window.ui.decimalOption->isChecked());
+    QVERIFY(f.window.ui.bits16Option->isChecked());
+    QVERIFY(f.window.ui.contactROption->isChecked());
+    QCOMPARE(f.window.contactType(), QStringLiteral("R"));
+    QVERIFY(!f.window.scheduler.requestPending());
+    QVERIFY(f.window.scheduler.portOpen());
     QCOMPARE(f.device->opened, QStringList{QStringLiteral("/dev/com1")});
-    QVERIFY(f.form.scheduler.ticking());
-    QVERIFY(!f.form.scheduler.awaitingReply());
-    QCOMPARE(f.form.scheduler.replyTimeoutMs(), 1000);
+    QVERIFY(f.window.scheduler.ticking());
+    QVERIFY(!f.window.scheduler.awaitingReply());
+    QCOMPARE(f.window.scheduler.replyTimeoutMs(), 1000);
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.tick(), QByteArray("%01#RDD000000000451\r"));
 }
 
-void TestForm1::startUpWithoutPort() {
+void TestPanelWindow::startUpWithoutPort() {
     WindowFixture f;
     f.device->openablePaths = {QStringLiteral("/dev/com2")};
-    f.form.start();
+    f.window.start();
     QCOMPARE(f.messages.shown, QStringList{f.device->openError});
-    QVERIFY(f.state().portMissing);
-    QCOMPARE(f.form.ui.portList->currentText(), QStringLiteral("Com1"));
+    QVERIFY(!f.window.scheduler.portOpen());
+    QCOMPARE(f.window.ui.portList->currentText(), QStringLiteral("Com1"));
     QCOMPARE(f.tick(), QByteArray());
-    QCOMPARE(f.form.ui.linkStatus->text(), exchange::PortMissingText);
-    f.form.ui.portList->setCurrentIndex(1);
-    f.form.openChosenPort();
-    QVERIFY(!f.state().portMissing);
+    QCOMPARE(f.window.ui.linkStatus->text(), kPortMissingText);
+    f.window.ui.portList->setCurrentIndex(1);
+    f.window.openChosenPort();
+    QVERIFY(f.window.scheduler.portOpen());
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY(f.tick().startsWith("%01#RDD"));
 }
 
-void TestForm1::rechoosingOpenPortReopens() {
+void TestPanelWindow::rechoosingOpenPortReopens() {
     WindowFixture f;
-    f.form.start();
+    f.window.start();
     f.device->feed("stale bytes");
-    f.form.openChosenPort(); // the same entry again
+    f.window.openChosenPort(); // the same entry again
     QCOMPARE(f.device->opened.size(), 2);
-    QCOMPARE(f.form.line.InBufferCount(), 0);
+    QCOMPARE(f.window.line.bufferedCharacters(), 0);
     QVERIFY(f.device->outputDiscards > 0);
-    QVERIFY(!f.state().portMissing);
+    QVERIFY(f.window.scheduler.portOpen());
 }
 
-void TestForm1::comTenOpensPortTen() {
+void TestPanelWindow::comTenOpensPortTen() {
     WindowFixture f;
-    f.form.start();
-    f.form.ui.portList->setCurrentIndex(9);
-    f.form.openChosenPort();
-    QCOMPARE(f.form.line.CommPort(), 10);
+    f.window.start();
+    f.window.ui.portList->setCurrentIndex(9);
+    f.window.openChosenPort();
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/com10"));
-    QCOMPARE(f.form.ui.portList->toolTip(), QStringLiteral("/dev/com10"));
+    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("/dev/com10"));
 }
 
-void TestForm1::choiceDuringWaitDiscardsReceived() {
+void TestPanelWindow::choiceDuringWaitDiscardsReceived() {
     WindowFixture f;
-    f.form.start();
+    f.window.start();
     f.tick();                           // DT poll, 29 characters awaited
     f.device->feed("%01$RD0100020003"); // part of the reply
-    f.form.ui.portList->setCurrentIndex(1);
-    f.form.openChosenPort();
-    QCOMPARE(f.form.line.InBufferCount(), 0);
-    QVERIFY(f.form.scheduler.awaitingReply()); // the wait goes on
+    f.window.ui.portList->setCurrentIndex(1);
+    f.window.openChosenPort();
+    QCOMPARE(f.window.line.bufferedCharacters(), 0);
+    QVERIFY(f.window.scheduler.awaitingReply()); // the wait goes on
     f.answer(QStringLiteral("%01$RD01000200030004000500"));
-    QCOMPARE(f.form.ui.registerBoxes[4]->text(), QStringLiteral("5"));
+    QCOMPARE(f.window.ui.registerBoxes[4]->text(), QStringLiteral("5"));
 }
 
-void TestForm1::pollRepliesReachTheDisplay() {
+void TestPanelWindow::pollRepliesReachTheDisplay() {
     WindowFixture f;
-    f.form.start();
+    f.window.start();
     f.tick();
     f.answer(QStringLiteral("%01$RD64003412FFFF0080FF7F"));
     const QStringList dt = {"100", "4660", "-1", "-32768", "32767"};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(f.form.ui.registerBoxes[i]->text(), dt[i]);
+        QCOMPARE(f.window.ui.registerBoxes[i]->text(), dt[i]);
     }
-    QCOMPARE(f.form.ui.replyDataBox->text(), QStringLiteral("64003412FFFF0080FF7F"));
-    QCOMPARE(f.form.ui.linkStatus->text(), exchange::LinkOk);
-    QCOMPARE(f.form.ui.activityLamp->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.replyDataBox->text(), QStringLiteral("64003412FFFF0080FF7F"));
+    QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
+    QCOMPARE(f.window.ui.activityLamp->color(), PanelWindow::kLampOn);
     f.tick();
-    QCOMPARE(f.form.ui.activityLamp->color(), PanelWindow::kLampOff);
+    QCOMPARE(f.window.ui.activityLamp->color(), PanelWindow::kLampOff);
     f.answer(QStringLiteral("%01$RC10100001"));
     for (int i = 0; i < 8; ++i) {
         const bool on = i == 0 || i == 2 || i == 7;
-        QCOMPARE(f.form.ui.relayLamps[i]->color(), on ? PanelWindow::kLampOn : PanelWindow::kLampOff);
+        QCOMPARE(f.window.ui.relayLamps[i]->color(),
+                 on ? PanelWindow::kLampOn : PanelWindow::kLampOff);
     }
     f.tick();
     f.answer(QStringLiteral("%01$RC0180"));
-    QCOMPARE(f.form.ui.replyDataBox->text(), QStringLiteral("1000000000000001"));
-    QCOMPARE(f.form.ui.inputLamps[0]->color(), PanelWindow::kLampOn);
-    QCOMPARE(f.form.ui.inputLamps[1]->color(), PanelWindow::kLampOff);
-    QCOMPARE(f.form.ui.inputLamps[15]->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.replyDataBox->text(), QStringLiteral("1000000000000001"));
+    QCOMPARE(f.window.ui.inputLamps[0]->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.inputLamps[1]->color(), PanelWindow::kLampOff);
+    QCOMPARE(f.window.ui.inputLamps[15]->color(), PanelWindow::kLampOn);
     f.tick();
     f.answer(QStringLiteral("%01$RC0001"));
-    QCOMPARE(f.form.ui.outputLamps[8]->color(), PanelWindow::kLampOn);
-    QCOMPARE(f.form.ui.outputLamps[0]->color(), PanelWindow::kLampOff);
+    QCOMPARE(f.window.ui.outputLamps[8]->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.outputLamps[0]->color(), PanelWindow::kLampOff);
     f.tick();
     f.answer(QStringLiteral("%01$RT0523058100000000"));
-    QCOMPARE(f.form.ui.modeLamps[0]->color(), PanelWindow::kModeLit);
-    QVERIFY(f.form.ui.modeLamps[1]->color() != PanelWindow::kModeLit);
-    QCOMPARE(f.form.ui.replyDataBox->text(), QStringLiteral("1"));
-    QCOMPARE(f.state().pollStep, 0);
+    QCOMPARE(f.window.ui.modeLamps[0]->color(), PanelWindow::kModeLit);
+    QVERIFY(f.window.ui.modeLamps[1]->color() != PanelWindow::kModeLit);
+    QCOMPARE(f.window.ui.replyDataBox->text(), QStringLiteral("1"));
+    QCOMPARE(f.window.scheduler.pollStep(), 0);
     f.tick();
     f.answer(QStringLiteral("%01$RD00000000000000000000"));
     f.tick();
@@ -139,73 +148,95 @@ void TestForm1::pollRepliesReachTheDisplay() {
     f.answer(QStringLiteral("%01$RC0000"));
     f.tick();
     f.answer(QStringLiteral("%01$RT0523058200000000"));
-    QCOMPARE(f.form.ui.modeLamps[1]->color(), PanelWindow::kModeLit);
-    QVERIFY(f.form.ui.modeLamps[0]->color() != PanelWindow::kModeLit);
+    QCOMPARE(f.window.ui.modeLamps[1]->color(), PanelWindow::kModeLit);
+    QVERIFY(f.window.ui.modeLamps[0]->color() != PanelWindow::kModeLit);
 }
 
-void TestForm1::operatorRepliesReachTheirDecoders() {
+void TestPanelWindow::operatorRepliesReachValueBoxAndContactLamp() {
     WindowFixture f;
-    f.form.start();
-    f.form.ui.registerAddress->setText(QStringLiteral("10"));
-    f.form.readRegister();
+    f.window.start();
+    f.window.ui.registerAddress->setText(QStringLiteral("10"));
+    f.window.readRegister();
     QCOMPARE(f.tick(), protocol::toWire(protocol::frame(u"%01#RDD0001000010")));
     f.answer(QStringLiteral("%01$RDE803"));
-    QCOMPARE(f.form.ui.registerValue->text(), QStringLiteral("1000"));
-    f.form.ui.contactAddress->setText(QStringLiteral("5"));
-    f.form.queryContact();
+    QCOMPARE(f.window.ui.registerValue->text(), QStringLiteral("1000"));
+    f.window.ui.contactAddress->setText(QStringLiteral("5"));
+    f.window.queryContact();
     QCOMPARE(f.tick(), QByteArray(protocol::toWire(protocol::frame(u"%01#RCP1R0005"))));
     f.answer(QStringLiteral("%01$RC1"));
-    QCOMPARE(f.form.ui.contactLamp->color(), PanelWindow::kLampOn);
-    QCOMPARE(f.state().contactAddress, QStringLiteral("0005"));
+    QCOMPARE(f.window.ui.contactLamp->color(), PanelWindow::kLampOn);
 }
 
-void TestForm1::refusalShowsMessageAndSendsNothing() {
+void TestPanelWindow::refusalShowsMessageAndSendsNothing() {
     WindowFixture f;
-    f.form.start();
-    f.form.ui.contactAddress->clear();
-    f.form.setContact();
+    f.window.start();
+    f.window.ui.contactAddress->clear();
+    f.window.setContact();
     QCOMPARE(f.messages.shown, QStringList{QStringLiteral("请输入元件地址！")});
-    QCOMPARE(f.form.focusWidget(), f.form.ui.contactAddress);
-    QVERIFY(!f.state().requestPending);
-    f.form.ui.registerAddress->clear();
-    f.form.writeRegister();
+    QCOMPARE(f.window.focusWidget(), f.window.ui.contactAddress);
+    QVERIFY(!f.window.scheduler.requestPending());
+    f.window.ui.registerAddress->clear();
+    f.window.writeRegister();
     QCOMPARE(f.messages.shown.size(), 2);
-    QCOMPARE(f.form.focusWidget(), f.form.ui.registerAddress);
-    f.form.ui.registerAddress->setText(QStringLiteral("0"));
-    f.form.ui.registerValue->setText(QStringLiteral("32768"));
-    f.form.writeRegister();
+    QCOMPARE(f.window.focusWidget(), f.window.ui.registerAddress);
+    f.window.ui.registerAddress->setText(QStringLiteral("0"));
+    f.window.ui.registerValue->setText(QStringLiteral("32768"));
+    f.window.writeRegister();
     QCOMPARE(f.messages.shown.last(), QStringLiteral("数值超限！"));
-    QVERIFY(!f.state().requestPending);
+    QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
 }
 
-void TestForm1::portLostShowsMissing() {
+void TestPanelWindow::silentPlcShowsLinkFailed() {
     WindowFixture f;
-    f.form.start();
+    f.window.start();
+    f.tick();
+    f.window.scheduler.onReplyTimeout();
+    QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);
+    f.tick();
+    f.answer(QStringLiteral("%01$RD00000000000000000000"));
+    QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
+}
+
+void TestPanelWindow::portLostShowsMissing() {
+    WindowFixture f;
+    f.window.start();
     f.tick();
     f.device->failWith(QStringLiteral("Input/output error"));
-    QVERIFY(f.state().portMissing);
-    QCOMPARE(f.form.ui.linkStatus->text(), exchange::PortMissingText);
+    QVERIFY(!f.window.scheduler.portOpen());
+    QCOMPARE(f.window.ui.linkStatus->text(), kPortMissingText);
     QCOMPARE(f.tick(), QByteArray());
     QVERIFY(f.messages.shown.isEmpty());
-    f.form.openChosenPort(); // the operator chooses the port again
-    QVERIFY(!f.state().portMissing);
+    f.window.openChosenPort(); // the operator chooses the port again
+    QVERIFY(f.window.scheduler.portOpen());
     QVERIFY(f.tick().startsWith("%01#RDD"));
 }
 
-void TestForm1::otherCommEventChangesNothing() {
+void TestPanelWindow::partialReplyChangesNothing() {
     WindowFixture f;
-    f.form.start();
+    f.window.start();
     f.tick();
-    f.device->feed("%01$RD01"); // below the threshold: no receive event
-    QCOMPARE(f.form.line.CommEvent(), 0);
-    emit f.form.line.OnComm(); // an event that is not a receive
-    QCOMPARE(f.form.line.InBufferCount(), 8);
-    QVERIFY(f.form.scheduler.awaitingReply());
-    QVERIFY(!f.form.scheduler.ticking());
-    QCOMPARE(f.form.ui.linkStatus->text(), QStringLiteral("通讯状态"));
-    QCOMPARE(f.form.ui.replyDataBox->text(), QString());
+    QSignalSpy arrived(&f.window.line, &serial::SerialLine::charactersArrived);
+    f.device->feed("%01$RD01"); // below the awaited count: the line says nothing
+    QCOMPARE(arrived.count(), 0);
+    QCOMPARE(f.window.line.bufferedCharacters(), 8);
+    QVERIFY(f.window.scheduler.awaitingReply());
+    QVERIFY(!f.window.scheduler.ticking());
+    QCOMPARE(f.window.ui.linkStatus->text(), QStringLiteral("通讯状态"));
+    QCOMPARE(f.window.ui.replyDataBox->text(), QString());
 }
 
-QTEST_MAIN(TestForm1)
-#include "test_form1.moc"
+void TestPanelWindow::timeoutChoiceInSeconds() {
+    WindowFixture f;
+    f.window.start();
+    f.window.ui.timeoutList->setCurrentIndex(9);
+    f.window.applyChosenTimeout();
+    QCOMPARE(f.window.scheduler.replyTimeoutMs(), 10000);
+    f.window.ui.timeoutList->setCurrentIndex(0);
+    f.window.applyChosenTimeout();
+    QCOMPARE(f.window.scheduler.replyTimeoutMs(), 1000);
+    QVERIFY(!f.window.scheduler.awaitingReply());
+}
+
+QTEST_MAIN(TestPanelWindow)
+#include "test_panelwindow.moc"

@@ -2,8 +2,8 @@
 // A PanelWindow over a memory device, with every message box answered and recorded.
 
 #include "app/panelwindow.h"
-#include "protocol/frame.h"
 #include "link/memorydevice.h"
+#include "protocol/frame.h"
 
 struct RecordingMessages : MessageSeam {
     QStringList shown;
@@ -13,13 +13,13 @@ struct RecordingMessages : MessageSeam {
 struct WindowFixture {
     RecordingMessages messages;
     serial::MemoryDevice* device = new serial::MemoryDevice;
-    PanelWindow form{std::unique_ptr<serial::SerialDevice>(device),
-               [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages};
+    PanelWindow window{std::unique_ptr<serial::SerialDevice>(device),
+                       [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages};
 
-    exchange::ExchangeState& state() { return form.state; }
+    // One send tick; returns the bytes it wrote.
     QByteArray tick() {
         device->written.clear();
-        form.scheduler.onSendTick();
+        window.scheduler.onSendTick();
         return device->written;
     }
     void answer(const QString& body) { device->feed(protocol::toWire(protocol::frame(body))); }

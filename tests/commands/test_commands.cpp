@@ -1,48 +1,21 @@
 #include "commands/commands.h"
-#include "exchange/kinds.h"
+#include "protocol/decode.h"
+#include "support/randomtext.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace commands;
+using protocol::RequestKind;
 
 Q_DECLARE_METATYPE(commands::ContactAction)
+Q_DECLARE_METATYPE(protocol::RequestKind)
 
 namespace {
 
 // A reply to a register read carrying the given data field, with a check code and CR after it.
 QString readReply(const QString& field) {
     return QStringLiteral("%01$RD") + field + QStringLiteral("00\r");
-}
-
-// A string of random characters drawn from the kinds that break naive code: control characters,
-// ASCII, Latin-1, CJK and lone surrogates.
-QString randomText(QRandomGenerator& rng, int maxLength) {
-    QString s;
-    const int n = rng.bounded(maxLength + 1);
-    for (int i = 0; i < n; ++i) {
-        switch (rng.bounded(5)) {
-        case 0:
-            s += QChar(char16_t(rng.bounded(32)));
-            break;
-        case 1:
-            s += QChar(char16_t(32 + rng.bounded(95)));
-            break;
-        case 2:
-            s += QChar(char16_t(
-                QStringLiteral("0123456789abcdefABCDEF&H-+.E ")[rng.bounded(29)].unicode()));
-            break;
-        case 3:
-            s += QChar(char16_t(0x80 + rng.bounded(0x80)));
-            break;
-        default:
-            s += QChar(char16_t(rng.bounded(4) == 0 ? 0xD800 + rng.bounded(0x800)
-                                                    : 0x4E00 + rng.bounded(0x100)));
-            break;
-        }
-    }
-    return s;
 }
 
 } // namespace
@@ -60,9 +33,6 @@ private slots:
     void unknownContactTypeBuildsNothing();
     void contactRequestsAlwaysWellFormed();
 
-    void contactState_data();
-    void contactState();
-
     void readRegister_data();
     void readRegister();
     void addressRefusals_data();
@@ -73,10 +43,6 @@ private slots:
     void valueRefusals_data();
     void valueRefusals();
     void writeRequestsAlwaysWellFormed();
-
-    void readValueText_data();
-    void readValueText();
-    void readValueTextSurvivesAnyReply();
 
     void roundTrip_data();
     void roundTrip();
@@ -89,20 +55,25 @@ private slots:
 void TestCommands::modeCommands_data() {
     QTest::addColumn<bool>("run");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Command1 RUN") << true << "%01#RMR";
-    QTest::newRow("Command2 PROG") << false << "%01#RMP";
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("RUN") << true << "%01#RMR"
+                         << "RUN";
+    QTest::newRow("PROG") << false << "%01#RMP"
+                          << "PROG";
 }
 
 void TestCommands::modeCommands() {
     QFETCH(bool, run);
     QFETCH(QString, text);
-    const Built b = ModeCommand(run);
-    QVERIFY(b.request);
-    QCOMPARE(b.request->kind, exchange::kinds::Mode);
-    QCOMPARE(b.request->text, text);
-    QVERIFY(!b.refusal);
-    QVERIFY(!b.contactAddress);
-    QVERIFY(!b.dtWriteHead);
+    QFETCH(QString, subject);
+    const Outcome o = switchMode(run);
+    QVERIFY(o.request);
+    QCOMPARE(o.request->kind, RequestKind::Mode);
+    QCOMPARE(o.request->command.text, text);
+    QCOMPARE(o.request->command.replyCode, QStringLiteral("RM"));
+    QCOMPARE(o.request->command.replyLength, 9);
+    QCOMPARE(o.request->subject, subject);
+    QVERIFY(!o.refusal);
 }
 
 // ---- contacts
@@ -111,60 +82,63 @@ void TestCommands::modeCommands() {
 void TestCommands::contactCommands_data() {
     QTest::addColumn<ContactAction>("action");
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("text3");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
+    QTest::addColumn<RequestKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("subject");
 
     using A = ContactAction;
-    namespace k = exchange::kinds;
+    using K = RequestKind;
     QTest::newRow("X 1f query") << A::Query << "X"
-                                << "1f" << k::Query << "%01#RCP1X001F"
-                                << "001F";
+                                << "1f" << K::QueryContact << "%01#RCP1X001F"
+                                << "X001F";
     QTest::newRow("X 1f set") << A::Set << "X"
-                              << "1f" << k::Set << "%01#WCSX001F1"
-                              << "001F";
+                              << "1f" << K::SetContact << "%01#WCSX001F1"
+                              << "X001F";
     QTest::newRow("X 1f reset") << A::Reset << "X"
-                                << "1f" << k::Reset << "%01#WCSX001F0"
-                                << "001F";
+                                << "1f" << K::ResetContact << "%01#WCSX001F0"
+                                << "X001F";
     QTest::newRow("R 0 query after start-up") << A::Query << "R"
-                                              << "0" << k::Query << "%01#RCP1R0000"
-                                              << "0000";
+                                              << "0" << K::QueryContact << "%01#RCP1R0000"
+                                              << "R0000";
     QTest::newRow("Y 5 set") << A::Set << "Y"
-                             << "5" << k::Set << "%01#WCSY00051"
-                             << "0005";
+                             << "5" << K::SetContact << "%01#WCSY00051"
+                             << "Y0005";
     QTest::newRow("Y 3 reset") << A::Reset << "Y"
-                               << "3" << k::Reset << "%01#WCSY00030"
-                               << "0003";
+                               << "3" << K::ResetContact << "%01#WCSY00030"
+                               << "Y0003";
     QTest::newRow("R four characters") << A::Query << "R"
-                                       << "999a" << k::Query << "%01#RCP1R999A"
-                                       << "999A";
+                                       << "999a" << K::QueryContact << "%01#RCP1R999A"
+                                       << "R999A";
     QTest::newRow("leading zeros kept") << A::Set << "R"
-                                        << "0012" << k::Set << "%01#WCSR00121"
-                                        << "0012";
+                                        << "0012" << K::SetContact << "%01#WCSR00121"
+                                        << "R0012";
     QTest::newRow("upper-case hex digit") << A::Set << "Y"
-                                          << "1F" << k::Set << "%01#WCSY001F1"
-                                          << "001F";
+                                          << "1F" << K::SetContact << "%01#WCSY001F1"
+                                          << "Y001F";
 }
 
 void TestCommands::contactCommands() {
     QFETCH(ContactAction, action);
     QFETCH(QString, type);
-    QFETCH(QString, text3);
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
     QFETCH(QString, address);
-    const Built b = ContactCommand(action, type, text3);
-    QVERIFY(!b.refusal);
-    QVERIFY(b.request);
-    QCOMPARE(b.request->kind, kind);
-    QCOMPARE(b.request->text, text);
-    QCOMPARE(b.contactAddress, std::optional<QString>(address));
-    QVERIFY(!b.dtWriteHead);
+    QFETCH(RequestKind, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, subject);
+    const Outcome o = contactCommand(action, type, address);
+    QVERIFY(!o.refusal);
+    QVERIFY(o.request);
+    QCOMPARE(o.request->kind, kind);
+    QCOMPARE(o.request->command.text, text);
+    // A query's reply carries the contact's one digit; a set or reset's reply carries no data.
+    const bool query = action == ContactAction::Query;
+    QCOMPARE(o.request->command.replyCode, query ? QStringLiteral("RC") : QStringLiteral("WC"));
+    QCOMPARE(o.request->command.replyLength, query ? 10 : 9);
+    QCOMPARE(o.request->subject, subject);
 }
 
 void TestCommands::contactRefusals_data() {
-    QTest::addColumn<QString>("text3");
+    QTest::addColumn<QString>("address");
     QTest::newRow("empty") << "";
     QTest::newRow("one blank") << " ";
     QTest::newRow("five digits would name contact 2345") << "12345";
@@ -181,22 +155,21 @@ void TestCommands::contactRefusals_data() {
 }
 
 void TestCommands::contactRefusals() {
-    QFETCH(QString, text3);
+    QFETCH(QString, address);
     for (ContactAction action : {ContactAction::Set, ContactAction::Reset, ContactAction::Query}) {
-        const Built b = ContactCommand(action, u"Y", text3);
-        QVERIFY(b.refusal);
-        QCOMPARE(b.refusal->message, AddressMessage);
-        QCOMPARE(b.refusal->focus, std::optional<Field>(Field::Text3));
-        QVERIFY(!b.request);
-        QVERIFY(!b.contactAddress);
+        const Outcome o = contactCommand(action, u"Y", address);
+        QVERIFY(o.refusal);
+        QCOMPARE(o.refusal->message, kAddressMessage);
+        QCOMPARE(o.refusal->focus, std::optional<Field>(Field::ContactAddress));
+        QVERIFY(!o.request);
     }
 }
 
 void TestCommands::unknownContactTypeBuildsNothing() {
     for (const QString& type :
          {QString(), QStringLiteral("x"), QStringLiteral("XY"), QStringLiteral("D")}) {
-        const Built b = ContactCommand(ContactAction::Set, type, u"1");
-        QVERIFY2(!b.request && !b.refusal && !b.contactAddress, qPrintable(type));
+        const Outcome o = contactCommand(ContactAction::Set, type, u"1");
+        QVERIFY2(!o.request && !o.refusal, qPrintable(type));
     }
 }
 
@@ -205,69 +178,66 @@ void TestCommands::contactRequestsAlwaysWellFormed() {
         QStringLiteral("^%01#(RCP1[XYR][0-9]{3}[0-9A-F]|WCS[XYR][0-9]{3}[0-9A-F][01])$"));
     QRandomGenerator rng(5);
     for (int i = 0; i < 20000; ++i) {
-        const QString text3 = randomText(rng, 6);
-        const Built b = ContactCommand(ContactAction(rng.bounded(3)), u"R", text3);
-        QVERIFY(b.request.has_value() != b.refusal.has_value());
-        if (b.request) {
-            QVERIFY2(wellFormed.match(b.request->text).hasMatch(), qPrintable(b.request->text));
+        const QString address = randomText(rng, 6);
+        const Outcome o = contactCommand(ContactAction(rng.bounded(3)), u"R", address);
+        QVERIFY(o.request.has_value() != o.refusal.has_value());
+        if (o.request) {
+            QVERIFY2(wellFormed.match(o.request->command.text).hasMatch(),
+                     qPrintable(o.request->command.text));
         }
     }
-}
-
-void TestCommands::contactState_data() {
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<std::optional<bool>>("state");
-    QTest::newRow("on") << "%01$RC114\r" << std::optional<bool>(true);
-    QTest::newRow("off") << "%01$RC015\r" << std::optional<bool>(false);
-    QTest::newRow("another digit") << "%01$RC914\r" << std::optional<bool>(false);
-    QTest::newRow("hex letter") << "%01$RCA14\r" << std::optional<bool>();
-    QTest::newRow("reply to a register read") << "%01$RDE80314\r" << std::optional<bool>();
-    QTest::newRow("six characters") << "%01$RC" << std::optional<bool>();
-    QTest::newRow("empty") << "" << std::optional<bool>();
-    QTest::newRow("non-ASCII digit") << QStringLiteral("%01$RC١14\r") << std::optional<bool>();
-}
-
-void TestCommands::contactState() {
-    QFETCH(QString, reply);
-    QFETCH(std::optional<bool>, state);
-    QCOMPARE(ContactState(reply), state);
 }
 
 // ---- register addresses
 // --------------------------------------------------------------------------
 
 void TestCommands::readRegister_data() {
-    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("sixteenBit");
     QTest::addColumn<QString>("text");
-    QTest::newRow("100 16-bit") << "100" << true << "%01#RDD0010000100";
-    QTest::newRow("100 32-bit") << "100" << false << "%01#RDD0010000101";
-    QTest::newRow("one blank reads 0") << " " << false << "%01#RDD0000000001";
-    QTest::newRow("abc reads 0") << "abc" << false << "%01#RDD0000000001";
-    QTest::newRow("12abc reads 12") << "12abc" << false << "%01#RDD0001200013";
-    QTest::newRow("1E3 reads 1000") << "1E3" << false << "%01#RDD0100001001";
-    QTest::newRow("whole number with a point") << "7.0" << true << "%01#RDD0000700007";
-    QTest::newRow("hex address") << "&H10" << true << "%01#RDD0001600016";
-    QTest::newRow("99999 16-bit is the last") << "99999" << true << "%01#RDD9999999999";
-    QTest::newRow("99998 32-bit is the last") << "99998" << false << "%01#RDD9999899999";
-    QTest::newRow("minus zero") << "-0" << true << "%01#RDD0000000000";
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("100 16-bit") << "100" << true << "%01#RDD0010000100"
+                                << "DT100";
+    QTest::newRow("100 32-bit") << "100" << false << "%01#RDD0010000101"
+                                << "DT100";
+    QTest::newRow("one blank reads 0") << " " << false << "%01#RDD0000000001"
+                                       << "DT0";
+    QTest::newRow("abc reads 0") << "abc" << false << "%01#RDD0000000001"
+                                 << "DT0";
+    QTest::newRow("12abc reads 12") << "12abc" << false << "%01#RDD0001200013"
+                                    << "DT12";
+    QTest::newRow("1E3 reads 1000") << "1E3" << false << "%01#RDD0100001001"
+                                    << "DT1000";
+    QTest::newRow("whole number with a point") << "7.0" << true << "%01#RDD0000700007"
+                                               << "DT7";
+    QTest::newRow("hex address") << "&H10" << true << "%01#RDD0001600016"
+                                 << "DT16";
+    QTest::newRow("99999 16-bit is the last") << "99999" << true << "%01#RDD9999999999"
+                                              << "DT99999";
+    QTest::newRow("99998 32-bit is the last") << "99998" << false << "%01#RDD9999899999"
+                                              << "DT99998";
+    QTest::newRow("minus zero") << "-0" << true << "%01#RDD0000000000"
+                                << "DT0";
 }
 
 void TestCommands::readRegister() {
-    QFETCH(QString, text1);
+    QFETCH(QString, address);
     QFETCH(bool, sixteenBit);
     QFETCH(QString, text);
-    const Built b = ReadRegister(text1, sixteenBit);
-    QVERIFY(!b.refusal);
-    QVERIFY(b.request);
-    QCOMPARE(b.request->kind, exchange::kinds::Read);
-    QCOMPARE(b.request->text, text);
-    QVERIFY(!b.dtWriteHead);
-    QVERIFY(!b.contactAddress);
+    QFETCH(QString, subject);
+    const Outcome o = commands::readRegister(address, sixteenBit);
+    QVERIFY(!o.refusal);
+    QVERIFY(o.request);
+    QCOMPARE(o.request->kind, RequestKind::ReadRegister);
+    QCOMPARE(o.request->command.text, text);
+    // Four hex digits back for each register read.
+    QCOMPARE(o.request->command.replyCode, QStringLiteral("RD"));
+    QCOMPARE(o.request->command.replyLength, sixteenBit ? 13 : 17);
+    QCOMPARE(o.request->subject, subject);
 }
 
 void TestCommands::addressRefusals_data() {
-    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("sixteenBit");
     QTest::newRow("empty 16") << "" << true;
     QTest::newRow("empty 32") << "" << false;
@@ -283,16 +253,15 @@ void TestCommands::addressRefusals_data() {
 }
 
 void TestCommands::addressRefusals() {
-    QFETCH(QString, text1);
+    QFETCH(QString, address);
     QFETCH(bool, sixteenBit);
-    const Built reads = ReadRegister(text1, sixteenBit);
-    const Built writes = WriteRegister(text1, u"1", sixteenBit, true);
-    for (const Built& b : {reads, writes}) {
-        QVERIFY(b.refusal);
-        QCOMPARE(b.refusal->message, AddressMessage);
-        QCOMPARE(b.refusal->focus, std::optional<Field>(Field::Text1));
-        QVERIFY(!b.request);
-        QVERIFY(!b.dtWriteHead);
+    const Outcome reads = commands::readRegister(address, sixteenBit);
+    const Outcome writes = commands::writeRegister(address, u"1", sixteenBit, true);
+    for (const Outcome& o : {reads, writes}) {
+        QVERIFY(o.refusal);
+        QCOMPARE(o.refusal->message, kAddressMessage);
+        QCOMPARE(o.refusal->focus, std::optional<Field>(Field::RegisterAddress));
+        QVERIFY(!o.request);
     }
 }
 
@@ -300,12 +269,12 @@ void TestCommands::addressRefusals() {
 // -----------------------------------------------------------------------------
 
 void TestCommands::writeRegister_data() {
-    QTest::addColumn<QString>("text2");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("sixteenBit");
     QTest::addColumn<bool>("decimal");
     QTest::addColumn<QString>("field");
 
-    // Worked examples with Text1 = 100.
+    // Worked examples at DT100.
     QTest::newRow("1000 dec 16") << "1000" << true << true << "E803";
     QTest::newRow("3E8 hex 16") << "3E8" << true << false << "E803";
     QTest::newRow("-2 dec 16") << "-2" << true << true << "FEFF";
@@ -347,22 +316,24 @@ void TestCommands::writeRegister_data() {
 }
 
 void TestCommands::writeRegister() {
-    QFETCH(QString, text2);
+    QFETCH(QString, value);
     QFETCH(bool, sixteenBit);
     QFETCH(bool, decimal);
     QFETCH(QString, field);
     const QString head =
         sixteenBit ? QStringLiteral("%01#WDD0010000100") : QStringLiteral("%01#WDD0010000101");
-    const Built b = WriteRegister(u"100", text2, sixteenBit, decimal);
-    QVERIFY(!b.refusal);
-    QVERIFY(b.request);
-    QCOMPARE(b.request->kind, exchange::kinds::Write);
-    QCOMPARE(b.request->text, head + field);
-    QCOMPARE(b.dtWriteHead, std::optional<QString>(head));
+    const Outcome o = commands::writeRegister(u"100", value, sixteenBit, decimal);
+    QVERIFY(!o.refusal);
+    QVERIFY(o.request);
+    QCOMPARE(o.request->kind, RequestKind::WriteRegister);
+    QCOMPARE(o.request->command.text, head + field);
+    QCOMPARE(o.request->command.replyCode, QStringLiteral("WD"));
+    QCOMPARE(o.request->command.replyLength, 9);
+    QCOMPARE(o.request->subject, QStringLiteral("DT100"));
 }
 
 void TestCommands::valueRefusals_data() {
-    QTest::addColumn<QString>("text2");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("sixteenBit");
     QTest::addColumn<bool>("decimal");
 
@@ -392,18 +363,14 @@ void TestCommands::valueRefusals_data() {
 }
 
 void TestCommands::valueRefusals() {
-    QFETCH(QString, text2);
+    QFETCH(QString, value);
     QFETCH(bool, sixteenBit);
     QFETCH(bool, decimal);
-    const Built b = WriteRegister(u"7", text2, sixteenBit, decimal);
-    QVERIFY(b.refusal);
-    QCOMPARE(b.refusal->message, RangeMessage);
-    QCOMPARE(b.refusal->focus, std::optional<Field>());
-    QVERIFY(!b.request);
-    // The head is stored even though nothing is sent.
-    QCOMPARE(b.dtWriteHead,
-             std::optional<QString>(sixteenBit ? QStringLiteral("%01#WDD0000700007")
-                                               : QStringLiteral("%01#WDD0000700008")));
+    const Outcome o = commands::writeRegister(u"7", value, sixteenBit, decimal);
+    QVERIFY(o.refusal);
+    QCOMPARE(o.refusal->message, kRangeMessage);
+    QCOMPARE(o.refusal->focus, std::optional<Field>());
+    QVERIFY(!o.request);
 }
 
 void TestCommands::writeRequestsAlwaysWellFormed() {
@@ -411,85 +378,20 @@ void TestCommands::writeRequestsAlwaysWellFormed() {
     static const QRegularExpression field32(QStringLiteral("^%01#WDD0001200013[0-9A-F]{8}$"));
     QRandomGenerator rng(42);
     for (int i = 0; i < 40000; ++i) {
-        const QString text2 = randomText(rng, 10);
+        const QString value = randomText(rng, 10);
         const bool sixteenBit = rng.bounded(2) == 0;
         const bool decimal = rng.bounded(2) == 0;
-        const Built b = WriteRegister(u"12", text2, sixteenBit, decimal);
-        QVERIFY(b.request.has_value() != b.refusal.has_value());
-        if (b.request) {
+        const Outcome o = commands::writeRegister(u"12", value, sixteenBit, decimal);
+        QVERIFY(o.request.has_value() != o.refusal.has_value());
+        if (o.request) {
             const QRegularExpression& re = sixteenBit ? field16 : field32;
-            QVERIFY2(re.match(b.request->text).hasMatch(), qPrintable(b.request->text));
+            QVERIFY2(re.match(o.request->command.text).hasMatch(),
+                     qPrintable(o.request->command.text));
         }
     }
 }
 
-// ---- read replies
-// --------------------------------------------------------------------------------
-
-void TestCommands::readValueText_data() {
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<bool>("sixteenBit");
-    QTest::addColumn<bool>("hex");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("1000 16 dec") << readReply("E803") << true << false << "1000";
-    QTest::newRow("1000 16 hex") << readReply("E803") << true << true << "3E8";
-    QTest::newRow("-2 16 dec") << readReply("FEFF") << true << false << "-2";
-    QTest::newRow("-2 16 hex") << readReply("FEFF") << true << true << "FFFE";
-    QTest::newRow("FFFF 16 dec") << readReply("FFFF") << true << false << "-1";
-    QTest::newRow("FFFF 16 hex") << readReply("FFFF") << true << true << "FFFF";
-    QTest::newRow("1000 32 dec") << readReply("E8030000") << false << false << "1000";
-    QTest::newRow("1000 32 hex") << readReply("E8030000") << false << true << "3E8";
-    QTest::newRow("-2 32 dec") << readReply("FEFFFFFF") << false << false << "-2";
-    QTest::newRow("-2 32 hex") << readReply("FEFFFFFF") << false << true << "FFFFFFFE";
-    QTest::newRow("65535 32 dec") << readReply("FFFF0000") << false << false << "65535";
-    QTest::newRow("65535 32 hex") << readReply("FFFF0000") << false << true << "FFFF";
-    QTest::newRow("0 hex") << readReply("0000") << true << true << "0";
-    QTest::newRow("-32768 16 hex") << readReply("0080") << true << true << "8000";
-    QTest::newRow("-32768 16 dec") << readReply("0080") << true << false << "-32768";
-    QTest::newRow("most negative 32 dec")
-        << readReply("00000080") << false << false << "-2147483648";
-    QTest::newRow("32-bit reply shown as 16 bits")
-        << readReply("E8030100") << true << false << "1000";
-    QTest::newRow("lower-case data") << readReply("e803") << true << false << "1000";
-    QTest::newRow("head not examined") << QStringLiteral("XXXXXXE803") << true << false << "1000";
-
-    // Malformed replies show what the leading hex digits give.
-    QTest::newRow("16-bit reply read as 32 bits")
-        << QStringLiteral("%01$RDE8031F\r") << false << false << "0";
-    QTest::newRow("empty") << "" << true << true << "0";
-    QTest::newRow("head only") << "%01$RD" << false << false << "0";
-    QTest::newRow("one data byte") << "%01$RDE8" << true << false << "232";
-    QTest::newRow("error reply") << "%01!4253\r" << true << false << "0";
-    QTest::newRow("non-hex data") << readReply("ZZ03") << true << false << "3";
-    QTest::newRow("non-ASCII data") << QStringLiteral("%01$RD数值03") << true << true << "3";
-}
-
-void TestCommands::readValueText() {
-    QFETCH(QString, reply);
-    QFETCH(bool, sixteenBit);
-    QFETCH(bool, hex);
-    QFETCH(QString, shown);
-    QCOMPARE(ReadValueText(reply, sixteenBit, hex), shown);
-}
-
-void TestCommands::readValueTextSurvivesAnyReply() {
-    static const QRegularExpression shownDec(QStringLiteral("^-?[0-9]+$"));
-    static const QRegularExpression shownHex(QStringLiteral("^[0-9A-F]{1,8}$"));
-    QRandomGenerator rng(7);
-    for (int i = 0; i < 40000; ++i) {
-        QString reply = randomText(rng, 20);
-        const bool sixteenBit = rng.bounded(2) == 0;
-        const bool hex = rng.bounded(2) == 0;
-        const QString shown = ReadValueText(reply, sixteenBit, hex);
-        QVERIFY2((hex ? shownHex : shownDec).match(shown).hasMatch(), qPrintable(shown));
-        if (hex && sixteenBit) {
-            QVERIFY(shown.size() <= 4);
-        }
-    }
-}
-
-// ---- round trip
+// ---- round trip: what a read shows, written back, writes the same data
 // ----------------------------------------------------------------------------------
 
 void TestCommands::roundTrip_data() {
@@ -513,10 +415,12 @@ void TestCommands::roundTrip() {
     QFETCH(QString, field);
     QFETCH(bool, sixteenBit);
     QFETCH(bool, hex);
-    const QString shown = ReadValueText(readReply(field), sixteenBit, hex);
-    const Built b = WriteRegister(u"2", shown, sixteenBit, !hex);
-    QVERIFY2(b.request, qPrintable(shown));
-    QCOMPARE(b.request->text, *b.dtWriteHead + field);
+    const QString head =
+        sixteenBit ? QStringLiteral("%01#WDD0000200002") : QStringLiteral("%01#WDD0000200003");
+    const QString shown = protocol::readValueText(readReply(field), sixteenBit, hex);
+    const Outcome o = commands::writeRegister(u"2", shown, sixteenBit, !hex);
+    QVERIFY2(o.request, qPrintable(shown));
+    QCOMPARE(o.request->command.text, head + field);
 }
 
 void TestCommands::roundTripEvery16BitValue() {
@@ -524,10 +428,10 @@ void TestCommands::roundTripEvery16BitValue() {
         for (int v = 0; v <= 0xFFFF; ++v) {
             const QString h = QStringLiteral("%1").arg(v, 4, 16, QChar(u'0')).toUpper();
             const QString field = h.right(2) + h.left(2);
-            const QString shown = ReadValueText(readReply(field), true, hex);
-            const Built b = WriteRegister(u"2", shown, true, !hex);
-            QVERIFY2(b.request, qPrintable(shown));
-            QVERIFY2(b.request->text.endsWith(field),
+            const QString shown = protocol::readValueText(readReply(field), true, hex);
+            const Outcome o = commands::writeRegister(u"2", shown, true, !hex);
+            QVERIFY2(o.request, qPrintable(shown));
+            QVERIFY2(o.request->command.text.endsWith(field),
                      qPrintable(field + QStringLiteral(" ") + shown));
         }
     }

@@ -1,52 +1,93 @@
-#include "exchange/kinds.h"
 #include "exchange/scheduler.h"
-#include "protocol/frame.h"
 #include "link/memorydevice.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
 
 #include <QTest>
 
 using namespace exchange;
+using protocol::RequestKind;
+
+Q_DECLARE_METATYPE(protocol::Request)
 
 namespace {
 
+QString kindName(RequestKind kind) {
+    switch (kind) {
+    case RequestKind::ReadRegister:
+        return QStringLiteral("read");
+    case RequestKind::WriteRegister:
+        return QStringLiteral("write");
+    case RequestKind::QueryContact:
+        return QStringLiteral("query");
+    case RequestKind::SetContact:
+        return QStringLiteral("set");
+    case RequestKind::ResetContact:
+        return QStringLiteral("reset");
+    case RequestKind::Mode:
+        return QStringLiteral("mode");
+    }
+    return QStringLiteral("?");
+}
+
 struct FakeView : ExchangeView {
-    QString linkStatus;
+    std::optional<LinkStatus> linkStatus;
     std::optional<bool> activity;
-    bool sixteenBit = true;
-    QList<PollDisplay> polls;
-    void setLinkStatus(const QString& text) override { linkStatus = text; }
+    QList<protocol::PollDisplay> polls;
+    QStringList replies; // "kind:reply" of every operator reply shown
+    void setLinkStatus(LinkStatus status) override { linkStatus = status; }
     void setActivityLamp(bool on) override { activity = on; }
-    bool sixteenBitSelected() const override { return sixteenBit; }
-    void showPoll(const PollDisplay& display) override { polls.append(display); }
+    void showPoll(const protocol::PollDisplay& display) override { polls.append(display); }
+    void showReply(const protocol::Request& request, const QString& reply) override {
+        replies << kindName(request.kind) + u':' + reply;
+    }
 };
 
-QByteArray reply(const QString& body) {
+QByteArray wire(const QString& body) {
     return protocol::toWire(protocol::frame(body));
+}
+
+protocol::Request modeRequest(bool run) {
+    return {RequestKind::Mode, protocol::setMode(run),
+            run ? QStringLiteral("RUN") : QStringLiteral("PROG")};
+}
+protocol::Request readRequest(int address, bool sixteenBit) {
+    return {RequestKind::ReadRegister,
+            protocol::readRegisters(address, sixteenBit ? address : address + 1),
+            QStringLiteral("DT%1").arg(address)};
+}
+protocol::Request writeRequest(int address, const QString& digits) {
+    return {RequestKind::WriteRegister, protocol::writeRegisters(address, address, digits),
+            QStringLiteral("DT%1").arg(address)};
+}
+protocol::Request queryRequest(const QString& contact) {
+    return {RequestKind::QueryContact, protocol::readContacts({contact}), contact};
+}
+protocol::Request writeContactRequest(const QString& contact, bool on) {
+    return {on ? RequestKind::SetContact : RequestKind::ResetContact,
+            protocol::writeContact(contact, on), contact};
 }
 
 // A normal reply to each poll, all bits clear.
 const QList<QByteArray>& pollReplies() {
     static const QList<QByteArray> replies = {
-        reply(QStringLiteral("%01$RD00000000000000000000")),
-        reply(QStringLiteral("%01$RC00000000")), reply(QStringLiteral("%01$RC0000")),
-        reply(QStringLiteral("%01$RC0000")), reply(QStringLiteral("%01$RT0523058100000000"))};
+        wire(QStringLiteral("%01$RD00000000000000000000")), wire(QStringLiteral("%01$RC00000000")),
+        wire(QStringLiteral("%01$RC0000")), wire(QStringLiteral("%01$RC0000")),
+        wire(QStringLiteral("%01$RT0523058100000000"))};
     return replies;
 }
 
 struct Fixture {
     serial::MemoryDevice* device = new serial::MemoryDevice;
-    serial::SerialLine fp0{std::unique_ptr<serial::SerialDevice>(device),
-                          [](int) { return QStringLiteral("/dev/fake"); }};
+    serial::SerialLine line{std::unique_ptr<serial::SerialDevice>(device)};
     FakeView view;
-    Scheduler scheduler{fp0, view};
-    QStringList decoded; // "kind:reply" of every operator reply handed to a decoder
+    Scheduler scheduler{line, view};
 
     Fixture() {
-        fp0.setPortOpen(true);
-        for (const QString& kind : {kinds::Read, kinds::Query}) {
-            scheduler.setDecoder(kind,
-                                 [this, kind](const QString& r) { decoded << kind + u':' + r; });
+        if (!line.open(QStringLiteral("/dev/fake"), {})) {
+            qFatal("the memory device did not open: %s", qPrintable(line.errorText()));
         }
+        scheduler.setPortOpen(true);
     }
     // One tick; returns the bytes it wrote.
     QByteArray tick() {
@@ -55,7 +96,7 @@ struct Fixture {
         return device->written;
     }
     void answer(const QByteArray& bytes) { device->feed(bytes); }
-    void answerPoll() { answer(pollReplies()[scheduler.state.pollStep]); }
+    void answerPoll() { answer(pollReplies()[scheduler.pollStep()]); }
 };
 
 } // namespace
@@ -78,7 +119,7 @@ private slots:
     void strayTextWhileWaitingKeepsWaiting();
     void portMissingSendsNothing();
     void portLostEndsWait();
-    void timeoutList();
+    void replyTimeoutInSeconds();
 };
 
 void TestScheduler::pollCycleInOrder() {
@@ -93,12 +134,12 @@ void TestScheduler::pollCycleInOrder() {
     };
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(f.tick(), expected[i].first);
-        QCOMPARE(f.line.RThreshold(), expected[i].second);
+        QCOMPARE(f.line.awaitedCharacters(), expected[i].second);
         QVERIFY(!f.scheduler.ticking());
         QVERIFY(f.scheduler.awaitingReply());
         QCOMPARE(f.view.activity, std::optional<bool>(false));
         f.answerPoll();
-        QCOMPARE(f.view.linkStatus, LinkOk);
+        QCOMPARE(f.view.linkStatus, LinkStatus::Ok);
         QCOMPARE(f.view.activity, std::optional<bool>(true));
         QVERIFY(f.scheduler.ticking());
         QVERIFY(!f.scheduler.awaitingReply());
@@ -106,7 +147,7 @@ void TestScheduler::pollCycleInOrder() {
     QCOMPARE(f.view.polls.size(), 6);
     QCOMPARE(f.view.polls[4].step, 4);
     QVERIFY(f.view.polls[4].run);
-    QCOMPARE(f.scheduler.state.pollStep, 1);
+    QCOMPARE(f.scheduler.pollStep(), 1);
 }
 
 void TestScheduler::silentPlc() {
@@ -115,8 +156,8 @@ void TestScheduler::silentPlc() {
     f.answerPoll();
     QVERIFY(f.tick().startsWith("%01#RCP8"));
     f.scheduler.onReplyTimeout();
-    QCOMPARE(f.view.linkStatus, LinkFailed);
-    QCOMPARE(f.scheduler.state.pollStep, 0);
+    QCOMPARE(f.view.linkStatus, LinkStatus::Failed);
+    QCOMPARE(f.scheduler.pollStep(), 0);
     QVERIFY(f.scheduler.ticking());
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(f.tick(), QByteArray("%01#RDD000000000451\r"));
@@ -129,81 +170,80 @@ void TestScheduler::requestGoesAheadOfNextPoll() {
     f.tick();
     f.answerPoll(); // DT poll done, step 1 is next
     f.tick();       // R poll on the line
-    f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMR"));
+    f.scheduler.placeRequest(modeRequest(true));
     f.answerPoll();
     QCOMPARE(f.tick(), QByteArray("%01#RMR4A\r"));
-    QCOMPARE(f.line.RThreshold(), 9);
-    f.answer(reply(QStringLiteral("%01$RM")));
-    QVERIFY(!f.scheduler.state.requestPending);
+    QCOMPARE(f.line.awaitedCharacters(), 9);
+    f.answer(wire(QStringLiteral("%01$RM")));
+    QVERIFY(!f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCCX")); // the cycle resumes at its step
 }
 
+// The length awaited is the one the request was built with, whatever the window shows by the
+// time it goes out.
 void TestScheduler::requestReplyLengths_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("sixteenBit");
+    QTest::addColumn<protocol::Request>("request");
     QTest::addColumn<int>("length");
-    QTest::newRow("read 16") << kinds::Read << true << 13;
-    QTest::newRow("read 32") << kinds::Read << false << 17;
-    QTest::newRow("query") << kinds::Query << true << 10;
-    QTest::newRow("write") << kinds::Write << true << 9;
-    QTest::newRow("set") << kinds::Set << true << 9;
-    QTest::newRow("reset") << kinds::Reset << true << 9;
-    QTest::newRow("mode") << kinds::Mode << true << 9;
+    QTest::newRow("read 16") << readRequest(100, true) << 13;
+    QTest::newRow("read 32") << readRequest(100, false) << 17;
+    QTest::newRow("query") << queryRequest(QStringLiteral("X0001")) << 10;
+    QTest::newRow("write") << writeRequest(100, QStringLiteral("0001")) << 9;
+    QTest::newRow("set") << writeContactRequest(QStringLiteral("R0005"), true) << 9;
+    QTest::newRow("reset") << writeContactRequest(QStringLiteral("R0005"), false) << 9;
+    QTest::newRow("mode") << modeRequest(true) << 9;
 }
 
 void TestScheduler::requestReplyLengths() {
-    QFETCH(QString, kind);
-    QFETCH(bool, sixteenBit);
+    QFETCH(protocol::Request, request);
     QFETCH(int, length);
     Fixture f;
-    f.view.sixteenBit = sixteenBit;
-    f.scheduler.placeRequest(kind, QStringLiteral("%01#RDD0010000100"));
+    f.scheduler.placeRequest(request);
     f.tick();
-    QCOMPARE(f.line.RThreshold(), length);
+    QCOMPARE(f.line.awaitedCharacters(), length);
 }
 
 void TestScheduler::twoCommandsBeforeTickSendOnlySecond() {
     Fixture f;
     f.tick(); // a poll is in flight
-    f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMR"));
-    f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMP"));
+    f.scheduler.placeRequest(modeRequest(true));
+    f.scheduler.placeRequest(modeRequest(false));
     f.answerPoll();
     QCOMPARE(f.tick(), QByteArray("%01#RMP48\r"));
-    f.answer(reply(QStringLiteral("%01$RM")));
+    f.answer(wire(QStringLiteral("%01$RM")));
     QVERIFY(f.tick().startsWith("%01#RCP8"));
 }
 
 void TestScheduler::timedOutRequestIsDropped() {
     Fixture f;
-    f.scheduler.placeRequest(kinds::Set, QStringLiteral("%01#WCSR00051"));
+    f.scheduler.placeRequest(writeContactRequest(QStringLiteral("R0005"), true));
     QVERIFY(f.tick().startsWith("%01#WCSR00051"));
     f.scheduler.onReplyTimeout();
-    QVERIFY(!f.scheduler.state.requestPending);
-    QVERIFY(!f.scheduler.state.pollPending);
+    QVERIFY(!f.scheduler.requestPending());
+    QCOMPARE(f.scheduler.outstanding().what, Scheduler::Outstanding::None);
     QCOMPARE(f.tick(), QByteArray("%01#RDD000000000451\r")); // never sent again
 }
 
 void TestScheduler::commandBehindInFlightRequestIsNext() {
     Fixture f;
-    f.scheduler.placeRequest(kinds::Read, QStringLiteral("%01#RDD0001000010"));
+    f.scheduler.placeRequest(readRequest(10, true));
     f.tick();
-    f.scheduler.placeRequest(kinds::Query, QStringLiteral("%01#RCP1R0005"));
-    f.answer(reply(QStringLiteral("%01$RDE803")));
-    // The read's reply went to the read's decoder, not to the query's.
-    QCOMPARE(f.decoded, QStringList{kinds::Read + u':' + protocol::frame(u"%01$RDE803")});
-    QVERIFY(f.scheduler.state.requestPending);
+    f.scheduler.placeRequest(queryRequest(QStringLiteral("R0005")));
+    f.answer(wire(QStringLiteral("%01$RDE803")));
+    // The read's reply is shown as the read's, not as the query's.
+    QCOMPARE(f.view.replies, QStringList{QStringLiteral("read:") + protocol::frame(u"%01$RDE803")});
+    QVERIFY(f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCP1R0005"));
-    QCOMPARE(f.line.RThreshold(), 10);
-    f.answer(reply(QStringLiteral("%01$RC1")));
-    QCOMPARE(f.decoded.size(), 2);
-    QVERIFY(f.decoded[1].startsWith(kinds::Query));
-    QVERIFY(!f.scheduler.state.requestPending);
+    QCOMPARE(f.line.awaitedCharacters(), 10);
+    f.answer(wire(QStringLiteral("%01$RC1")));
+    QCOMPARE(f.view.replies.size(), 2);
+    QVERIFY(f.view.replies[1].startsWith(u"query:"));
+    QVERIFY(!f.scheduler.requestPending());
     // A request queued behind a read that times out is still sent.
     f.tick();
     f.answerPoll();
-    f.scheduler.placeRequest(kinds::Read, QStringLiteral("%01#RDD0001000010"));
+    f.scheduler.placeRequest(readRequest(10, true));
     f.tick();
-    f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMP"));
+    f.scheduler.placeRequest(modeRequest(false));
     f.scheduler.onReplyTimeout();
     QCOMPARE(f.tick(), QByteArray("%01#RMP48\r"));
 }
@@ -211,41 +251,43 @@ void TestScheduler::commandBehindInFlightRequestIsNext() {
 void TestScheduler::replyDuringPendingRequestIsPollReply() {
     Fixture f;
     f.tick(); // DT poll
-    f.scheduler.placeRequest(kinds::Query, QStringLiteral("%01#RCP1R0005"));
-    f.answer(reply(QStringLiteral("%01$RD01000200030004000500")));
+    f.scheduler.placeRequest(queryRequest(QStringLiteral("R0005")));
+    f.answer(wire(QStringLiteral("%01$RD01000200030004000500")));
     QCOMPARE(f.view.polls.size(), 1);
     QCOMPARE(f.view.polls[0].dtValues.first(), QStringLiteral("1"));
-    QVERIFY(f.decoded.isEmpty());
-    QVERIFY(f.scheduler.state.requestPending);
-    QCOMPARE(f.scheduler.state.requestKind, kinds::Query);
-    QCOMPARE(f.scheduler.state.pollStep, 1);
+    QVERIFY(f.view.replies.isEmpty());
+    QVERIFY(f.scheduler.requestPending());
+    QCOMPARE(f.scheduler.pendingRequest().kind, RequestKind::QueryContact);
+    QCOMPARE(f.scheduler.pollStep(), 1);
 }
 
 void TestScheduler::writeReplyLeavesDisplay() {
     Fixture f;
     f.tick();
     f.answerPoll();
-    f.scheduler.placeRequest(kinds::Write, QStringLiteral("%01#WDD0000200002E803"));
-    f.tick();
+    f.scheduler.placeRequest(writeRequest(2, QStringLiteral("03E8")));
+    QCOMPARE(f.tick(), wire(QStringLiteral("%01#WDD0000200002E803")));
     const auto pollsBefore = f.view.polls.size();
-    f.answer(reply(QStringLiteral("%01$WD")));
+    f.answer(wire(QStringLiteral("%01$WD")));
     QCOMPARE(f.view.polls.size(), pollsBefore);
-    QCOMPARE(f.scheduler.state.pollStep, 1);
-    QVERIFY(!f.scheduler.state.requestPending);
+    QCOMPARE(f.scheduler.pollStep(), 1);
+    QVERIFY(!f.scheduler.requestPending());
     QVERIFY(f.scheduler.ticking());
-    QVERIFY(f.decoded.isEmpty());
+    // The write's reply goes to the window as the write's, and only once.
+    QCOMPARE(f.view.replies, QStringList{QStringLiteral("write:") + protocol::frame(u"%01$WD")});
 }
 
 void TestScheduler::errorReplyEndsNineCharacterExchange() {
     Fixture f;
-    f.scheduler.placeRequest(kinds::Mode, QStringLiteral("%01#RMR"));
+    f.scheduler.placeRequest(modeRequest(true));
     f.tick();
-    f.answer(reply(QStringLiteral("%01!60")));
-    QVERIFY(!f.scheduler.state.requestPending);
-    QCOMPARE(f.view.linkStatus, LinkOk);
+    f.answer(wire(QStringLiteral("%01!60")));
+    QVERIFY(!f.scheduler.requestPending());
+    QCOMPARE(f.view.linkStatus, LinkStatus::Ok);
+    QCOMPARE(f.view.replies, QStringList{QStringLiteral("mode:") + protocol::frame(u"%01!60")});
     // An error reply to a poll is too short to end its wait.
     f.tick();
-    f.answer(reply(QStringLiteral("%01!61")));
+    f.answer(wire(QStringLiteral("%01!61")));
     QVERIFY(f.scheduler.awaitingReply());
     QCOMPARE(f.view.polls.size(), 0);
 }
@@ -256,13 +298,13 @@ void TestScheduler::lateReplyAfterTimeoutIsDiscarded() {
     f.answerPoll();
     f.tick(); // R poll
     f.scheduler.onReplyTimeout();
-    f.answer(reply(QStringLiteral("%01$RC11111111"))); // the R reply, too late
+    f.answer(wire(QStringLiteral("%01$RC11111111"))); // the R reply, too late
     QCOMPARE(f.view.polls.size(), 1);
-    QCOMPARE(f.view.linkStatus, LinkFailed);
+    QCOMPARE(f.view.linkStatus, LinkStatus::Failed);
     QVERIFY(f.scheduler.ticking());
     // The next DT poll is not answered by a late R reply either.
     f.tick();
-    f.answer(reply(QStringLiteral("%01$RC11111111")) + QByteArray(12, '0'));
+    f.answer(wire(QStringLiteral("%01$RC11111111")) + QByteArray(12, '0'));
     QCOMPARE(f.view.polls.size(), 1);
     QVERIFY(f.scheduler.awaitingReply());
 }
@@ -273,41 +315,41 @@ void TestScheduler::strayTextWhileWaitingKeepsWaiting() {
     f.answer(QByteArray(40, '\x55'));
     QVERIFY(f.scheduler.awaitingReply());
     QVERIFY(!f.scheduler.ticking());
-    QCOMPARE(f.line.InBufferCount(), 0);
-    QCOMPARE(f.view.linkStatus, QString());
+    QCOMPARE(f.line.bufferedCharacters(), 0);
+    QCOMPARE(f.view.linkStatus, std::nullopt);
 }
 
 void TestScheduler::portMissingSendsNothing() {
     Fixture f;
-    f.scheduler.state.portMissing = true;
+    f.scheduler.setPortOpen(false);
     f.view.activity.reset();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(f.tick(), QByteArray());
     }
-    QCOMPARE(f.view.linkStatus, PortMissingText);
+    QCOMPARE(f.view.linkStatus, LinkStatus::PortMissing);
     QCOMPARE(f.view.activity, std::nullopt);
-    f.scheduler.state.portMissing = false;
+    f.scheduler.setPortOpen(true);
     QVERIFY(f.tick().startsWith("%01#RDD"));
 }
 
 void TestScheduler::portLostEndsWait() {
     Fixture f;
-    f.scheduler.placeRequest(kinds::Set, QStringLiteral("%01#WCSR00051"));
+    f.scheduler.placeRequest(writeContactRequest(QStringLiteral("R0005"), true));
     f.tick();
     f.device->failWith(QStringLiteral("Input/output error"));
-    QVERIFY(f.scheduler.state.portMissing);
-    QVERIFY(!f.scheduler.state.requestPending);
+    QVERIFY(!f.scheduler.portOpen());
+    QVERIFY(!f.scheduler.requestPending());
     QVERIFY(!f.scheduler.awaitingReply());
     QVERIFY(f.scheduler.ticking());
-    QCOMPARE(f.view.linkStatus, PortMissingText);
+    QCOMPARE(f.view.linkStatus, LinkStatus::PortMissing);
     QCOMPARE(f.tick(), QByteArray());
 }
 
-void TestScheduler::timeoutList() {
+void TestScheduler::replyTimeoutInSeconds() {
     Fixture f;
-    f.scheduler.Combo2Click(0);
+    f.scheduler.setReplyTimeout(1);
     QCOMPARE(f.scheduler.replyTimeoutMs(), 1000);
-    f.scheduler.Combo2Click(9);
+    f.scheduler.setReplyTimeout(10);
     QCOMPARE(f.scheduler.replyTimeoutMs(), 10000);
     QVERIFY(!f.scheduler.awaitingReply());
 }

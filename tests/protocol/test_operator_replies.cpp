@@ -1,4 +1,4 @@
-#include "../commands/randomtext.h"
+#include "support/randomtext.h"
 #include "protocol/decode.h"
 
 #include <QRegularExpression>

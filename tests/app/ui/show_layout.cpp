@@ -13,8 +13,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    QWidget form;
-    Controls c = buildControls(&form);
+    QWidget window;
+    Controls c = buildControls(&window);
 
     if (args.contains(QStringLiteral("--lit"))) {
         const QColor on(192, 0, 0), off(224, 224, 224);
@@ -39,13 +39,13 @@ int main(int argc, char* argv[]) {
 
     const qsizetype out = args.indexOf(QStringLiteral("-o"));
     if (out >= 0 && out + 1 < args.size()) {
-        form.show();
+        window.show();
         QTimer::singleShot(200, [&] {
-            form.grab().save(args.at(out + 1));
+            window.grab().save(args.at(out + 1));
             QApplication::quit();
         });
         return QApplication::exec();
     }
-    form.show();
+    window.show();
     return QApplication::exec();
 }

@@ -10,21 +10,21 @@
 
 namespace {
 
-const QColor Window(255, 255, 255);
-const QColor Pink(255, 192, 192);
+const QColor kWindowWhite(255, 255, 255);
+const QColor kPink(255, 192, 192);
 
-void Colour(QLineEdit* box) {
+void tint(QLineEdit* box) {
     QPalette p = box->palette();
-    p.setColor(QPalette::Base, Pink);
+    p.setColor(QPalette::Base, kPink);
     box->setPalette(p);
 }
 
-void Show(QLineEdit* box, const QString& text) {
+void showText(QLineEdit* box, const QString& text) {
     box->setText(text);
     box->setCursorPosition(0);
 }
 
-// Two boxes side by side on a white window, as the form holds them: one drawn afresh by the
+// Two boxes side by side on a white window, as the window holds them: one drawn afresh by the
 // plain line edit, one under test.
 struct Host {
     QWidget window;
@@ -34,7 +34,7 @@ struct Host {
     explicit Host(QLineEdit* box) : tested(box) {
         window.setAutoFillBackground(true);
         QPalette p = window.palette();
-        p.setColor(QPalette::Window, Window);
+        p.setColor(QPalette::Window, kWindowWhite);
         window.setPalette(p);
         window.resize(300, 60);
         box->setParent(&window);
@@ -45,12 +45,12 @@ struct Host {
         // Neither takes the focus when the window shows: its frame would tell them apart.
         fresh->setFocusPolicy(Qt::NoFocus);
         tested->setFocusPolicy(Qt::NoFocus);
-        Colour(fresh);
-        Colour(tested);
+        tint(fresh);
+        tint(tested);
     }
     void show(const QString& text) {
-        Show(fresh, text);
-        Show(tested, text);
+        showText(fresh, text);
+        showText(tested, text);
     }
     // Lets the window paint, and what it queued after painting run, as between two replies.
     static void settle() {

@@ -8,8 +8,8 @@ Q_DECLARE_METATYPE(Lamp::Shape)
 
 namespace {
 
-const QColor Fill(192, 0, 0);
-const QColor Background(255, 255, 255);
+const QColor kFill(192, 0, 0);
+const QColor kBackground(255, 255, 255);
 
 // Counts the paint events that reach a widget.
 struct PaintCounter : QObject {
@@ -29,10 +29,10 @@ struct Host {
     Host(Lamp::Shape shape, QSize size) {
         host.setAutoFillBackground(true);
         QPalette p = host.palette();
-        p.setColor(QPalette::Window, Background);
+        p.setColor(QPalette::Window, kBackground);
         host.setPalette(p);
         host.resize(size + QSize(20, 20));
-        lamp = new Lamp(shape, Fill, &host);
+        lamp = new Lamp(shape, kFill, &host);
         lamp->setGeometry(QRect(QPoint(10, 10), size));
     }
     QColor at(QPoint p) { return host.grab(lamp->geometry()).toImage().pixelColor(p); }
@@ -74,7 +74,7 @@ void TestLamp::painted() {
     QFETCH(QPoint, at);
     QFETCH(bool, filled);
     Host h(shape, size);
-    QCOMPARE(h.at(at) == Fill, filled);
+    QCOMPARE(h.at(at) == kFill, filled);
 }
 
 void TestLamp::repaintsOnlyOnChange() {
@@ -102,8 +102,8 @@ void TestLamp::blinkShowsEachColour() {
     // Each shape keeps what it drew for the colours it blinks between.
     for (Lamp::Shape shape : {Lamp::Shape::Oval, Lamp::Shape::Circle, Lamp::Shape::Box}) {
         Host h(shape, QSize(13, 13));
-        const QColor colours[] = {QColor(192, 192, 192), Fill, QColor(192, 192, 192), Fill,
-                                  QColor(0, 128, 0),     Fill, QColor(192, 192, 192)};
+        const QColor colours[] = {QColor(192, 192, 192), kFill, QColor(192, 192, 192), kFill,
+                                  QColor(0, 128, 0),     kFill, QColor(192, 192, 192)};
         for (const QColor& c : colours) {
             h.lamp->setColor(c);
             QCOMPARE(h.at(QPoint(6, 6)), c);

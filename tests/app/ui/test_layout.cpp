@@ -23,18 +23,19 @@ QRect pixels(int left, int top, int width, int height) {
     return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
 }
 
-const QColor LampGrey(192, 192, 192);
-const QColor FrameBlue(192, 192, 255); // &H00FFC0C0&
-const QColor NotePink(255, 192, 192);  // &H00C0C0FF&
-const QColor BoxGrey(224, 224, 224);
-const QColor StatusPurple(128, 0, 128);
-const QColor CaptionBrown(192, 64, 0); // &H000040C0&
+const QColor kLampGrey(192, 192, 192);
+const QColor kFrameBlue(192, 192, 255); // &H00FFC0C0&
+const QColor kNotePink(255, 192, 192);  // &H00C0C0FF&
+const QColor kBoxGrey(224, 224, 224);
+const QColor kStatusPurple(128, 0, 128);
+const QColor kCaptionBrown(192, 64, 0); // &H000040C0&
 
-struct Window {
-    QWidget form;
-    Controls c = buildControls(&form);
+// The controls alone, built on a plain widget as the panel window builds them on itself.
+struct Panel {
+    QWidget window;
+    Controls c = buildControls(&window);
     QWidget* get(const QString& name) const {
-        QWidget* w = form.findChild<QWidget*>(name);
+        QWidget* w = window.findChild<QWidget*>(name);
         if (w == nullptr) {
             qWarning("no control %s", qPrintable(name));
         }
@@ -59,11 +60,11 @@ QString captionOf(const QWidget* w) {
 }
 
 // The controls of the window, found by their names; Qt's own inner widgets have other names.
-QList<QWidget*> namedControls(const QWidget& form) {
+QList<QWidget*> namedControls(const QWidget& window) {
     static const QRegularExpression name(
         QStringLiteral("^(Label|Text|Command|Combo|Option|Frame|Shape|Picture)\\d"));
     QList<QWidget*> out;
-    for (QWidget* w : form.findChildren<QWidget*>()) {
+    for (QWidget* w : window.findChildren<QWidget*>()) {
         if (name.match(w->objectName()).hasMatch()) {
             out << w;
         }
@@ -86,15 +87,15 @@ QList<QWidget*> childrenIn(const QList<QWidget*>& all, const QWidget* container)
 class TestLayout : public QObject {
     Q_OBJECT
 
-    Window* w = nullptr;
+    Panel* w = nullptr;
     QImage shot; // the whole client area as drawn
 
 private slots:
     void initTestCase() {
-        w = new Window;
-        w->form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w->form));
-        shot = w->form.grab().toImage();
+        w = new Panel;
+        w->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w->window));
+        shot = w->window.grab().toImage();
     }
     void cleanupTestCase() { delete w; }
 
@@ -130,7 +131,7 @@ void TestLayout::placeAndCaption_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("caption");
-    const QString form;
+    const QString window;
     const QString none;
     auto row = [](const QString& name, const QString& in, int l, int t, int wd, int h,
                   const QString& caption) {
@@ -138,19 +139,19 @@ void TestLayout::placeAndCaption_data() {
     };
     auto s = [](const char16_t* t) { return QString::fromUtf16(t); };
 
-    row("Picture1_0", form, 480, 150, 200, 200, none);
-    row("Label1_49", form, 840, 150, -1, -1, "RUN");
-    row("Picture1_1", form, 1320, 150, 200, 200, none);
-    row("Label1_0", form, 1560, 150, -1, -1, "PROG");
-    row("Command1", form, 2280, 63, 1095, 375, s(u"PLC运行"));
-    row("Command2", form, 3600, 63, 1095, 375, s(u"PLC停止"));
-    row("Label6", form, 4920, 120, -1, -1, s(u"plc编程口波特率设为9600"));
+    row("Picture1_0", window, 480, 150, 200, 200, none);
+    row("Label1_49", window, 840, 150, -1, -1, "RUN");
+    row("Picture1_1", window, 1320, 150, 200, 200, none);
+    row("Label1_0", window, 1560, 150, -1, -1, "PROG");
+    row("Command1", window, 2280, 63, 1095, 375, s(u"PLC运行"));
+    row("Command2", window, 3600, 63, 1095, 375, s(u"PLC停止"));
+    row("Label6", window, 4920, 120, -1, -1, s(u"plc编程口波特率设为9600"));
 
-    row("Frame2", form, 120, 480, 7215, 735,
+    row("Frame2", window, 120, 480, 7215, 735,
         s(u"输入点状态实时显示：将PLC某输入点接通，相应指示灯颜色发生变化！"));
-    row("Frame1", form, 120, 1320, 7215, 735,
+    row("Frame1", window, 120, 1320, 7215, 735,
         s(u"输出点状态实时显示：PLC某输出点有输出，相应的指示灯颜色发生变化！"));
-    row("Frame3", form, 120, 2160, 7215, 735,
+    row("Frame3", window, 120, 2160, 7215, 735,
         s(u"中间继电器R状态实时显示：R0--R7某一位状态发生变化，相应的指示灯颜色发生变化！"));
     const QString hex = QStringLiteral("0123456789ABCDEF");
     for (int i = 0; i < 16; ++i) {
@@ -171,24 +172,24 @@ void TestLayout::placeAndCaption_data() {
             -1, QStringLiteral("R%1").arg(i));
     }
 
-    row("Label1_66", form, 120, 3090, -1, -1, s(u"通讯口："));
-    row("Combo1", form, 960, 3030, 1215, 300, none);
-    row("Label1_16", form, 2400, 3090, -1, -1, s(u"通讯超时："));
-    row("Combo2", form, 3360, 3030, 1215, 300, none);
-    row("Label3", form, 4680, 3120, -1, -1, s(u"秒"));
-    row("Label2", form, 5040, 3120, -1, -1, s(u"通讯状态"));
-    row("Shape4", form, 7080, 3120, 195, 195, none);
-    row("Text8", form, 120, 3480, 5175, 270, none);
-    row("Text6", form, 5400, 3480, 1935, 270, "");
+    row("Label1_66", window, 120, 3090, -1, -1, s(u"通讯口："));
+    row("Combo1", window, 960, 3030, 1215, 300, none);
+    row("Label1_16", window, 2400, 3090, -1, -1, s(u"通讯超时："));
+    row("Combo2", window, 3360, 3030, 1215, 300, none);
+    row("Label3", window, 4680, 3120, -1, -1, s(u"秒"));
+    row("Label2", window, 5040, 3120, -1, -1, s(u"通讯状态"));
+    row("Shape4", window, 7080, 3120, 195, 195, none);
+    row("Text8", window, 120, 3480, 5175, 270, none);
+    row("Text6", window, 5400, 3480, 1935, 270, "");
 
-    row("Frame10", form, 120, 3840, 7215, 735, s(u"寄存器数值实时显示"));
+    row("Frame10", window, 120, 3840, 7215, 735, s(u"寄存器数值实时显示"));
     for (int i = 0; i < 5; ++i) {
         row(QStringLiteral("Label4_%1").arg(i), "Frame10", 120 + 1440 * i, 360, -1, -1,
             QStringLiteral("DT%1").arg(i) + s(u"："));
         row(QStringLiteral("Text5_%1").arg(i), "Frame10", 480 + 1440 * i, 315, 855, 270, "");
     }
 
-    row("Frame4", form, 120, 4680, 3375, 2895, s(u"寄存器DT：数值操作"));
+    row("Frame4", window, 120, 4680, 3375, 2895, s(u"寄存器DT：数值操作"));
     row("Frame5", "Frame4", 360, 240, 2775, 615, s(u"  类型"));
     row("Option1", "Frame5", 240, 240, 855, 255, s(u"十进制"));
     row("Option2", "Frame5", 1560, 240, 1095, 255, s(u"十六进制"));
@@ -202,7 +203,7 @@ void TestLayout::placeAndCaption_data() {
     row("Command5_0", "Frame4", 360, 2400, 1215, 300, s(u"读值"));
     row("Command5_1", "Frame4", 1800, 2400, 1335, 300, s(u"寄存器D写入"));
 
-    row("Frame6", form, 3720, 4680, 3615, 2895, s(u"元件状态"));
+    row("Frame6", window, 3720, 4680, 3615, 2895, s(u"元件状态"));
     row("Option8", "Frame6", 480, 600, 855, 255, "X");
     row("Option9", "Frame6", 1560, 600, 615, 255, "Y");
     row("Option10", "Frame6", 2640, 600, 495, 255, "R");
@@ -224,7 +225,7 @@ void TestLayout::placeAndCaption() {
     QFETCH(QString, caption);
     QWidget* c = w->get(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(c != nullptr);
-    const QWidget* parent = container.isEmpty() ? &w->form : w->get(container);
+    const QWidget* parent = container.isEmpty() ? &w->window : w->get(container);
     QCOMPARE(c->parentWidget(), parent);
     if (width < 0) {
         QCOMPARE(c->pos(), pixels(left, top, 0, 0).topLeft());
@@ -293,17 +294,23 @@ void TestLayout::everyArrayElementPresent() {
     QCOMPARE(w->get("Command5_0"), w->c.registerButtons[0]);
     QCOMPARE(w->get("Command5_1"), w->c.registerButtons[1]);
     const QList<QPair<const char*, QWidget*>> single = {
-        {"Command1", w->c.runButton}, {"Command2", w->c.progButton}, {"Label6", w->c.baudNote},
-        {"Frame1", w->c.outputFrame},     {"Frame2", w->c.inputFrame},     {"Frame3", w->c.relayFrame},
-        {"Frame10", w->c.registerFrame},   {"Frame4", w->c.registerOpsFrame},     {"Frame5", w->c.numberSystemFrame},
-        {"Frame7", w->c.widthFrame},     {"Frame6", w->c.contactFrame},     {"Shape4", w->c.activityLamp},
-        {"Shape8", w->c.contactLamp},     {"Combo1", w->c.portList},     {"Combo2", w->c.timeoutList},
-        {"Label2", w->c.linkStatus},     {"Label3", w->c.secondsCaption},     {"Label5", w->c.valueCaption},
-        {"Text1", w->c.registerAddress},       {"Text2", w->c.registerValue},       {"Text3", w->c.contactAddress},
-        {"Text6", w->c.replyDataBox},       {"Text8", w->c.infoLine},       {"Option1", w->c.decimalOption},
-        {"Option2", w->c.hexOption},   {"Option3", w->c.bits16Option},   {"Option4", w->c.bits32Option},
-        {"Option8", w->c.contactXOption},   {"Option9", w->c.contactYOption},   {"Option10", w->c.contactROption},
-        {"Command7", w->c.resetButton}, {"Command8", w->c.setButton}, {"Command9", w->c.queryButton},
+        {"Command1", w->c.runButton},       {"Command2", w->c.progButton},
+        {"Label6", w->c.baudNote},          {"Frame1", w->c.outputFrame},
+        {"Frame2", w->c.inputFrame},        {"Frame3", w->c.relayFrame},
+        {"Frame10", w->c.registerFrame},    {"Frame4", w->c.registerOpsFrame},
+        {"Frame5", w->c.numberSystemFrame}, {"Frame7", w->c.widthFrame},
+        {"Frame6", w->c.contactFrame},      {"Shape4", w->c.activityLamp},
+        {"Shape8", w->c.contactLamp},       {"Combo1", w->c.portList},
+        {"Combo2", w->c.timeoutList},       {"Label2", w->c.linkStatus},
+        {"Label3", w->c.secondsCaption},    {"Label5", w->c.valueCaption},
+        {"Text1", w->c.registerAddress},    {"Text2", w->c.registerValue},
+        {"Text3", w->c.contactAddress},     {"Text6", w->c.replyDataBox},
+        {"Text8", w->c.infoLine},           {"Option1", w->c.decimalOption},
+        {"Option2", w->c.hexOption},        {"Option3", w->c.bits16Option},
+        {"Option4", w->c.bits32Option},     {"Option8", w->c.contactXOption},
+        {"Option9", w->c.contactYOption},   {"Option10", w->c.contactROption},
+        {"Command7", w->c.resetButton},     {"Command8", w->c.setButton},
+        {"Command9", w->c.queryButton},
     };
     for (const auto& [name, ptr] : single) {
         QVERIFY2(ptr != nullptr, name);
@@ -318,22 +325,22 @@ void TestLayout::backgroundsAsDrawn_data() {
     QTest::addColumn<QColor>("colour");
     QTest::newRow("window") << QPoint(-1, -1) << QColor(Qt::white);
     for (const char* f : {"Frame2", "Frame1", "Frame3", "Frame10", "Frame4", "Frame6"}) {
-        QTest::newRow(f) << QPoint(-200, -6) << FrameBlue;
+        QTest::newRow(f) << QPoint(-200, -6) << kFrameBlue;
     }
-    QTest::newRow("Frame5") << QPoint(-90, -5) << FrameBlue;
-    QTest::newRow("Frame7") << QPoint(-90, -5) << FrameBlue;
-    QTest::newRow("Frame2 above its line") << QPoint(-2, 1) << FrameBlue;
-    QTest::newRow("Label6") << QPoint(0, 0) << NotePink;
-    QTest::newRow("Text6") << QPoint(-10, -9) << NotePink;
-    QTest::newRow("Text8") << QPoint(-4, -9) << BoxGrey;
+    QTest::newRow("Frame5") << QPoint(-90, -5) << kFrameBlue;
+    QTest::newRow("Frame7") << QPoint(-90, -5) << kFrameBlue;
+    QTest::newRow("Frame2 above its line") << QPoint(-2, 1) << kFrameBlue;
+    QTest::newRow("Label6") << QPoint(0, 0) << kNotePink;
+    QTest::newRow("Text6") << QPoint(-10, -9) << kNotePink;
+    QTest::newRow("Text8") << QPoint(-4, -9) << kBoxGrey;
     for (const char* o : {"Option1", "Option2", "Option3", "Option4", "Option8", "Option9"}) {
-        QTest::newRow(o) << QPoint(-1, -8) << FrameBlue;
+        QTest::newRow(o) << QPoint(-1, -8) << kFrameBlue;
     }
-    QTest::newRow("Shape1_0") << QPoint(3, 3) << LampGrey;
-    QTest::newRow("Shape2_15") << QPoint(3, 3) << LampGrey;
-    QTest::newRow("Shape3_7") << QPoint(3, 3) << LampGrey;
-    QTest::newRow("Shape4") << QPoint(6, 6) << LampGrey;
-    QTest::newRow("Shape8") << QPoint(10, 10) << FrameBlue;
+    QTest::newRow("Shape1_0") << QPoint(3, 3) << kLampGrey;
+    QTest::newRow("Shape2_15") << QPoint(3, 3) << kLampGrey;
+    QTest::newRow("Shape3_7") << QPoint(3, 3) << kLampGrey;
+    QTest::newRow("Shape4") << QPoint(6, 6) << kLampGrey;
+    QTest::newRow("Shape8") << QPoint(10, 10) << kFrameBlue;
     QTest::newRow("Picture1_0") << QPoint(6, 6) << QColor(Qt::white);
 }
 
@@ -341,20 +348,20 @@ void TestLayout::backgroundsAsDrawn() {
     QFETCH(QPoint, at);
     QFETCH(QColor, colour);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0);
-    const QWidget* c = tag == QLatin1String("window") ? &w->form : w->get(tag);
+    const QWidget* c = tag == QLatin1String("window") ? &w->window : w->get(tag);
     QVERIFY(c != nullptr);
     const QPoint local(at.x() < 0 ? c->width() + at.x() : at.x(),
                        at.y() < 0 ? c->height() + at.y() : at.y());
-    const QPoint onForm = c->mapTo(&w->form, local);
-    QCOMPARE(shot.pixelColor(onForm), colour);
+    const QPoint onWindow = c->mapTo(&w->window, local);
+    QCOMPARE(shot.pixelColor(onWindow), colour);
 }
 
 // Text is drawn in its colour where a stroke covers whole pixels.
 void TestLayout::textColours_data() {
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("Label2") << StatusPurple;
+    QTest::newRow("Label2") << kStatusPurple;
     for (const char* name : {"Label1_65", "Label5", "Label1_68", "Label1_67"}) {
-        QTest::newRow(name) << CaptionBrown;
+        QTest::newRow(name) << kCaptionBrown;
     }
     for (const char* name :
          {"Label1_66", "Label1_16", "Label3", "Label4_0", "Label1_49", "Label6", "Text8"}) {
@@ -394,7 +401,7 @@ void TestLayout::fonts() {
         QCOMPARE(c->font().families().value(0), QStringLiteral("宋体"));
         QCOMPARE(c->font().pointSizeF(), 10.5);
     } else {
-        QCOMPARE(c->font(), w->form.font());
+        QCOMPARE(c->font(), w->window.font());
     }
     // No character of the caption may come out as a box.
     const QString text = captionOf(c);
@@ -405,19 +412,19 @@ void TestLayout::fonts() {
 }
 
 void TestLayout::startLooks() {
-    Window fresh;
+    Panel fresh;
     const Controls& c = fresh.c;
     for (int i = 0; i < 16; ++i) {
-        QCOMPARE(c.inputLamps[i]->color(), LampGrey);
-        QCOMPARE(c.outputLamps[i]->color(), LampGrey);
+        QCOMPARE(c.inputLamps[i]->color(), kLampGrey);
+        QCOMPARE(c.outputLamps[i]->color(), kLampGrey);
     }
     for (int i = 0; i < 8; ++i) {
-        QCOMPARE(c.relayLamps[i]->color(), LampGrey);
+        QCOMPARE(c.relayLamps[i]->color(), kLampGrey);
     }
-    QCOMPARE(c.activityLamp->color(), LampGrey);
-    QCOMPARE(c.contactLamp->color(), FrameBlue);
+    QCOMPARE(c.activityLamp->color(), kLampGrey);
+    QCOMPARE(c.contactLamp->color(), kFrameBlue);
     QCOMPARE(c.modeLamps[0]->color(), QColor(Qt::white));
-    QCOMPARE(c.modeLamps[1]->color(), fresh.form.palette().color(QPalette::Base));
+    QCOMPARE(c.modeLamps[1]->color(), fresh.window.palette().color(QPalette::Base));
     QCOMPARE(c.linkStatus->text(), QStringLiteral("通讯状态"));
     QCOMPARE(c.registerAddress->text(), QStringLiteral("0"));
     QCOMPARE(c.contactAddress->text(), QStringLiteral("0"));
@@ -433,8 +440,8 @@ void TestLayout::startLooks() {
         QVERIFY(!box->isEditable());
     }
     // Start-up makes the first choice in each group.
-    for (const QRadioButton* o :
-         {c.decimalOption, c.hexOption, c.bits16Option, c.bits32Option, c.contactXOption, c.contactYOption, c.contactROption}) {
+    for (const QRadioButton* o : {c.decimalOption, c.hexOption, c.bits16Option, c.bits32Option,
+                                  c.contactXOption, c.contactYOption, c.contactROption}) {
         QVERIFY(!o->isChecked());
     }
 }
@@ -444,14 +451,12 @@ void TestLayout::optionGroupsIndependent_data() {
     QTest::addColumn<QString>("click");
     QTest::addColumn<QStringList>("selected");
     const QStringList start = {"Option1", "Option3", "Option10"};
-    QTest::newRow("Option2 clears Option1 only")
+    QTest::newRow("hex clears decimal only")
         << "Option2" << QStringList{"Option2", "Option3", "Option10"};
-    QTest::newRow("Option4 clears Option3 only")
+    QTest::newRow("32 bits clears 16 bits only")
         << "Option4" << QStringList{"Option1", "Option4", "Option10"};
-    QTest::newRow("Option8 clears Option10 only")
-        << "Option8" << QStringList{"Option1", "Option3", "Option8"};
-    QTest::newRow("Option9 clears Option10 only")
-        << "Option9" << QStringList{"Option1", "Option3", "Option9"};
+    QTest::newRow("X clears R only") << "Option8" << QStringList{"Option1", "Option3", "Option8"};
+    QTest::newRow("Y clears R only") << "Option9" << QStringList{"Option1", "Option3", "Option9"};
     QTest::newRow("a selected one stays selected") << "Option1" << start;
     QTest::newRow("a selected one stays selected, contacts") << "Option10" << start;
 }
@@ -459,9 +464,9 @@ void TestLayout::optionGroupsIndependent_data() {
 void TestLayout::optionGroupsIndependent() {
     QFETCH(QString, click);
     QFETCH(QStringList, selected);
-    Window f;
-    f.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    Panel f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     for (QRadioButton* o : {f.c.decimalOption, f.c.bits16Option, f.c.contactROption}) {
         o->setChecked(true);
     }
@@ -469,8 +474,9 @@ void TestLayout::optionGroupsIndependent() {
     QSignalSpy clicked(target, &QAbstractButton::clicked);
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, target->height() / 2));
     QCOMPARE(clicked.count(), 1);
-    for (const QRadioButton* o : {f.c.decimalOption, f.c.hexOption, f.c.bits16Option, f.c.bits32Option, f.c.contactXOption,
-                                  f.c.contactYOption, f.c.contactROption}) {
+    for (const QRadioButton* o :
+         {f.c.decimalOption, f.c.hexOption, f.c.bits16Option, f.c.bits32Option, f.c.contactXOption,
+          f.c.contactYOption, f.c.contactROption}) {
         QVERIFY2(o->isChecked() == selected.contains(o->objectName()), qPrintable(o->objectName()));
     }
 }
@@ -487,9 +493,9 @@ void TestLayout::lockedBoxes_data() {
 
 void TestLayout::lockedBoxes() {
     QFETCH(bool, editable);
-    Window f;
-    f.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    Panel f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     auto* box = qobject_cast<QLineEdit*>(f.get(QString::fromLatin1(QTest::currentDataTag())));
     const QString before = box->text();
     box->setFocus();
@@ -500,12 +506,12 @@ void TestLayout::lockedBoxes() {
 }
 
 void TestLayout::controlsInsideTheirContainers() {
-    const QList<QWidget*> all = namedControls(w->form);
+    const QList<QWidget*> all = namedControls(w->window);
     QVERIFY(all.size() > 100);
     for (const QWidget* c : all) {
         const QWidget* parent = c->parentWidget();
         QVERIFY2(parent->rect().contains(c->geometry()), qPrintable(c->objectName()));
-        QVERIFY(c->isVisibleTo(&w->form));
+        QVERIFY(c->isVisibleTo(&w->window));
     }
 }
 
@@ -513,24 +519,24 @@ void TestLayout::controlsInsideTheirContainers() {
 // frames stand from the left edge.
 void TestLayout::sameMarginRightBottomAsLeft() {
     int left = INT_MAX, right = 0, bottom = 0;
-    for (const QWidget* f :
-         {w->c.inputFrame, w->c.outputFrame, w->c.relayFrame, w->c.registerFrame, w->c.registerOpsFrame, w->c.contactFrame}) {
+    for (const QWidget* f : {w->c.inputFrame, w->c.outputFrame, w->c.relayFrame, w->c.registerFrame,
+                             w->c.registerOpsFrame, w->c.contactFrame}) {
         left = qMin(left, f->x());
         right = qMax(right, f->geometry().right() + 1);
         bottom = qMax(bottom, f->geometry().bottom() + 1);
     }
     QCOMPARE(left, 8);
-    QCOMPARE(w->form.width() - right, left);
-    QCOMPARE(w->form.height() - bottom, left);
-    QCOMPARE(w->form.size(), QSize(kFormClientWidth, kFormClientHeight));
+    QCOMPARE(w->window.width() - right, left);
+    QCOMPARE(w->window.height() - bottom, left);
+    QCOMPARE(w->window.size(), QSize(kFormClientWidth, kFormClientHeight));
 }
 
 // Captions may touch what stands next to them, as they did when sized for 宋体; everything
 // else of one container keeps apart.
 void TestLayout::noOverlapsWithinAContainer() {
-    const QList<QWidget*> all = namedControls(w->form);
-    QList<const QWidget*> containers = {&w->form};
-    for (QGroupBox* f : w->form.findChildren<QGroupBox*>()) {
+    const QList<QWidget*> all = namedControls(w->window);
+    QList<const QWidget*> containers = {&w->window};
+    for (QGroupBox* f : w->window.findChildren<QGroupBox*>()) {
         containers << f;
     }
     for (const QWidget* container : containers) {
@@ -552,7 +558,7 @@ void TestLayout::noOverlapsWithinAContainer() {
 }
 
 void TestLayout::lampCaptionsUnderTheirLamps() {
-    const QList<QWidget*> all = namedControls(w->form);
+    const QList<QWidget*> all = namedControls(w->window);
     for (const QWidget* frame : {w->c.inputFrame, w->c.outputFrame, w->c.relayFrame}) {
         QList<QWidget*> captions, lamps;
         for (QWidget* c : childrenIn(all, frame)) {
@@ -581,27 +587,27 @@ void TestLayout::lampCaptionsUnderTheirLamps() {
 }
 
 void TestLayout::theWindow() {
-    const QWidget& form = w->form;
-    QCOMPARE(form.windowTitle(), QStringLiteral("松下PLC通讯"));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
-    const Qt::WindowFlags flags = form.windowFlags();
+    const QWidget& window = w->window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("松下PLC通讯"));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowTitleHint);
-    const QIcon icon = form.windowIcon();
+    const QIcon icon = window.windowIcon();
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
     QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
     QVERIFY(!icon.pixmap(48).isNull());
 }
 
 void TestLayout::centredOnScreen() {
-    Window f;
-    const QPoint middle = f.form.screen()->availableGeometry().center();
-    QVERIFY((f.form.frameGeometry().center() - middle).manhattanLength() <= 2);
-    f.form.move(0, 0);
-    centreOnScreen(&f.form);
-    QVERIFY((f.form.frameGeometry().center() - middle).manhattanLength() <= 2);
+    Panel f;
+    const QPoint middle = f.window.screen()->availableGeometry().center();
+    QVERIFY((f.window.frameGeometry().center() - middle).manhattanLength() <= 2);
+    f.window.move(0, 0);
+    centreOnScreen(&f.window);
+    QVERIFY((f.window.frameGeometry().center() - middle).manhattanLength() <= 2);
 }
 
 QTEST_MAIN(TestLayout)
