@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "  --short         1500 exchanges in all, a fault every 40-120 frames (CI)\n"
     "  --exchanges N   handled replies after the warm-up (default 100000)\n"
     "  --seed N        seed of the random faults and commands (default 1)\n"
-    "  --tick-ms N     send timer interval (default 10, the window's own)\n"
+    "  --tick-ms N     send tick interval (default 10, the window's own)\n"
     "  --paced         fp0sim at the line rate of 9600 baud, not at once\n"
     "\n"
     "Needs FP0SIM (the fp0sim binary); runs the window offscreen.\n";
@@ -183,12 +183,12 @@ void Soak::armFault() {
 
 void Soak::placeSomething() {
     operator_.start(uniform(50, 500));
-    auto& form = rig_.form();
+    auto& window = rig_.window();
     const int roll = uniform(0, 999);
-    if (roll < 5 && !form.state.portMissing) {
+    if (roll < 5 && window.scheduler.portOpen()) {
         // The operator chooses the same port again, perhaps in the middle of a wait.
-        form.ui.portList->setCurrentIndex(0);
-        form.openChosenPort();
+        window.ui.portList->setCurrentIndex(0);
+        window.openChosenPort();
         ++operatorChoices_;
         return;
     }
@@ -207,8 +207,8 @@ Command Soak::placeCommand() {
 }
 
 void Soak::drive() {
-    auto& form = rig_.form();
-    if (form.state.portMissing) {
+    auto& window = rig_.window();
+    if (!window.scheduler.portOpen()) {
         // After a hang-up the simulator puts a new pty behind the link; choose the port again.
         if (sinceHangupCheck_.elapsed() < 20) {
             return;
@@ -217,13 +217,14 @@ void Soak::drive() {
         const int hangups = rig_.must(0, QStringLiteral("get hangups")).toInt();
         if (hangups > hangupsSeen_) {
             hangupsSeen_ = hangups;
-            form.ui.portList->setCurrentIndex(0);
-            form.openChosenPort();
+            window.ui.portList->setCurrentIndex(0);
+            window.openChosenPort();
             ++portsChosenAgain_;
         }
         return;
     }
-    if (again_ && form.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
+    if (again_ &&
+        window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
         rig_.place(*again_);
         again_.reset();
         operator_.stop(); // and then waits for the answer
@@ -231,7 +232,7 @@ void Soak::drive() {
     if (!rig_.idle()) {
         return;
     }
-    if (!operator_.isActive() && !form.state.requestPending) {
+    if (!operator_.isActive() && !window.scheduler.requestPending()) {
         operator_.start(uniform(50, 500));
     }
     if (rig_.exchanges - lastVerify_ >= 1000) {
@@ -255,10 +256,10 @@ int Soak::run() {
         std::fprintf(stderr, "fp0soak: %s\n", qPrintable(why));
         return 2;
     }
-    auto& form = rig_.form();
+    auto& window = rig_.window();
     rig_.hold(0, randomImage());
-    form.start();
-    form.scheduler.Timer1.setInterval(o_.tickMs);
+    window.start();
+    window.scheduler.setTickInterval(o_.tickMs);
     if (!rig_.messages.shown.isEmpty()) {
         std::fprintf(stderr, "fp0soak: %s\n", qPrintable(rig_.messages.shown.join(u' ')));
         return 2;
@@ -312,7 +313,7 @@ int Soak::run() {
     }
     operator_.stop();
     // Let the last wait end, so that every command placed has gone out or been dropped.
-    rig_.runUntil([&] { return rig_.idle() && !form.state.requestPending; }, 5000);
+    rig_.runUntil([&] { return rig_.idle() && !window.scheduler.requestPending(); }, 5000);
     rig_.collect(0);
     rig_.verifyCommands();
     const qint64 rssEnd = residentAfterTrim();

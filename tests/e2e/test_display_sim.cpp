@@ -1,5 +1,5 @@
 // The window, in this process, against fp0sim on a real pty: what the simulator holds shows up.
-#include "simform.h"
+#include "simwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,15 +13,15 @@ private slots:
 };
 
 void TestDisplaySim::displayFollowsPlc() {
-    SimForm s;
+    SimWindow s;
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
     for (const char* line : {"set WX0 0x8001", "set R5 1", "set DT0 100", "set DT1 4660",
                              "set DT2 -1", "set DT3 -32768", "set DT4 32767", "mode prog"}) {
         QVERIFY2(s.sim.command(QString::fromLatin1(line)).startsWith(u"ok"), line);
     }
-    s.form.start();
+    s.window.start();
     QVERIFY(s.messages.shown.isEmpty());
-    auto& ui = s.form.ui;
+    auto& ui = s.window.ui;
     // Two poll cycles at the line rate take well under two seconds.
     QTRY_COMPARE_WITH_TIMEOUT(ui.registerBoxes[4]->text(), QStringLiteral("32767"), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
@@ -30,12 +30,13 @@ void TestDisplaySim::displayFollowsPlc() {
         QCOMPARE(ui.registerBoxes[i]->text(), dt[i]);
     }
     for (int i = 0; i < 16; ++i) {
-        QCOMPARE(ui.inputLamps[i]->color(), (i == 0 || i == 15) ? PanelWindow::kLampOn : PanelWindow::kLampOff);
+        QCOMPARE(ui.inputLamps[i]->color(),
+                 (i == 0 || i == 15) ? PanelWindow::kLampOn : PanelWindow::kLampOff);
     }
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(ui.relayLamps[i]->color(), i == 5 ? PanelWindow::kLampOn : PanelWindow::kLampOff);
     }
-    QCOMPARE(s.form.ui.linkStatus->text(), exchange::LinkOk);
+    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
 
     // Outputs are off in PROG; in RUN they show what the PLC holds.
     for (const char* line : {"mode run", "set Y3 1", "set YA 1"}) {

@@ -1,9 +1,7 @@
 #include "faults/faultrig.h"
 
-#include "exchange/kinds.h"
-#include "exchange/polls.h"
-#include "protocol/frame.h"
 #include "link/qserialdevice.h"
+#include "protocol/frame.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -44,7 +42,7 @@ QString lampText(Lamp* const* lamps, int n) {
     for (int i = 0; i < n; ++i) {
         text += lamps[i]->color() == PanelWindow::kLampOn    ? u'1'
                 : lamps[i]->color() == PanelWindow::kLampOff ? u'0'
-                                                      : u'?';
+                                                             : u'?';
     }
     return text;
 }
@@ -60,7 +58,7 @@ QString expectedLamps(quint16 v, int n) {
 const QList<QByteArray>& pollFrames() {
     static const QList<QByteArray> frames = [] {
         QList<QByteArray> out;
-        for (const auto& poll : exchange::Polls()) {
+        for (const auto& poll : protocol::polls()) {
             out << protocol::toWire(protocol::frame(poll.text));
         }
         return out;
@@ -87,17 +85,22 @@ QStringList PlcImage::controlLines() const {
     return lines;
 }
 
-WatchedForm::WatchedForm(FaultRig& rig, serial::SerialLine::PortMap map, MessageSeam& messages)
+WatchedWindow::WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages)
     : PanelWindow(std::make_unique<serial::QSerialDevice>(), std::move(map), messages), rig_(rig) {}
 
-void WatchedForm::showPoll(const exchange::PollDisplay& display) {
+void WatchedWindow::showPoll(const protocol::PollDisplay& display) {
     PanelWindow::showPoll(display);
     rig_.checkDisplay(display.step);
 }
 
-void WatchedForm::setLinkStatus(const QString& text) {
-    rig_.statusChanged(text); // before the scheduler ends the wait, so it still knows the frame
-    PanelWindow::setLinkStatus(text);
+void WatchedWindow::setLinkStatus(exchange::LinkStatus status) {
+    rig_.statusChanged(status); // before the scheduler ends the wait, so it still knows the frame
+    PanelWindow::setLinkStatus(status);
+}
+
+void WatchedWindow::showReply(const protocol::Request& request, const QString& reply) {
+    PanelWindow::showReply(request, reply);
+    rig_.operatorReply(request); // checks what the window now shows
 }
 
 FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
@@ -111,24 +114,19 @@ FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
     rx_.resize(sims_.size());
     names_.resize(sims_.size());
     marks_.resize(sims_.size(), 0);
-    form_ = std::make_unique<WatchedForm>(
+    window_ = std::make_unique<WatchedWindow>(
         *this,
         [this](int n) {
             return n >= 1 && n <= int(sims_.size()) ? sim(n - 1).linkPath() : QString();
         },
         messages);
-    // After the scheduler's own handlers, which were connected first.
-    connect(&form_->scheduler.Timer1, &QTimer::timeout, this, &FaultRig::afterTick);
-    connect(&form_->line, &serial::SerialLine::portLost, this, &FaultRig::portLost);
-    using namespace exchange::kinds;
-    for (const QString& kind : {Read, Write, Query, Set, Reset, Mode}) {
-        form_->scheduler.setDecoder(
-            kind, [this, kind](const QString& reply) { operatorReply(kind, reply); });
-    }
+    connect(&window_->scheduler, &exchange::Scheduler::ticked, this, &FaultRig::afterTick);
+    // After the scheduler's own handler, which was connected first.
+    connect(&window_->line, &serial::SerialLine::lost, this, &FaultRig::portLost);
 }
 
 FaultRig::~FaultRig() {
-    form_.reset();
+    window_.reset();
     sims_.clear();
 }
 
@@ -189,15 +187,16 @@ void FaultRig::runFor(int ms) {
 }
 
 bool FaultRig::idle() const {
-    return form_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::None &&
-           form_->scheduler.ticking();
+    return window_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::None &&
+           window_->scheduler.ticking();
 }
 
 bool FaultRig::pauseBeforePoll(int step, int timeoutMs) {
-    const auto& state = form_->state;
+    const auto& scheduler = window_->scheduler;
     return runUntil(
         [&] {
-            return idle() && !state.portMissing && !state.requestPending && state.pollStep == step;
+            return idle() && scheduler.portOpen() && !scheduler.requestPending() &&
+                   scheduler.pollStep() == step;
         },
         timeoutMs);
 }
@@ -237,11 +236,11 @@ double FaultRig::cpuPercentOver(int ms) {
 }
 
 void FaultRig::place(Command command) {
-    auto& state = form_->state;
-    auto& ui = form_->ui;
+    const auto& scheduler = window_->scheduler;
+    auto& ui = window_->ui;
     reconcile();
-    if (!entries_.empty() && entries_.back().state == Entry::Placed && state.requestPending &&
-        state.sendText == entries_.back().text) {
+    if (!entries_.empty() && entries_.back().state == Entry::Placed && scheduler.requestPending() &&
+        scheduler.pendingRequest().command.text == entries_.back().text) {
         entries_.back().state = Entry::Replaced; // not sent yet: the slot takes the new one
         ++commandsReplaced;
     }
@@ -254,36 +253,35 @@ void FaultRig::place(Command command) {
         ui.registerAddress->setText(QString::number(kWriteRegister));
         ui.registerValue->setText(QString::number(nextWriteValue_));
         nextWriteValue_ = nextWriteValue_ % 30000 + 1; // every write of a run is told apart
-        form_->writeRegister();
+        window_->writeRegister();
         break;
     case Command::Read:
         target = reads_++ % 2;
         ui.registerAddress->setText(QString::number(kReadRegisters[size_t(target)]));
-        form_->readRegister();
+        window_->readRegister();
         break;
     case Command::Set:
     case Command::Reset:
         ui.contactROption->setChecked(true);
-        form_->Option10Click();
         ui.contactAddress->setText(kSetContact);
-        command == Command::Set ? form_->setContact() : form_->resetContact();
+        command == Command::Set ? window_->setContact() : window_->resetContact();
         break;
     case Command::Query:
         ui.contactROption->setChecked(true);
-        form_->Option10Click();
         target = queries_++ % 2;
         ui.contactAddress->setText(kQueryContacts[size_t(target)]);
-        form_->queryContact();
+        window_->queryContact();
         break;
     case Command::Run:
-        form_->switchToRun();
+        window_->switchToRun();
         break;
     }
-    if (messages.shown.size() != boxes || !state.requestPending) {
+    if (messages.shown.size() != boxes || !scheduler.requestPending()) {
         commandFault(QStringLiteral("a command was refused: ") + messages.shown.value(boxes));
         return;
     }
-    entries_.push_back({command, state.requestKind, state.sendText, target});
+    const protocol::Request& placed = scheduler.pendingRequest();
+    entries_.push_back({command, placed.kind, placed.command.text, target});
     entries_.back().placedAt = unanswered_;
     ++commandsPlaced;
 }
@@ -371,21 +369,21 @@ void FaultRig::verifyCommands() {
     entries_ = std::move(kept);
 }
 
-int FaultRig::shown(const QString& status) const {
+int FaultRig::shown(exchange::LinkStatus status) const {
     int n = 0;
     for (const Status& s : statuses) {
-        n += s.text == status;
+        n += s.status == status;
     }
     return n;
 }
 
 int FaultRig::currentSim() const {
-    const int index = form_->ui.portList->currentIndex();
+    const int index = window_->ui.portList->currentIndex();
     return index >= 0 && index < int(sims_.size()) ? index : -1;
 }
 
 bool FaultRig::matches(int step, const PlcImage& image, QString* why) const {
-    const auto& ui = form_->ui;
+    const auto& ui = window_->ui;
     QString shownText, expected;
     switch (step) {
     case 0:
@@ -404,7 +402,8 @@ bool FaultRig::matches(int step, const PlcImage& image, QString* why) const {
         break;
     case 2:
     case 3:
-        shownText = lampText(step == 2 ? ui.inputLamps : ui.outputLamps, 16) + u' ' + ui.replyDataBox->text();
+        shownText = lampText(step == 2 ? ui.inputLamps : ui.outputLamps, 16) + u' ' +
+                    ui.replyDataBox->text();
         expected = expectedLamps(step == 2 ? image.x : image.y, 16) + u' ' +
                    bitText(step == 2 ? image.x : image.y, 16);
         break;
@@ -442,11 +441,11 @@ void FaultRig::checkDisplay(int step) {
     misattribution(QStringLiteral("poll step %1 on Com%2 %3").arg(step).arg(i + 1).arg(why));
 }
 
-void FaultRig::statusChanged(const QString& text) {
-    if (text == exchange::LinkFailed) {
+void FaultRig::statusChanged(exchange::LinkStatus status) {
+    if (status == exchange::LinkStatus::Failed) {
         ++timeouts;
         ++unanswered_;
-        if (form_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
+        if (window_->scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
             if (Entry* e = sentEntry()) {
                 e->state = Entry::TimedOut;
                 ++commandsTimedOut;
@@ -455,17 +454,17 @@ void FaultRig::statusChanged(const QString& text) {
             }
         }
     }
-    if (statuses.isEmpty() || statuses.back().text != text) {
-        statuses.append({clock_.elapsed(), text});
+    if (statuses.isEmpty() || statuses.back().status != status) {
+        statuses.append({clock_.elapsed(), status});
     }
 }
 
 void FaultRig::afterTick() {
     reconcile();
-    const auto& state = form_->state;
-    const auto what = form_->scheduler.outstanding().what;
+    const auto& scheduler = window_->scheduler;
+    const auto& sent = scheduler.outstanding();
     // A poll while a command waits is the window holding it back until the line is in step.
-    if (state.portMissing || what != exchange::Scheduler::Outstanding::Request) {
+    if (!scheduler.portOpen() || sent.what != exchange::Scheduler::Outstanding::Request) {
         return;
     }
     Entry* waiting = nullptr;
@@ -476,18 +475,18 @@ void FaultRig::afterTick() {
         }
     }
     if (!waiting) {
-        commandFault(QStringLiteral("%1 went out, which nobody placed").arg(state.sendText));
+        commandFault(QStringLiteral("%1 went out, which nobody placed").arg(sent.frame));
         return;
     }
-    if (state.sendText != protocol::frame(waiting->text)) {
-        commandFault(QStringLiteral("%1 went out for %2").arg(state.sendText, waiting->text));
+    if (sent.frame != protocol::frame(waiting->text)) {
+        commandFault(QStringLiteral("%1 went out for %2").arg(sent.frame, waiting->text));
     }
     waiting->state = Entry::Sent;
     waiting->port = currentSim();
 }
 
 void FaultRig::reconcile() {
-    if (form_->state.requestPending) {
+    if (window_->scheduler.requestPending()) {
         return;
     }
     // Out of the slot without going out: allowed only where a wait has since ended unanswered,
@@ -506,16 +505,19 @@ void FaultRig::reconcile() {
     }
 }
 
-void FaultRig::operatorReply(const QString& kind, const QString& reply) {
+void FaultRig::operatorReply(const protocol::Request& request) {
     reconcile();
     ++exchanges;
     ++operatorDecodes;
+    const protocol::RequestKind kind = request.kind;
     Entry* e = sentEntry();
     if (!e) {
-        misattribution(QStringLiteral("a %1 reply with no command on the line").arg(kind));
+        misattribution(QStringLiteral("a reply to %1 while no placed command was on the line")
+                           .arg(request.command.text));
     } else {
-        if (e->kind != kind) {
-            misattribution(QStringLiteral("a %1 reply for a %2 command").arg(kind, e->kind));
+        if (e->kind != kind || e->text != request.command.text) {
+            misattribution(QStringLiteral("%1 was on the line; its reply was shown as that to %2")
+                               .arg(e->text, request.command.text));
         }
         e->state = Entry::Answered;
         ++commandsAnswered;
@@ -523,18 +525,16 @@ void FaultRig::operatorReply(const QString& kind, const QString& reply) {
     const int i = currentSim();
     const PlcImage image = i >= 0 ? images_[size_t(i)] : PlcImage{};
     const size_t target = e ? size_t(e->target) : 0;
-    if (kind == exchange::kinds::Read) {
-        form_->ShowReadValue(reply);
+    if (kind == protocol::RequestKind::ReadRegister) {
         const QString want = QString::number(image.reads[target]);
-        if (form_->ui.registerValue->text() != want) {
+        if (window_->ui.registerValue->text() != want) {
             misattribution(QStringLiteral("the read of DT%1 shows %2, the simulator held %3")
                                .arg(kReadRegisters[target])
-                               .arg(form_->ui.registerValue->text(), want));
+                               .arg(window_->ui.registerValue->text(), want));
         }
-    } else if (kind == exchange::kinds::Query) {
-        form_->ShowContactState(reply);
+    } else if (kind == protocol::RequestKind::QueryContact) {
         const QColor want = image.queries[target] ? PanelWindow::kLampOn : PanelWindow::kLampOff;
-        if (form_->ui.contactLamp->color() != want) {
+        if (window_->ui.contactLamp->color() != want) {
             misattribution(
                 QStringLiteral("the query lamp does not show R%1").arg(kQueryContacts[target]));
         }

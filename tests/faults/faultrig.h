@@ -6,8 +6,9 @@
 // showed it.
 
 #include "app/panelwindow.h"
-#include "sim/simprocess.h"
 #include "app/windowfixture.h"
+#include "protocol/commands.h"
+#include "sim/simprocess.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace faults {
@@ -44,11 +46,12 @@ enum class Command { Write, Read, Set, Reset, Query, Run };
 class FaultRig;
 
 // PanelWindow with its view calls watched; each still does what PanelWindow does.
-class WatchedForm : public PanelWindow {
+class WatchedWindow : public PanelWindow {
 public:
-    WatchedForm(FaultRig& rig, serial::SerialLine::PortMap map, MessageSeam& messages);
-    void showPoll(const exchange::PollDisplay& display) override;
-    void setLinkStatus(const QString& text) override;
+    WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages);
+    void showPoll(const protocol::PollDisplay& display) override;
+    void setLinkStatus(exchange::LinkStatus status) override;
+    void showReply(const protocol::Request& request, const QString& reply) override;
 
 private:
     FaultRig& rig_;
@@ -63,7 +66,7 @@ public:
 
     bool ready(QString* why) const;
     SimProcess& sim(int i = 0) { return *sims_[static_cast<size_t>(i)]; }
-    WatchedForm& form() { return *form_; }
+    WatchedWindow& window() { return *window_; }
     RecordingMessages messages;
 
     // Makes simulator i hold `image` and expects the window to show it. Call it only while no
@@ -108,11 +111,11 @@ public:
     // Observations.
     struct Status {
         qint64 atMs;
-        QString text;
+        exchange::LinkStatus status;
     };
-    QList<Status> statuses;                           // every change of Label2
+    QList<Status> statuses;                           // every change of the link status shown
     qint64 nowMs() const { return clock_.elapsed(); } // the clock of Status::atMs
-    int shown(const QString& status) const;
+    int shown(exchange::LinkStatus status) const;
     qint64 exchanges = 0; // replies handled: polls and operator requests
     qint64 timeouts = 0;
     std::array<qint64, 5> displays{}; // display updates checked, by poll step
@@ -129,10 +132,10 @@ public:
     QStringList notes; // the first few misattributions and command faults, for the log
 
 private:
-    friend class WatchedForm;
+    friend class WatchedWindow;
     struct Entry {
         Command command;
-        QString kind;
+        protocol::RequestKind kind;
         QString text;   // command text as placed
         int target = 0; // which of the two registers or contacts a read or query asks for
         enum State { Placed, Replaced, Sent, Answered, TimedOut, PortLost, Dropped };
@@ -144,9 +147,9 @@ private:
     int currentSim() const;
     void checkDisplay(int step);
     bool matches(int step, const PlcImage& image, QString* why) const;
-    void statusChanged(const QString& text);
+    void statusChanged(exchange::LinkStatus status);
     void afterTick();
-    void operatorReply(const QString& kind, const QString& reply);
+    void operatorReply(const protocol::Request& request);
     void portLost();
     Entry* sentEntry();
     void reconcile();
@@ -160,7 +163,7 @@ private:
     std::vector<QList<QByteArray>> rx_; // received, not yet checked against the commands
     std::vector<QStringList> names_;    // received, by short name, if keepLogs
     std::vector<qsizetype> marks_;
-    std::unique_ptr<WatchedForm> form_;
+    std::unique_ptr<WatchedWindow> window_;
     std::vector<Entry> entries_;
     int nextWriteValue_ = 1;
     qint64 unanswered_ = 0; // waits ended by a timeout or a failed port

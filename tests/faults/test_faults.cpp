@@ -1,7 +1,7 @@
 // The faults of the line, one row each: the window in this process against fp0sim on a real pty.
-// Every row checks what Label2 and the lamps show, which frames went out, and three invariants:
-// no value on the screen came from a reply to another frame; every command went on the wire
-// exactly once (or was dropped by a timeout the window showed); the window keeps polling and
+// Every row checks what the link status and the lamps show, which frames went out, and three
+// invariants: no value on the screen came from a reply to another frame; every command went on the
+// wire exactly once (or was dropped by a timeout the window showed); the window keeps polling and
 // stays near idle.
 #include "faults/faultrig.h"
 
@@ -13,6 +13,7 @@
 #include <QSerialPort>
 #include <QTest>
 
+using exchange::LinkStatus;
 using faults::Command;
 using faults::FaultRig;
 using faults::PlcImage;
@@ -57,6 +58,10 @@ PlcImage imageB() {
     p.reads = {-77, 77};
     p.queries = {false, true};
     return p;
+}
+
+QString statusText(LinkStatus status) {
+    return PanelWindow::linkStatusText(status);
 }
 
 bool everyStepShown(const FaultRig& rig, const std::array<qint64, 5>& since) {
@@ -153,10 +158,10 @@ void TestFaults::faultTable() {
         QVERIFY(rig.hold(1, imageB()));
     }
     const QString heldDt100 = rig.must(0, QStringLiteral("get DT%1").arg(faults::kWriteRegister));
-    PanelWindow& form = rig.form();
-    auto& ui = form.ui;
+    PanelWindow& window = rig.window();
+    auto& ui = window.ui;
     const auto isOutstanding = [&] {
-        return form.scheduler.outstanding().what != exchange::Scheduler::Outstanding::None;
+        return window.scheduler.outstanding().what != exchange::Scheduler::Outstanding::None;
     };
 
     QProcess holder;
@@ -174,23 +179,23 @@ void TestFaults::faultTable() {
         qInfo("the held port: %s", qPrintable(heldText));
     }
 
-    form.start();
+    window.start();
     if (scenario == Scenario::HeldPort) {
         QCOMPARE(rig.messages.shown, QStringList{heldText});
-        QVERIFY(form.state.portMissing);
+        QVERIFY(!window.scheduler.portOpen());
         rig.markLog(0);
         rig.place(Command::Write);
         rig.runFor(300);
-        QCOMPARE(ui.linkStatus->text(), exchange::PortMissingText);
+        QCOMPARE(ui.linkStatus->text(), statusText(LinkStatus::PortMissing));
         QCOMPARE(rig.receivedSinceMark(0), QStringList{}); // nothing is sent while it is held
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(5000));
-        form.openChosenPort();
+        window.openChosenPort();
         QCOMPARE(rig.messages.shown.size(), 1);
     } else {
         QVERIFY(rig.messages.shown.isEmpty());
         QVERIFY2(rig.runUntil([&] { return everyStepShown(rig, {}); }, 5000), "no first cycle");
-        QCOMPARE(ui.linkStatus->text(), exchange::LinkOk);
+        QCOMPARE(ui.linkStatus->text(), statusText(LinkStatus::Ok));
         QVERIFY(rig.pauseBeforePoll(2)); // the X poll goes next
         for (int i = 0; i < sims; ++i) {
             rig.collect(i);
@@ -218,24 +223,25 @@ void TestFaults::faultTable() {
     const auto displaysBefore = rig.displays;
 
     if (scenario == Scenario::Hangup) {
-        QVERIFY2(rig.runUntil([&] { return form.state.portMissing; }, 3000), "no hang-up seen");
-        QVERIFY(!form.line.PortOpen());
+        QVERIFY2(rig.runUntil([&] { return !window.scheduler.portOpen(); }, 3000),
+                 "no hang-up seen");
+        QVERIFY(!window.line.isOpen());
         rig.place(Command::Write);
         // A port whose far end is gone must not flood the window with errors.
         const double cpu = rig.cpuPercentOver(1000);
         qInfo("CPU with the port missing: %.1f %%", cpu);
         QVERIFY2(cpu < 10, qPrintable(QString::number(cpu)));
-        QCOMPARE(ui.linkStatus->text(), exchange::PortMissingText);
+        QCOMPARE(ui.linkStatus->text(), statusText(LinkStatus::PortMissing));
         QVERIFY(rig.receivedSinceMark(0) == QStringList{QStringLiteral("X")});
         QTRY_COMPARE_WITH_TIMEOUT(rig.must(0, QStringLiteral("get hangups")), QStringLiteral("1"),
                                   3000);
-        form.openChosenPort(); // the cable is back
+        window.openChosenPort(); // the cable is back
         QVERIFY(rig.messages.shown.isEmpty());
     }
     if (scenario == Scenario::OtherPort) {
         rig.runFor(300); // a few characters of the X reply are in
         ui.portList->setCurrentIndex(1);
-        form.openChosenPort();
+        window.openChosenPort();
         QVERIFY(rig.messages.shown.isEmpty());
     }
 
@@ -251,17 +257,17 @@ void TestFaults::faultTable() {
         QCOMPARE(rig.receivedSinceMark(1).mid(0, wantLast.size()), wantLast);
     }
 
-    // Label2: the timeouts, then the link shown working again.
+    // The link status: the timeouts, then the link shown working again.
     QCOMPARE(rig.timeouts - timeoutsBefore, timeouts);
-    QCOMPARE(ui.linkStatus->text(), exchange::LinkOk);
+    QCOMPARE(ui.linkStatus->text(), statusText(LinkStatus::Ok));
     const auto after = rig.statuses.mid(statusesBefore);
     const bool failedShown = std::any_of(
-        after.begin(), after.end(), [](const auto& s) { return s.text == exchange::LinkFailed; });
+        after.begin(), after.end(), [](const auto& s) { return s.status == LinkStatus::Failed; });
     QCOMPARE(failedShown, timeouts > 0);
     if (failedShown && scenario == Scenario::Plain) {
         // One interval of the reply timer (1 s) after the faulted frame went out.
         const auto first = std::find_if(after.begin(), after.end(), [](const auto& s) {
-            return s.text == exchange::LinkFailed;
+            return s.status == LinkStatus::Failed;
         });
         const qint64 afterMs = first->atMs - sentAtMs;
         QVERIFY2(afterMs >= 950 && afterMs < 1300, qPrintable(QString::number(afterMs)));

@@ -1,6 +1,6 @@
 // The window as an operator meets it: shown on a real X display against fp0sim, checked on the
 // screen's pixels and driven by real mouse clicks and key strokes (xdotool).
-#include "e2e/simform.h"
+#include "e2e/simwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +34,7 @@ struct AnsweredMessages : DialogMessages {
     }
 };
 
-using Window = SimFormT<AnsweredMessages>;
+using Window = SimWindowT<AnsweredMessages>;
 
 bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
@@ -57,16 +57,16 @@ void typeInto(QLineEdit* box, const QString& text) {
 }
 
 // Centre of a control given in twips inside the client area (15 twips a pixel).
-QPoint twipsCentre(QWidget* form, int left, int top, int size) {
-    return form->mapToGlobal(QPoint((left * 2 + size) / 30, (top * 2 + size) / 30));
+QPoint twipsCentre(QWidget* window, int left, int top, int size) {
+    return window->mapToGlobal(QPoint((left * 2 + size) / 30, (top * 2 + size) / 30));
 }
 
 void showWindow(Window& w) {
     QVERIFY2(w.sim.isRunning(), qPrintable(w.sim.errorString()));
-    w.form.start();
-    w.form.show();
-    w.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    w.window.start();
+    w.window.show();
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
 }
 
 } // namespace
@@ -92,10 +92,10 @@ void TestRealWindow::lampsOnScreen() {
     w.must(QStringLiteral("set WY0 0x0102")); // Y1, Y8
     w.must(QStringLiteral("set WR0 0x0081")); // R0, R7
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.inputLamps[15]->color(), PanelWindow::kLampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.outputLamps[8]->color(), PanelWindow::kLampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.relayLamps[7]->color(), PanelWindow::kLampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.inputLamps[15]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.outputLamps[8]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.relayLamps[7]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
     QTest::qWait(100);
 
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -108,48 +108,50 @@ void TestRealWindow::lampsOnScreen() {
     const QList<int> xOn = {0, 2, 15};
     for (int i = 0; i < 16; ++i) {
         const QColor want = xOn.contains(i) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
-        QCOMPARE(pixel(twipsCentre(&w.form, 120 + 210 + 442 * i, 480 + 240, 105)), want);
+        QCOMPARE(pixel(twipsCentre(&w.window, 120 + 210 + 442 * i, 480 + 240, 105)), want);
         const QColor wantY = (i == 1 || i == 8) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
-        QCOMPARE(pixel(twipsCentre(&w.form, 120 + 285 + 437 * i, 1320 + 240, 105)), wantY);
+        QCOMPARE(pixel(twipsCentre(&w.window, 120 + 285 + 437 * i, 1320 + 240, 105)), wantY);
     }
     const int rLeft[8] = {1605, 2040, 2475, 2910, 3360, 3795, 4230, 4665};
     for (int i = 0; i < 8; ++i) {
         const QColor want = (i == 0 || i == 7) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
-        QCOMPARE(pixel(twipsCentre(&w.form, 120 + rLeft[i], 2160 + 240, 105)), want);
+        QCOMPARE(pixel(twipsCentre(&w.window, 120 + rLeft[i], 2160 + 240, 105)), want);
     }
     // RUN lamp lit red, PROG lamp in the window's background colour.
-    QCOMPARE(pixel(twipsCentre(&w.form, 480, 150, 200)), PanelWindow::kModeLit);
-    QCOMPARE(pixel(twipsCentre(&w.form, 1320, 150, 200)), w.form.palette().color(QPalette::Base));
+    QCOMPARE(pixel(twipsCentre(&w.window, 480, 150, 200)), PanelWindow::kModeLit);
+    QCOMPARE(pixel(twipsCentre(&w.window, 1320, 150, 200)),
+             w.window.palette().color(QPalette::Base));
 }
 
 void TestRealWindow::clicksReachThePlc() {
     Window w;
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.linkStatus->text(), exchange::LinkOk, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
+                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
 
-    clickOn(w.form.ui.contactYOption); // Y
-    QVERIFY(w.form.ui.contactYOption->isChecked());
-    typeInto(w.form.ui.contactAddress, QStringLiteral("3"));
-    clickOn(w.form.ui.setButton);
+    clickOn(w.window.ui.contactYOption); // Y
+    QVERIFY(w.window.ui.contactYOption->isChecked());
+    typeInto(w.window.ui.contactAddress, QStringLiteral("3"));
+    clickOn(w.window.ui.setButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get Y3")), QStringLiteral("1"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.outputLamps[3]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.outputLamps[3]->color(), PanelWindow::kLampOn, 3000);
 
-    clickOn(w.form.ui.queryButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
+    clickOn(w.window.ui.queryButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
 
-    clickOn(w.form.ui.hexOption); // hexadecimal
-    clickOn(w.form.ui.bits32Option); // 32 bits
-    typeInto(w.form.ui.registerAddress, QStringLiteral("2"));
-    typeInto(w.form.ui.registerValue, QStringLiteral("1e240"));
-    clickOn(w.form.ui.registerButtons[1]);
+    clickOn(w.window.ui.hexOption);    // hexadecimal
+    clickOn(w.window.ui.bits32Option); // 32 bits
+    typeInto(w.window.ui.registerAddress, QStringLiteral("2"));
+    typeInto(w.window.ui.registerValue, QStringLiteral("1e240"));
+    clickOn(w.window.ui.registerButtons[1]);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get DDT2")), QStringLiteral("123456"), 3000);
-    typeInto(w.form.ui.registerValue, QString());
-    clickOn(w.form.ui.registerButtons[0]);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.registerValue->text(), QStringLiteral("1E240"), 3000);
+    typeInto(w.window.ui.registerValue, QString());
+    clickOn(w.window.ui.registerButtons[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.registerValue->text(), QStringLiteral("1E240"), 3000);
 
-    clickOn(w.form.ui.progButton);
+    clickOn(w.window.ui.progButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
 
     const QStringList frames = w.received();
     for (const char* sent : {"%01#WCSY00031", "%01#RCP1Y0003", "%01#WDD000020000340E20100",
@@ -162,23 +164,24 @@ void TestRealWindow::clicksReachThePlc() {
 void TestRealWindow::refusedEntriesSendNothing() {
     Window w;
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.form.ui.linkStatus->text(), exchange::LinkOk, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
+                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
     w.sim.command(QStringLiteral("trace clear"));
 
-    typeInto(w.form.ui.contactAddress, QString());
-    clickOn(w.form.ui.setButton);
+    typeInto(w.window.ui.contactAddress, QString());
+    clickOn(w.window.ui.setButton);
     QTRY_COMPARE(w.messages.shown.size(), 1);
     QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
     // Without a window manager the window is not re-activated after the box; its focus child is.
-    QTRY_COMPARE(w.form.focusWidget(), w.form.ui.contactAddress);
+    QTRY_COMPARE(w.window.focusWidget(), w.window.ui.contactAddress);
 
-    typeInto(w.form.ui.contactAddress, QStringLiteral("12345"));
-    clickOn(w.form.ui.queryButton);
+    typeInto(w.window.ui.contactAddress, QStringLiteral("12345"));
+    clickOn(w.window.ui.queryButton);
     QTRY_COMPARE(w.messages.shown.size(), 2);
     QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
 
-    typeInto(w.form.ui.registerValue, QStringLiteral("32768"));
-    clickOn(w.form.ui.registerButtons[1]);
+    typeInto(w.window.ui.registerValue, QStringLiteral("32768"));
+    clickOn(w.window.ui.registerButtons[1]);
     QTRY_COMPARE(w.messages.shown.size(), 3);
     QCOMPARE(w.messages.shown.last(), QStringLiteral("数值超限！"));
 

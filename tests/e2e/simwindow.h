@@ -2,20 +2,20 @@
 // The window in this process, with Com1 on a fresh fp0sim.
 
 #include "app/panelwindow.h"
+#include "app/windowfixture.h"
 #include "link/qserialdevice.h"
 #include "sim/simprocess.h"
-#include "app/windowfixture.h"
 
 #include <QTest>
 
-template <typename Messages = RecordingMessages> struct SimFormT {
+template <typename Messages = RecordingMessages> struct SimWindowT {
     SimProcess sim;
     Messages messages;
-    PanelWindow form;
+    PanelWindow window;
 
-    explicit SimFormT(const QStringList& simArgs = {})
+    explicit SimWindowT(const QStringList& simArgs = {})
         : sim(simArgs),
-          form(
+          window(
               std::make_unique<serial::QSerialDevice>(),
               [this](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages) {}
 
@@ -39,4 +39,4 @@ template <typename Messages = RecordingMessages> struct SimFormT {
         return frames;
     }
 };
-using SimForm = SimFormT<>;
+using SimWindow = SimWindowT<>;
