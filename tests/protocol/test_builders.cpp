@@ -54,7 +54,8 @@ void TestBuilders::replyOfTheRealPlc() {
     QVERIFY2(reply.size() > 3 && reply[3] == u'$', qPrintable(reply));
     QCOMPARE(reply.size(), command.replyLength);
     QCOMPARE(reply.mid(4, 2), command.replyCode);
-    const auto accepted = protocol::acceptReply(reply, command.replyCode, command.replyLength);
+    const auto accepted =
+        protocol::acceptReply(reply, command.replyCode, command.replyLength, command.replyData);
     QVERIFY(accepted);
     QVERIFY(!accepted->errorCode);
 }
