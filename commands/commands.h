@@ -42,5 +42,6 @@ Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, b
 
 inline const QString kAddressMessage = QStringLiteral("请输入元件地址！");
 inline const QString kRangeMessage = QStringLiteral("数值超限！");
+inline const QString kInvalidValueMessage = QStringLiteral("请输入有效数值！");
 
 } // namespace commands

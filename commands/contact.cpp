@@ -40,8 +40,10 @@ protocol::RequestKind kindOf(ContactAction action) {
 
 } // namespace
 
-Outcome contactCommand(ContactAction action, QStringView contactType, QStringView address) {
+Outcome contactCommand(ContactAction action, QStringView contactType, QStringView typed) {
     Outcome o;
+    // Full-width digits and letters, as a Chinese input method types them, are what they look like.
+    const QString address = typed.toString().normalized(QString::NormalizationForm_KC);
     if (!isContactAddress(address)) {
         o.refusal = Refusal{kAddressMessage, Field::ContactAddress};
         return o;
@@ -50,8 +52,8 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
         return o;
     }
     const QString contact =
-        contactType.toString() + (QStringLiteral("0000") + address.toString().toUpper())
-                                     .right(protocol::kContactAddressLength);
+        contactType.toString() +
+        (QStringLiteral("0000") + address.toUpper()).right(protocol::kContactAddressLength);
     const protocol::Command command =
         action == ContactAction::Query
             ? protocol::readContacts({contact})

@@ -3,6 +3,7 @@
 #include "numtext/numtext.h"
 
 #include <cmath>
+#include <variant>
 
 namespace commands {
 namespace {
@@ -12,18 +13,19 @@ struct Addresses {
     int last = 0;
 };
 
-// Refuses what the address field cannot carry as typed: it would name another register (cut to
-// five characters, or a 32-bit pair wrapping to DT0) or one that does not exist.
+// Refuses what is not wholly one number, and what the address field cannot carry as typed: it
+// would name another register (cut to five characters, or a 32-bit pair wrapping to DT0) or one
+// that does not exist.
 std::optional<Addresses> formAddresses(QStringView text, bool sixteenBit) {
-    if (text.isEmpty()) {
-        return std::nullopt; // an empty box names no register at all
+    const std::optional<double> a = numtext::parseNumber(text);
+    if (!a) {
+        return std::nullopt; // no register at all, or a number followed by something else
     }
-    const double a = numtext::readNumber(text);
-    const double last = sixteenBit ? a : a + 1;
-    if (!(a >= 0 && last <= protocol::kLastRegister) || a != std::trunc(a)) {
+    const double last = sixteenBit ? *a : *a + 1;
+    if (!(*a >= 0 && last <= protocol::kLastRegister) || *a != std::trunc(*a)) {
         return std::nullopt;
     }
-    return Addresses{static_cast<int>(a), static_cast<int>(last)};
+    return Addresses{static_cast<int>(*a), static_cast<int>(last)};
 }
 
 Outcome addressRefused() {
@@ -34,15 +36,6 @@ Outcome addressRefused() {
 
 QString subject(const Addresses& addresses) {
     return QStringLiteral("DT%1").arg(addresses.first);
-}
-
-bool hasControlCharacter(QStringView text) {
-    for (QChar c : text) {
-        if (c.unicode() < 32) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool isHexDigits(QStringView text) {
@@ -57,33 +50,36 @@ bool isHexDigits(QStringView text) {
     return true;
 }
 
-// The value's digits H (four or eight, most significant first), or nullopt when it is refused.
-std::optional<QString> valueDigits(QStringView text, bool sixteenBit, bool decimal) {
-    if (hasControlCharacter(text)) {
-        return std::nullopt;
-    }
-    const double limit = sixteenBit ? 32767 : 2147483647;
+// The value's digits H (four or eight, most significant first), or the refusal.
+std::variant<QString, Refusal> valueDigits(QStringView typed, bool sixteenBit, bool decimal) {
+    const Refusal invalid{kInvalidValueMessage, Field::RegisterValue};
+    const Refusal outOfRange{kRangeMessage, std::nullopt};
+    const double high = sixteenBit ? 32767 : 2147483647;
+    const double low = sixteenBit ? -32768 : -2147483648.0;
     const qsizetype width = sixteenBit ? 4 : 8;
     if (decimal) {
-        const double value = numtext::readNumber(text);
-        if (value > limit) {
-            return std::nullopt;
+        const std::optional<double> value = numtext::parseNumber(typed);
+        if (!value) {
+            return invalid;
         }
-        // Below the signed 32-bit range there is no hex text to send.
-        const std::optional<QString> hex = numtext::hexText(value);
-        if (!hex) {
-            return std::nullopt;
+        // Tested before rounding, at both ends: a value outside the width would be sent as
+        // another one (its low bits).
+        if (!(*value >= low && *value <= high)) {
+            return outOfRange;
         }
-        return (QStringLiteral("00000000") + *hex).right(width);
+        return (QStringLiteral("00000000") + numtext::hexText(*value).value_or(QString()))
+            .right(width);
     }
-    if (!isHexDigits(text)) {
-        return std::nullopt;
+    // The operator's own digits go out; full-width forms are read as what they are.
+    const QString text = typed.toString().normalized(QString::NormalizationForm_KC);
+    if (text.isEmpty() || !isHexDigits(text)) {
+        return invalid;
     }
-    if (numtext::readNumber(QStringLiteral("&H") + text.toString()) > limit) {
-        return std::nullopt;
+    if (numtext::readNumber(QStringLiteral("&H") + text) > high) {
+        return outOfRange;
     }
-    // The operator's own digits go out, in the upper case the protocol requires.
-    return (QStringLiteral("00000000") + text.toString().toUpper()).right(width);
+    // In the upper case the protocol requires.
+    return (QStringLiteral("00000000") + text.toUpper()).right(width);
 }
 
 } // namespace
@@ -106,14 +102,15 @@ Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, b
         return addressRefused();
     }
     Outcome o;
-    const std::optional<QString> h = valueDigits(value, sixteenBit, decimal);
-    if (!h) {
-        o.refusal = Refusal{kRangeMessage, std::nullopt};
+    const auto h = valueDigits(value, sixteenBit, decimal);
+    if (const auto* refusal = std::get_if<Refusal>(&h)) {
+        o.refusal = *refusal;
         return o;
     }
-    o.request = protocol::Request{protocol::RequestKind::WriteRegister,
-                                  protocol::writeRegisters(addresses->first, addresses->last, *h),
-                                  subject(*addresses)};
+    o.request = protocol::Request{
+        protocol::RequestKind::WriteRegister,
+        protocol::writeRegisters(addresses->first, addresses->last, std::get<QString>(h)),
+        subject(*addresses)};
     return o;
 }
 

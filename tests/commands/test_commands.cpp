@@ -116,6 +116,9 @@ void TestCommands::contactCommands_data() {
     QTest::newRow("upper-case hex digit") << A::Set << "Y"
                                           << "1F" << K::SetContact << "%01#WCSY001F1"
                                           << "Y001F";
+    QTest::newRow("full-width digits, as an input method types them")
+        << A::Set << "X" << QStringLiteral("１Ｆ") << K::SetContact << "%01#WCSX001F1"
+        << "X001F";
 }
 
 void TestCommands::contactCommands() {
@@ -150,7 +153,6 @@ void TestCommands::contactRefusals_data() {
     QTest::newRow("carriage return") << "1\r";
     QTest::newRow("line feed") << "\n1";
     QTest::newRow("tab") << "1\t2";
-    QTest::newRow("full-width digit") << QStringLiteral("１");
     QTest::newRow("CJK") << QStringLiteral("一");
 }
 
@@ -200,12 +202,6 @@ void TestCommands::readRegister_data() {
                                 << "DT100";
     QTest::newRow("100 32-bit") << "100" << false << "%01#RDD0010000101"
                                 << "DT100";
-    QTest::newRow("one blank reads 0") << " " << false << "%01#RDD0000000001"
-                                       << "DT0";
-    QTest::newRow("abc reads 0") << "abc" << false << "%01#RDD0000000001"
-                                 << "DT0";
-    QTest::newRow("12abc reads 12") << "12abc" << false << "%01#RDD0001200013"
-                                    << "DT12";
     QTest::newRow("1E3 reads 1000") << "1E3" << false << "%01#RDD0100001001"
                                     << "DT1000";
     QTest::newRow("whole number with a point") << "7.0" << true << "%01#RDD0000700007"
@@ -218,6 +214,10 @@ void TestCommands::readRegister_data() {
                                               << "DT99998";
     QTest::newRow("minus zero") << "-0" << true << "%01#RDD0000000000"
                                 << "DT0";
+    QTest::newRow("full-width digits") << QStringLiteral("１００") << true << "%01#RDD0010000100"
+                                       << "DT100";
+    QTest::newRow("blanks around") << " 12 " << true << "%01#RDD0001200012"
+                                   << "DT12";
 }
 
 void TestCommands::readRegister() {
@@ -250,6 +250,13 @@ void TestCommands::addressRefusals_data() {
     QTest::newRow("1E5") << "1E5" << true;
     QTest::newRow("overflowing exponent") << "1E999" << true;
     QTest::newRow("negative hex") << "&HFFFF" << true;
+    // Not wholly one number: it would read as another register.
+    QTest::newRow("one blank") << " " << false;
+    QTest::newRow("blanks only") << "   " << true;
+    QTest::newRow("abc") << "abc" << false;
+    QTest::newRow("12abc") << "12abc" << false;
+    QTest::newRow("two numbers") << "1 2x" << true;
+    QTest::newRow("comma") << "1,5" << true;
 }
 
 void TestCommands::addressRefusals() {
@@ -287,12 +294,9 @@ void TestCommands::writeRegister_data() {
     // Limit edges that pass.
     QTest::newRow("32767 dec 16") << "32767" << true << true << "FF7F";
     QTest::newRow("-32768 dec 16") << "-32768" << true << true << "0080";
-    QTest::newRow("-32769 dec 16 keeps its low 16 bits") << "-32769" << true << true << "FF7F";
     QTest::newRow("32768 dec 32") << "32768" << false << true << "00800000";
     QTest::newRow("2147483647 dec 32") << "2147483647" << false << true << "FFFFFF7F";
     QTest::newRow("-2147483648 dec 32") << "-2147483648" << false << true << "00000080";
-    QTest::newRow("-2147483648.5 rounds up to the range")
-        << "-2147483648.5" << false << true << "00000080";
     QTest::newRow("7FFF hex 16") << "7FFF" << true << false << "FF7F";
     QTest::newRow("8000 hex 16") << "8000" << true << false << "0080";
     QTest::newRow("FFFFFFFF hex 16 sends FFFF") << "FFFFFFFF" << true << false << "FFFF";
@@ -304,13 +308,15 @@ void TestCommands::writeRegister_data() {
     // Rounding, reading and empty values.
     QTest::newRow("2.5 writes 2") << "2.5" << true << true << "0200";
     QTest::newRow("3.5 writes 4") << "3.5" << true << true << "0400";
-    QTest::newRow("dec text without number") << "abc" << true << true << "0000";
-    QTest::newRow("dec 12abc") << "12abc" << true << true << "0C00";
     QTest::newRow("dec blanks dropped") << " 1 0" << true << true << "0A00";
-    QTest::newRow("empty dec 16") << "" << true << true << "0000";
-    QTest::newRow("empty hex 16") << "" << true << false << "0000";
-    QTest::newRow("empty dec 32") << "" << false << true << "00000000";
-    QTest::newRow("empty hex 32") << "" << false << false << "00000000";
+    QTest::newRow("tab in dec dropped") << "\t12" << true << true << "0C00";
+    QTest::newRow("LF in dec dropped") << "1\n2" << false << true << "0C000000";
+    QTest::newRow("exponent") << "1E3" << true << true << "E803";
+    QTest::newRow("full-width digits") << QStringLiteral("１２３") << true << true << "7B00";
+    QTest::newRow("full-width minus") << QStringLiteral("－５") << true << true << "FBFF";
+    QTest::newRow("full-width point, halves to even")
+        << QStringLiteral("２．５") << true << true << "0200";
+    QTest::newRow("full-width hex digit") << QStringLiteral("Ｆ") << true << false << "0F00";
     QTest::newRow("lower-case hex sent upper case") << "ff" << true << false << "FF00";
     QTest::newRow("mixed-case hex 32") << "aBcDeF12" << false << false << "12EFCDAB";
 }
@@ -336,40 +342,59 @@ void TestCommands::valueRefusals_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("sixteenBit");
     QTest::addColumn<bool>("decimal");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("32768 dec 16") << "32768" << true << true;
-    QTest::newRow("32767.5 dec 16") << "32767.5" << true << true;
-    QTest::newRow("32767.4 dec 16, tested before rounding") << "32767.4" << true << true;
-    QTest::newRow("2147483648 dec 32") << "2147483648" << false << true;
-    QTest::newRow("-2147483649 dec 32") << "-2147483649" << false << true;
-    QTest::newRow("-2147483649 dec 16") << "-2147483649" << true << true;
-    QTest::newRow("overflowing exponent") << "1E999" << false << true;
-    QTest::newRow("overflowing negative exponent") << "-1E999" << false << true;
-    QTest::newRow("10000 hex 16") << "10000" << true << false;
-    QTest::newRow("F0000 hex 16") << "F0000" << true << false;
-    QTest::newRow("nine significant hex digits 32") << "1FFFFFFFF" << false << false;
-    QTest::newRow("nine significant hex digits 16") << "100000000" << true << false;
-    QTest::newRow("G1 hex") << "G1" << true << false;
-    QTest::newRow("blank in hex") << "F F" << true << false;
-    QTest::newRow("sign in hex") << "-1" << false << false;
-    QTest::newRow("&H in hex") << "&H1" << true << false;
-    QTest::newRow("full-width hex digit") << QStringLiteral("Ｆ") << true << false;
-    QTest::newRow("CR in hex") << "12\r" << true << false;
-    QTest::newRow("LF in hex") << "\n12" << false << false;
-    QTest::newRow("CR in dec") << "12\r" << true << true;
-    QTest::newRow("LF in dec") << "1\n2" << false << true;
-    QTest::newRow("tab in dec") << "\t12" << true << true;
-    QTest::newRow("NUL in dec") << QString(QChar(0)) << true << true;
+    QTest::newRow("32768 dec 16") << "32768" << true << true << kRangeMessage;
+    QTest::newRow("32767.5 dec 16") << "32767.5" << true << true << kRangeMessage;
+    QTest::newRow("32767.4 dec 16, tested before rounding")
+        << "32767.4" << true << true << kRangeMessage;
+    QTest::newRow("2147483648 dec 32") << "2147483648" << false << true << kRangeMessage;
+    QTest::newRow("-2147483649 dec 32") << "-2147483649" << false << true << kRangeMessage;
+    QTest::newRow("-2147483649 dec 16") << "-2147483649" << true << true << kRangeMessage;
+    QTest::newRow("overflowing exponent") << "1E999" << false << true << kRangeMessage;
+    QTest::newRow("overflowing negative exponent") << "-1E999" << false << true << kRangeMessage;
+    QTest::newRow("10000 hex 16") << "10000" << true << false << kRangeMessage;
+    QTest::newRow("F0000 hex 16") << "F0000" << true << false << kRangeMessage;
+    QTest::newRow("nine significant hex digits 32")
+        << "1FFFFFFFF" << false << false << kRangeMessage;
+    QTest::newRow("nine significant hex digits 16")
+        << "100000000" << true << false << kRangeMessage;
+    QTest::newRow("G1 hex") << "G1" << true << false << kInvalidValueMessage;
+    QTest::newRow("blank in hex") << "F F" << true << false << kInvalidValueMessage;
+    QTest::newRow("sign in hex") << "-1" << false << false << kInvalidValueMessage;
+    QTest::newRow("&H in hex") << "&H1" << true << false << kInvalidValueMessage;
+    QTest::newRow("CR in hex") << "12\r" << true << false << kInvalidValueMessage;
+    QTest::newRow("LF in hex") << "\n12" << false << false << kInvalidValueMessage;
+    QTest::newRow("CR in dec") << "12\r" << true << true << kInvalidValueMessage;
+    QTest::newRow("NUL in dec") << QString(QChar(0)) << true << true << kInvalidValueMessage;
+    QTest::newRow("-32769 dec 16 is below the minimum")
+        << "-32769" << true << true << kRangeMessage;
+    QTest::newRow("-2147483648.5 dec 32 is below the minimum")
+        << "-2147483648.5" << false << true << kRangeMessage;
+    QTest::newRow("-32768.5 dec 16 is below the minimum")
+        << "-32768.5" << true << true << kRangeMessage;
+    QTest::newRow("dec text without number") << "abc" << true << true << kInvalidValueMessage;
+    QTest::newRow("dec 12ab") << "12ab" << true << true << kInvalidValueMessage;
+    QTest::newRow("dec comma") << "1,5" << true << true << kInvalidValueMessage;
+    QTest::newRow("dec two signs") << "--1" << false << true << kInvalidValueMessage;
+    QTest::newRow("empty dec 16") << "" << true << true << kInvalidValueMessage;
+    QTest::newRow("blanks only dec 32") << "   " << false << true << kInvalidValueMessage;
+    QTest::newRow("empty hex 16") << "" << true << false << kInvalidValueMessage;
+    QTest::newRow("empty hex 32") << "" << false << false << kInvalidValueMessage;
 }
 
 void TestCommands::valueRefusals() {
     QFETCH(QString, value);
     QFETCH(bool, sixteenBit);
     QFETCH(bool, decimal);
+    QFETCH(QString, message);
     const Outcome o = commands::writeRegister(u"7", value, sixteenBit, decimal);
     QVERIFY(o.refusal);
-    QCOMPARE(o.refusal->message, kRangeMessage);
-    QCOMPARE(o.refusal->focus, std::optional<Field>());
+    QCOMPARE(o.refusal->message, message);
+    // A value out of range leaves the focus; one that is no number puts it on the value box.
+    QCOMPARE(o.refusal->focus, message == kRangeMessage
+                                   ? std::optional<Field>()
+                                   : std::optional<Field>(Field::RegisterValue));
     QVERIFY(!o.request);
 }
 
