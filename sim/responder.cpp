@@ -126,7 +126,7 @@ int parseWords(std::string_view data, const Range& range, std::vector<std::uint1
     return 0;
 }
 
-Outcome readContactSingle(std::string_view args, const Memory& memory) {
+Outcome readContactSingle(std::string_view args, Memory& memory) {
     if (args.size() != 5) {
         return fail(errc::Format);
     }
@@ -141,7 +141,7 @@ int contactCount(char c) {
     return c >= '1' && c <= '8' ? c - '0' : 0;
 }
 
-Outcome readContactPlural(std::string_view args, const Memory& memory) {
+Outcome readContactPlural(std::string_view args, Memory& memory) {
     if (args.empty()) {
         return fail(errc::Format);
     }
@@ -163,7 +163,7 @@ Outcome readContactPlural(std::string_view args, const Memory& memory) {
     return done(data);
 }
 
-Outcome readContactWords(std::string_view args, const Memory& memory) {
+Outcome readContactWords(std::string_view args, Memory& memory) {
     if (args.size() != 9) {
         return fail(errc::Format);
     }
@@ -249,7 +249,7 @@ Outcome writeContactWords(std::string_view args, Memory& memory) {
     return done();
 }
 
-Outcome readData(std::string_view args, const Memory& memory) {
+Outcome readData(std::string_view args, Memory& memory) {
     if (args.empty()) {
         return fail(errc::Format);
     }
@@ -295,7 +295,7 @@ Outcome writeData(std::string_view args, Memory& memory) {
     return done();
 }
 
-Outcome readStatus(std::string_view args, const Memory& memory) {
+Outcome readStatus(std::string_view args, Memory& memory) {
     if (!args.empty()) {
         return fail(errc::Format);
     }
@@ -329,40 +329,55 @@ Outcome changeMode(std::string_view args, Memory& memory) {
     return done();
 }
 
+// One handler for each command, keyed by its mnemonic; the arguments follow the mnemonic. The
+// readers take the memory as writable too, for the one signature, and only read it.
+struct Command {
+    std::string_view mnemonic;
+    Outcome (*run)(std::string_view args, Memory& memory);
+};
+
+constexpr Command kCommands[] = {
+    {"RCS", readContactSingle},
+    {"RCP", readContactPlural},
+    {"RCC", readContactWords},
+    {"WCS", writeContactSingle},
+    {"WCP", writeContactPlural},
+    {"WCC", writeContactWords},
+    {"RD", readData},  // RDD: D is the only data area there is
+    {"WD", writeData}, // WDD
+    {"RT", readStatus},
+    {"RM", changeMode}, // RMR, RMP
+};
+
+const Command* findCommand(std::string_view text) {
+    for (const Command& c : kCommands) {
+        if (text.starts_with(c.mnemonic)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// "RC" and "WC" name a family whose third letter picks the command.
+bool isFamily(std::string_view code) {
+    for (const Command& c : kCommands) {
+        if (c.mnemonic.size() > code.size() && c.mnemonic.starts_with(code)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Outcome execute(std::string_view text, Memory& memory) {
     if (text.size() < 2) {
         return fail(errc::Format);
     }
-    const std::string_view code = text.substr(0, 2);
-    const std::string_view rest = text.substr(2);
-    if (code == "RC" || code == "WC") {
-        if (rest.empty()) {
-            return fail(errc::Format);
-        }
-        const bool read = code == "RC";
-        const std::string_view args = rest.substr(1);
-        switch (rest[0]) {
-        case 'S':
-            return read ? readContactSingle(args, memory) : writeContactSingle(args, memory);
-        case 'P':
-            return read ? readContactPlural(args, memory) : writeContactPlural(args, memory);
-        case 'C':
-            return read ? readContactWords(args, memory) : writeContactWords(args, memory);
-        default:
-            return fail(errc::NotSupported);
-        }
+    if (const Command* command = findCommand(text)) {
+        return command->run(text.substr(command->mnemonic.size()), memory);
     }
-    if (code == "RD") {
-        return readData(rest, memory);
-    }
-    if (code == "WD") {
-        return writeData(rest, memory);
-    }
-    if (code == "RT") {
-        return readStatus(rest, memory);
-    }
-    if (code == "RM") {
-        return changeMode(rest, memory);
+    // A family without its letter is malformed; with an unknown letter it is unknown.
+    if (text.size() == 2 && isFamily(text)) {
+        return fail(errc::Format);
     }
     return fail(errc::NotSupported);
 }
