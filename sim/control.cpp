@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
@@ -351,4 +351,4 @@ std::string executeControl(std::string_view line, SimState& state, Nanos now) {
     return err("unknown command " + std::string(cmd) + " (try help)");
 }
 
-} // namespace fp0sim
+} // namespace sim

@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
@@ -170,4 +170,4 @@ void ControlServer::readStdin() {
     }
 }
 
-} // namespace fp0sim
+} // namespace sim

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 class ControlServer {
 public:
@@ -54,4 +54,4 @@ private:
     std::string stdinBuffer_;
 };
 
-} // namespace fp0sim
+} // namespace sim

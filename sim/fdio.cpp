@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace fp0sim {
+namespace sim {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -27,4 +27,4 @@ void note(std::string_view text) {
     [[maybe_unused]] const bool written = writeAll(STDERR_FILENO, line);
 }
 
-} // namespace fp0sim
+} // namespace sim

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace fp0sim {
+namespace sim {
 
 // Writes all of `bytes`, retrying after signals. False on any other error.
 bool writeAll(int fd, std::string_view bytes);
@@ -12,4 +12,4 @@ bool writeAll(int fd, std::string_view bytes);
 // One diagnostic line on stderr: "fp0sim: <text>".
 void note(std::string_view text);
 
-} // namespace fp0sim
+} // namespace sim

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+namespace sim {
+
 namespace {
 // Only for a simulator that does not come up or answer: a loaded machine may be slow.
 constexpr int kStartMs = 10000;
@@ -92,7 +94,7 @@ QString SimProcess::command(const QString& line, int timeoutMs) {
     }
 }
 
-QList<TraceEntry> SimProcess::trace() {
+QList<TraceRecord> SimProcess::trace() {
     return parseTrace(command(QStringLiteral("trace")));
 }
 
@@ -135,8 +137,8 @@ int SimProcess::stop() {
     return -1;
 }
 
-QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
-    QList<TraceEntry> entries;
+QList<TraceRecord> SimProcess::parseTrace(const QString& reply) {
+    QList<TraceRecord> entries;
     const QStringList lines = reply.split(QLatin1Char('\n'));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].toUtf8();
@@ -144,7 +146,7 @@ QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
         if (parts.size() < 4) {
             continue;
         }
-        TraceEntry e;
+        TraceRecord e;
         e.firstUs = parts[0].toLongLong();
         e.lastUs = parts[1].toLongLong();
         e.rx = parts[2] == "rx";
@@ -157,5 +159,7 @@ QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
 }
 
 QByteArray SimProcess::unescape(const QByteArray& text) {
-    return QByteArray::fromStdString(fp0sim::unescapeBytes(text.toStdString()));
+    return QByteArray::fromStdString(unescapeBytes(text.toStdString()));
 }
+
+} // namespace sim

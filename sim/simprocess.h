@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-struct TraceEntry {
+namespace sim {
+
+// One line of the trace as a client reads it: sim::TraceEntry in Qt's types.
+struct TraceRecord {
     qint64 firstUs = 0; // CLOCK_MONOTONIC microseconds; rx: the first byte came, tx: went out
     qint64 lastUs = 0;
     bool rx = false;
@@ -39,7 +42,7 @@ public:
     // Sends one control line and returns the reply: one line, or for an "ok+" reply every line
     // up to the closing "." (which is left off), joined by '\n'. Empty on timeout.
     QString command(const QString& line, int timeoutMs = 10000);
-    QList<TraceEntry> trace();
+    QList<TraceRecord> trace();
     void clearTrace();
     // Frames received since the last trace clear; -1 on failure.
     qint64 rxCount();
@@ -51,7 +54,7 @@ public:
     // -1 if it had to be killed or was not running.
     int stop();
 
-    static QList<TraceEntry> parseTrace(const QString& reply);
+    static QList<TraceRecord> parseTrace(const QString& reply);
     static QByteArray unescape(const QByteArray& text);
 
 private:
@@ -62,3 +65,5 @@ private:
     QString error_;
     QByteArray pending_;
 };
+
+} // namespace sim

@@ -12,14 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int signal) {
-    g_stop = signal;
+    stopSignal = signal;
 }
 
 constexpr Nanos kDeviceRetry = 1'000'000'000;
@@ -123,7 +123,7 @@ int Simulator::run() {
     }
 
     std::vector<pollfd> fds;
-    while (g_stop == 0) {
+    while (stopSignal == 0) {
         service(monotonicNow());
 
         fds.clear();
@@ -345,4 +345,4 @@ void Simulator::readLine() {
     }
 }
 
-} // namespace fp0sim
+} // namespace sim

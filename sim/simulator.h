@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 struct Config {
     std::string link;    // symlink kept pointing at the line's path
@@ -79,4 +79,4 @@ private:
     bool linked_ = false;
 };
 
-} // namespace fp0sim
+} // namespace sim
