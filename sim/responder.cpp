@@ -382,6 +382,15 @@ Outcome execute(std::string_view text, Memory& memory) {
     return fail(errc::kNotSupported);
 }
 
+// '%', the station and the kind ('$' done, '!' refused) that every reply starts with. Built by
+// appending: GCC 12 at -O2 takes `"%" + std::string` for an overlapping copy (-Wrestrict).
+std::string replyHead(int station, char kind) {
+    std::string head(1, '%');
+    head += stationText(station);
+    head += kind;
+    return head;
+}
+
 std::string seal(std::string head) {
     head += checkCode(head);
     head += '\r';
@@ -399,7 +408,9 @@ std::string checkCode(std::string_view text) {
 }
 
 std::string errorReply(int station, int code) {
-    return seal("%" + stationText(station) + "!" + stationText(code));
+    std::string head = replyHead(station, '!');
+    head += stationText(code);
+    return seal(std::move(head));
 }
 
 bool addressedTo(std::string_view frame, int station) {
@@ -437,8 +448,10 @@ std::string respond(std::string_view frame, Memory& memory, const ResponderOptio
     if (outcome.error != 0) {
         return errorReply(options.station, outcome.error);
     }
-    std::string reply = seal("%" + stationText(options.station) + "$" +
-                             std::string(text.substr(0, 2)) + outcome.data);
+    std::string head = replyHead(options.station, '$');
+    head += text.substr(0, 2); // the command code, echoed
+    head += outcome.data;
+    std::string reply = seal(std::move(head));
     if (reply.size() > kMaxFrame) {
         // Too many words for one frame; multi-frame replies are not offered.
         return errorReply(options.station, errc::kParameter);
