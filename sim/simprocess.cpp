@@ -13,8 +13,9 @@ namespace {
 constexpr int kStartMs = 10000;
 } // namespace
 
-SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram) {
-    const QString program = givenProgram.isEmpty() ? qEnvironmentVariable("FP0SIM") : givenProgram;
+SimProcess::SimProcess(const Launch& launch) {
+    const QString program =
+        launch.program.isEmpty() ? qEnvironmentVariable("FP0SIM") : launch.program;
     if (program.isEmpty()) {
         error_ = QStringLiteral("FP0SIM is not set");
         return;
@@ -23,10 +24,14 @@ SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram
         error_ = QStringLiteral("no temporary directory: ") + dir_.errorString();
         return;
     }
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setProcessChannelMode(launch.keepStderr ? QProcess::SeparateChannels
+                                                     : QProcess::ForwardedErrorChannel);
+    if (launch.inChild) {
+        process_.setChildProcessModifier(launch.inChild);
+    }
     process_.start(program, QStringList{QStringLiteral("--link"), linkPath(),
                                         QStringLiteral("--control"), controlPath()} +
-                                extraArgs);
+                                launch.extraArgs);
     if (!process_.waitForStarted(kStartMs)) {
         error_ = program + QStringLiteral(": ") + process_.errorString();
         return;
@@ -59,6 +64,15 @@ SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram
 
 SimProcess::~SimProcess() {
     stop();
+}
+
+QByteArray SimProcess::standardError() {
+    // Without an event loop the pipe is only read while waiting on it.
+    process_.setReadChannel(QProcess::StandardError);
+    while (process_.waitForReadyRead(20)) {
+    }
+    process_.setReadChannel(QProcess::StandardOutput);
+    return process_.readAllStandardError();
 }
 
 bool SimProcess::isRunning() const {

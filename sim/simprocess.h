@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "sim/oldnames.h" // until the code outside sim/ is carried over
 
 namespace sim {
@@ -25,9 +27,20 @@ struct TraceRecord {
 
 class SimProcess {
 public:
-    // Starts `program` ($FP0SIM if empty) at once; check isRunning() (and errorString()) before
-    // use.
-    explicit SimProcess(const QStringList& extraArgs = {}, const QString& program = {});
+    struct Launch {
+        QStringList extraArgs;
+        QString program; // $FP0SIM if empty
+        // Runs in the child just before fp0sim starts: a umask or a resource limit to try it
+        // under.
+        std::function<void()> inChild;
+        // Keep its stderr for standardError() instead of passing it on to ours.
+        bool keepStderr = false;
+    };
+
+    // Starts fp0sim at once; check isRunning() (and errorString()) before use.
+    explicit SimProcess(const Launch& launch);
+    explicit SimProcess(const QStringList& extraArgs = {}, const QString& program = {})
+        : SimProcess(Launch{extraArgs, program, {}, false}) {}
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -40,6 +53,8 @@ public:
     QString linkPath() const { return dir_.filePath(QStringLiteral("com1")); }
     QString controlPath() const { return dir_.filePath(QStringLiteral("ctl")); }
     QString slavePath() const { return slave_; } // as printed on the first line of stdout
+    // What it has written to stderr so far, with Launch::keepStderr.
+    QByteArray standardError();
 
     // Sends one control line and returns the reply: one line, or for an "ok+" reply every line
     // up to the closing "." (which is left off), joined by '\n'. Empty on timeout.

@@ -35,6 +35,13 @@ timespec toTimespec(Nanos ns) {
 Simulator::Simulator(Config config)
     : config_(std::move(config)), state_(config_.model, config_.demo, monotonicNow()),
       line_(config_.device), control_(config_.control, [this](std::string_view line) {
+          // The line first: what arrived and what fell due while earlier commands ran is taken
+          // in and sent before the next one runs, so however much the control side is asked,
+          // the line keeps its time.
+          if (line_.isOpen()) {
+              readLine();
+          }
+          service(monotonicNow());
           return executeControl(line, state_, monotonicNow());
       }) {
     pacing_.enabled = config_.pacing;
@@ -144,9 +151,6 @@ int Simulator::run() {
             note(std::string("poll: ") + std::strerror(errno));
             break;
         }
-        if (ready == 0) {
-            continue;
-        }
         if (lineFd >= 0 && (fds[0].revents & POLLIN)) {
             readLine();
         } else if (lineFd >= 0 && fds[0].revents != 0) {
@@ -154,7 +158,7 @@ int Simulator::run() {
             errno = EIO;
             lineLost();
         }
-        control_.serve(std::span(fds).subspan(1));
+        control_.serve(std::span(fds).subspan(1), monotonicNow());
     }
     cleanup();
     return 0;
@@ -170,6 +174,9 @@ Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
 std::optional<Nanos> Simulator::nextDeadline() const {
     std::optional<Nanos> deadline = reopenAt_;
     auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
+    if (const auto control = control_.nextDeadline()) {
+        sooner(*control);
+    }
     if (hangupAt_) {
         sooner(*hangupAt_);
     } else if (active_) {
