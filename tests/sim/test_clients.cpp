@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -163,6 +164,14 @@ void TestClients::nonReadingClientsAreDropped_data() {
 
 void TestClients::nonReadingClientsAreDropped() {
     QFETCH(int, clients);
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer holds freed memory in a quarantine of 256 MB before it is used again: no
+    // hold of fp0sim's own, but it would hide one. A small quarantine keeps it out of the
+    // measure.
+    QByteArray options = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "quarantine_size_mb=4");
+    const auto restore = qScopeGuard([&options] { qputenv("ASAN_OPTIONS", options); });
+#endif
     sim::SimProcess::Launch launch;
     launch.keepStderr = true;
     sim::SimProcess sim(launch);
