@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace fp0sim;
+using namespace sim;
 
 struct Snapshot {
     std::vector<std::uint16_t> words;

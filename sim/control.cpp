@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
@@ -223,8 +223,15 @@ std::string faultCommand(const std::vector<std::string_view>& w, SimState& state
     }
     const FaultInfo& info = *faultInfo(*fault);
     const std::size_t wanted = faultTakesParameter(*fault) ? 3 : 2;
-    const std::string usage = "usage: fault " + std::string(info.name) +
-                              (wanted == 3 ? " " + std::string(info.parameter) : "") + " [N]";
+    // Appended piece by piece: GCC 12 at -O2 takes `"literal" + std::string` for an
+    // overlapping copy (-Wrestrict).
+    std::string usage = "usage: fault ";
+    usage += info.name;
+    if (wanted == 3) {
+        usage += ' ';
+        usage += info.parameter;
+    }
+    usage += " [N]";
     if (w.size() < wanted || w.size() > wanted + 1) {
         return err(usage);
     }
@@ -351,4 +358,4 @@ std::string executeControl(std::string_view line, SimState& state, Nanos now) {
     return err("unknown command " + std::string(cmd) + " (try help)");
 }
 
-} // namespace fp0sim
+} // namespace sim

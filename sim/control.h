@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace fp0sim {
+namespace sim {
 
 // Everything the control channel can see and change.
 struct SimState {
@@ -33,4 +33,4 @@ inline constexpr std::string_view kEndOfReply = ".";
 // Returns the reply, each line ending in '\n'; an empty line gets an empty reply.
 std::string executeControl(std::string_view line, SimState& state, Nanos now);
 
-} // namespace fp0sim
+} // namespace sim

@@ -1,6 +1,6 @@
 #include "sim/demo.h"
 
-namespace fp0sim {
+namespace sim {
 
 std::uint8_t Demo::fieldPattern(std::int64_t step) {
     const auto k = static_cast<int>(step % 16);
@@ -48,4 +48,4 @@ void Demo::advance(Memory& memory, Nanos now) {
     last_ = now;
 }
 
-} // namespace fp0sim
+} // namespace sim

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace fp0sim {
+namespace sim {
 
 class Demo {
 public:
@@ -36,4 +36,4 @@ private:
     Nanos runTime_ = 0; // time spent in RUN: the program's own clock
 };
 
-} // namespace fp0sim
+} // namespace sim

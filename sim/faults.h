@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace fp0sim {
+namespace sim {
 
 enum class Fault : std::uint8_t {
     None,
@@ -97,4 +97,4 @@ struct ArmedFault {
     }
 };
 
-} // namespace fp0sim
+} // namespace sim

@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string lastError(const char* what) {
 
 } // namespace
 
-int OpenClientEnd(const std::string& path, std::string& error) {
+int openClientEnd(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = lastError(path.c_str());
@@ -98,4 +98,4 @@ void Line::close() {
     }
 }
 
-} // namespace fp0sim
+} // namespace sim

@@ -5,12 +5,14 @@
 
 #include <string>
 
-namespace fp0sim {
+#include "sim/oldnames.h" // until the code outside sim/ is carried over
+
+namespace sim {
 
 // The far end of a line, as a client opens it: raw at 9600, non-blocking, with what was written
 // before the open dropped. Parity is left out, since a pty has none. Returns the descriptor, or
 // -1 with `error` set.
-int OpenClientEnd(const std::string& path, std::string& error);
+int openClientEnd(const std::string& path, std::string& error);
 
 class Line {
 public:
@@ -38,4 +40,4 @@ private:
     std::string path_;
 };
 
-} // namespace fp0sim
+} // namespace sim

@@ -59,7 +59,7 @@ void ensureStandardFds() {
 
 int main(int argc, char** argv) {
     ensureStandardFds();
-    fp0sim::Config config;
+    sim::Config config;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
                     return usageError("--station takes 1-99");
                 }
             } else {
-                const auto model = fp0sim::modelByName(value);
+                const auto model = sim::modelByName(value);
                 if (!model) {
                     return usageError("unknown model " + std::string(value));
                 }
@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
             return usageError("unknown option " + std::string(arg));
         }
     }
-    fp0sim::Simulator simulator(std::move(config));
+    sim::Simulator simulator(std::move(config));
     return simulator.run();
 }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace fp0sim {
+namespace sim {
 
 const ModelInfo& modelInfo(Model model) {
     for (const auto& info : kModels) {
@@ -92,7 +92,7 @@ void Memory::setRun(bool run) {
 
 std::uint8_t Memory::modeByte() const {
     // The mode switch stands at RUN, so the mode is always under remote control.
-    return static_cast<std::uint8_t>(modebit::Remote | (run_ ? modebit::Run : 0));
+    return static_cast<std::uint8_t>(modebit::kRemote | (run_ ? modebit::kRun : 0));
 }
 
-} // namespace fp0sim
+} // namespace sim

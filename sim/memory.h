@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 enum class Model : std::uint8_t { C10, C14, C16, C32, T32 };
 
@@ -42,14 +42,14 @@ char areaCode(Area area);
 int areaWords(Area area);
 
 namespace modebit {
-inline constexpr std::uint8_t Run = 0x01;
-inline constexpr std::uint8_t Test = 0x02;
-inline constexpr std::uint8_t Break = 0x04;
-inline constexpr std::uint8_t BreakEnabled = 0x08;
-inline constexpr std::uint8_t Output = 0x10;
-inline constexpr std::uint8_t OneStep = 0x20;
-inline constexpr std::uint8_t Message = 0x40;
-inline constexpr std::uint8_t Remote = 0x80;
+inline constexpr std::uint8_t kRun = 0x01;
+inline constexpr std::uint8_t kTest = 0x02;
+inline constexpr std::uint8_t kBreak = 0x04;
+inline constexpr std::uint8_t kBreakEnabled = 0x08;
+inline constexpr std::uint8_t kOutput = 0x10;
+inline constexpr std::uint8_t kOneStep = 0x20;
+inline constexpr std::uint8_t kMessage = 0x40;
+inline constexpr std::uint8_t kRemote = 0x80;
 } // namespace modebit
 
 // Indexes are checked by the callers against areaWords()/dtWords(); out-of-range access throws.
@@ -92,4 +92,4 @@ private:
     std::vector<std::uint16_t> dt_;
 };
 
-} // namespace fp0sim
+} // namespace sim

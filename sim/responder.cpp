@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
@@ -84,12 +84,12 @@ struct Contact {
 int parseContact(std::string_view field, Contact& out) {
     const auto area = areaByCode(field[0]);
     if (!area) {
-        return errc::NotSupported;
+        return errc::kNotSupported;
     }
     const auto word = decimal(field.substr(1, 3));
     const int bit = hexValue(field[4]);
     if (!word || bit < 0 || *word >= areaWords(*area)) {
-        return errc::Data;
+        return errc::kData;
     }
     out = {*area, *word, bit};
     return 0;
@@ -105,7 +105,7 @@ int parseRange(std::string_view digits, std::size_t width, int limit, Range& out
     const auto start = decimal(digits.substr(0, width));
     const auto end = decimal(digits.substr(width, width));
     if (!start || !end || *start > *end || *end >= limit) {
-        return errc::Data;
+        return errc::kData;
     }
     out = {*start, *end};
     return 0;
@@ -114,21 +114,21 @@ int parseRange(std::string_view digits, std::size_t width, int limit, Range& out
 // The data of a word write: exactly four hex digits for each word of the range.
 int parseWords(std::string_view data, const Range& range, std::vector<std::uint16_t>& out) {
     if (data.size() != 4 * static_cast<std::size_t>(range.count())) {
-        return errc::Format;
+        return errc::kFormat;
     }
     for (std::size_t i = 0; i < data.size(); i += 4) {
         const auto value = wireWord(data.substr(i, 4));
         if (!value) {
-            return errc::Data;
+            return errc::kData;
         }
         out.push_back(*value);
     }
     return 0;
 }
 
-Outcome readContactSingle(std::string_view args, const Memory& memory) {
+Outcome readContactSingle(std::string_view args, Memory& memory) {
     if (args.size() != 5) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     Contact c{};
     if (int e = parseContact(args, c)) {
@@ -141,16 +141,16 @@ int contactCount(char c) {
     return c >= '1' && c <= '8' ? c - '0' : 0;
 }
 
-Outcome readContactPlural(std::string_view args, const Memory& memory) {
+Outcome readContactPlural(std::string_view args, Memory& memory) {
     if (args.empty()) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     const int n = contactCount(args[0]);
     if (n == 0) {
-        return fail(errc::Parameter);
+        return fail(errc::kParameter);
     }
     if (args.size() != 1 + 5 * static_cast<std::size_t>(n)) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     std::string data;
     for (int i = 0; i < n; ++i) {
@@ -163,13 +163,13 @@ Outcome readContactPlural(std::string_view args, const Memory& memory) {
     return done(data);
 }
 
-Outcome readContactWords(std::string_view args, const Memory& memory) {
+Outcome readContactWords(std::string_view args, Memory& memory) {
     if (args.size() != 9) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     const auto area = areaByCode(args[0]);
     if (!area) {
-        return fail(errc::NotSupported);
+        return fail(errc::kNotSupported);
     }
     Range r{};
     if (int e = parseRange(args.substr(1), 4, areaWords(*area), r)) {
@@ -184,14 +184,14 @@ Outcome readContactWords(std::string_view args, const Memory& memory) {
 
 Outcome writeContactSingle(std::string_view args, Memory& memory) {
     if (args.size() != 6) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     Contact c{};
     if (int e = parseContact(args, c)) {
         return fail(e);
     }
     if (args[5] != '0' && args[5] != '1') {
-        return fail(errc::Data);
+        return fail(errc::kData);
     }
     memory.setContact(c.area, c.word, c.bit, args[5] == '1');
     return done();
@@ -199,14 +199,14 @@ Outcome writeContactSingle(std::string_view args, Memory& memory) {
 
 Outcome writeContactPlural(std::string_view args, Memory& memory) {
     if (args.empty()) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     const int n = contactCount(args[0]);
     if (n == 0) {
-        return fail(errc::Parameter);
+        return fail(errc::kParameter);
     }
     if (args.size() != 1 + 6 * static_cast<std::size_t>(n)) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     // Check every item before writing any, so an error leaves the memory as it was.
     Contact contacts[8]{};
@@ -216,7 +216,7 @@ Outcome writeContactPlural(std::string_view args, Memory& memory) {
             return fail(e);
         }
         if (item[5] != '0' && item[5] != '1') {
-            return fail(errc::Data);
+            return fail(errc::kData);
         }
     }
     for (int i = 0; i < n; ++i) {
@@ -228,11 +228,11 @@ Outcome writeContactPlural(std::string_view args, Memory& memory) {
 
 Outcome writeContactWords(std::string_view args, Memory& memory) {
     if (args.size() < 9) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     const auto area = areaByCode(args[0]);
     if (!area) {
-        return fail(errc::NotSupported);
+        return fail(errc::kNotSupported);
     }
     Range r{};
     if (int e = parseRange(args.substr(1, 8), 4, areaWords(*area), r)) {
@@ -249,15 +249,15 @@ Outcome writeContactWords(std::string_view args, Memory& memory) {
     return done();
 }
 
-Outcome readData(std::string_view args, const Memory& memory) {
+Outcome readData(std::string_view args, Memory& memory) {
     if (args.empty()) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     if (args[0] != 'D') {
-        return fail(errc::NotSupported);
+        return fail(errc::kNotSupported);
     }
     if (args.size() != 11) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     Range r{};
     if (int e = parseRange(args.substr(1), 5, memory.dtWords(), r)) {
@@ -272,13 +272,13 @@ Outcome readData(std::string_view args, const Memory& memory) {
 
 Outcome writeData(std::string_view args, Memory& memory) {
     if (args.empty()) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     if (args[0] != 'D') {
-        return fail(errc::NotSupported);
+        return fail(errc::kNotSupported);
     }
     if (args.size() < 11) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     Range r{};
     if (int e = parseRange(args.substr(1, 10), 5, memory.dtWords(), r)) {
@@ -295,9 +295,9 @@ Outcome writeData(std::string_view args, Memory& memory) {
     return done();
 }
 
-Outcome readStatus(std::string_view args, const Memory& memory) {
+Outcome readStatus(std::string_view args, Memory& memory) {
     if (!args.empty()) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     const ModelInfo& model = modelInfo(memory.model());
     auto byte = [](std::string& out, std::uint8_t b) {
@@ -317,54 +317,78 @@ Outcome readStatus(std::string_view args, const Memory& memory) {
 
 Outcome changeMode(std::string_view args, Memory& memory) {
     if (args.size() != 1) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
     if (args[0] == 'R') {
         memory.setRun(true);
     } else if (args[0] == 'P') {
         memory.setRun(false);
     } else {
-        return fail(errc::Parameter);
+        return fail(errc::kParameter);
     }
     return done();
 }
 
+// One handler for each command, keyed by its mnemonic; the arguments follow the mnemonic. The
+// readers take the memory as writable too, for the one signature, and only read it.
+struct Command {
+    std::string_view mnemonic;
+    Outcome (*run)(std::string_view args, Memory& memory);
+};
+
+constexpr Command kCommands[] = {
+    {"RCS", readContactSingle},
+    {"RCP", readContactPlural},
+    {"RCC", readContactWords},
+    {"WCS", writeContactSingle},
+    {"WCP", writeContactPlural},
+    {"WCC", writeContactWords},
+    {"RD", readData},  // RDD: D is the only data area there is
+    {"WD", writeData}, // WDD
+    {"RT", readStatus},
+    {"RM", changeMode}, // RMR, RMP
+};
+
+const Command* findCommand(std::string_view text) {
+    for (const Command& c : kCommands) {
+        if (text.starts_with(c.mnemonic)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// "RC" and "WC" name a family whose third letter picks the command.
+bool isFamily(std::string_view code) {
+    for (const Command& c : kCommands) {
+        if (c.mnemonic.size() > code.size() && c.mnemonic.starts_with(code)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Outcome execute(std::string_view text, Memory& memory) {
     if (text.size() < 2) {
-        return fail(errc::Format);
+        return fail(errc::kFormat);
     }
-    const std::string_view code = text.substr(0, 2);
-    const std::string_view rest = text.substr(2);
-    if (code == "RC" || code == "WC") {
-        if (rest.empty()) {
-            return fail(errc::Format);
-        }
-        const bool read = code == "RC";
-        const std::string_view args = rest.substr(1);
-        switch (rest[0]) {
-        case 'S':
-            return read ? readContactSingle(args, memory) : writeContactSingle(args, memory);
-        case 'P':
-            return read ? readContactPlural(args, memory) : writeContactPlural(args, memory);
-        case 'C':
-            return read ? readContactWords(args, memory) : writeContactWords(args, memory);
-        default:
-            return fail(errc::NotSupported);
-        }
+    if (const Command* command = findCommand(text)) {
+        return command->run(text.substr(command->mnemonic.size()), memory);
     }
-    if (code == "RD") {
-        return readData(rest, memory);
+    // A family without its letter is malformed; with an unknown letter it is unknown.
+    if (text.size() == 2 && isFamily(text)) {
+        return fail(errc::kFormat);
     }
-    if (code == "WD") {
-        return writeData(rest, memory);
-    }
-    if (code == "RT") {
-        return readStatus(rest, memory);
-    }
-    if (code == "RM") {
-        return changeMode(rest, memory);
-    }
-    return fail(errc::NotSupported);
+    return fail(errc::kNotSupported);
+}
+
+// '%', the station and the kind ('$' done, '!' refused) that every reply starts with. Built by
+// appending: GCC 12 at -O2 takes `"%" + std::string` for an overlapping copy (-Wrestrict).
+std::string replyHead(int station, char kind) {
+    std::string head(1, '%');
+    head += stationText(station);
+    head += kind;
+    return head;
 }
 
 std::string seal(std::string head) {
@@ -384,7 +408,9 @@ std::string checkCode(std::string_view text) {
 }
 
 std::string errorReply(int station, int code) {
-    return seal("%" + stationText(station) + "!" + stationText(code));
+    std::string head = replyHead(station, '!');
+    head += stationText(code);
+    return seal(std::move(head));
 }
 
 bool addressedTo(std::string_view frame, int station) {
@@ -400,35 +426,37 @@ std::string respond(std::string_view frame, Memory& memory, const ResponderOptio
         return {};
     }
     if (frame.size() > kMaxFrame || (frame.size() == kMaxFrame && frame.back() != '\r')) {
-        return errorReply(options.station, errc::Format);
+        return errorReply(options.station, errc::kFormat);
     }
     if (!frame.empty() && frame.back() == '\r') {
         frame.remove_suffix(1);
     }
     // '%', station, '#', and the check code at the least.
     if (frame.size() < 6) {
-        return errorReply(options.station, errc::Format);
+        return errorReply(options.station, errc::kFormat);
     }
     const std::string_view body = frame.substr(0, frame.size() - 2);
     const std::string_view check = frame.substr(frame.size() - 2);
     if (check != "**" && check != checkCode(body)) {
-        return errorReply(options.station, errc::Check);
+        return errorReply(options.station, errc::kCheck);
     }
     if (body[3] != '#') {
-        return errorReply(options.station, errc::Format);
+        return errorReply(options.station, errc::kFormat);
     }
     const std::string_view text = body.substr(4);
     Outcome outcome = execute(text, memory);
     if (outcome.error != 0) {
         return errorReply(options.station, outcome.error);
     }
-    std::string reply = seal("%" + stationText(options.station) + "$" +
-                             std::string(text.substr(0, 2)) + outcome.data);
+    std::string head = replyHead(options.station, '$');
+    head += text.substr(0, 2); // the command code, echoed
+    head += outcome.data;
+    std::string reply = seal(std::move(head));
     if (reply.size() > kMaxFrame) {
         // Too many words for one frame; multi-frame replies are not offered.
-        return errorReply(options.station, errc::Parameter);
+        return errorReply(options.station, errc::kParameter);
     }
     return reply;
 }
 
-} // namespace fp0sim
+} // namespace sim

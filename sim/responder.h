@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-namespace fp0sim {
+namespace sim {
 
 namespace errc {
-inline constexpr int Check = 40;        // check code does not match
-inline constexpr int Format = 41;       // layout, length or missing '#'
-inline constexpr int NotSupported = 42; // unknown command or area code
-inline constexpr int Parameter = 60;    // a parameter that cannot be used
-inline constexpr int Data = 61;         // not a digit, start after end, address out of range
+inline constexpr int kCheck = 40;        // check code does not match
+inline constexpr int kFormat = 41;       // layout, length or missing '#'
+inline constexpr int kNotSupported = 42; // unknown command or area code
+inline constexpr int kParameter = 60;    // a parameter that cannot be used
+inline constexpr int kData = 61;         // not a digit, start after end, address out of range
 } // namespace errc
 
 // Longest frame, command or reply, including its CR.
@@ -39,4 +39,4 @@ bool addressedTo(std::string_view frame, int station);
 // CR, or an empty string when the frame gets no answer (another station, or no frame at all).
 std::string respond(std::string_view frame, Memory& memory, const ResponderOptions& options = {});
 
-} // namespace fp0sim
+} // namespace sim

@@ -6,13 +6,16 @@
 #include <QFileInfo>
 #include <QThread>
 
+namespace sim {
+
 namespace {
 // Only for a simulator that does not come up or answer: a loaded machine may be slow.
 constexpr int kStartMs = 10000;
 } // namespace
 
-SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram) {
-    const QString program = givenProgram.isEmpty() ? qEnvironmentVariable("FP0SIM") : givenProgram;
+SimProcess::SimProcess(const Launch& launch) {
+    const QString program =
+        launch.program.isEmpty() ? qEnvironmentVariable("FP0SIM") : launch.program;
     if (program.isEmpty()) {
         error_ = QStringLiteral("FP0SIM is not set");
         return;
@@ -21,10 +24,14 @@ SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram
         error_ = QStringLiteral("no temporary directory: ") + dir_.errorString();
         return;
     }
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setProcessChannelMode(launch.keepStderr ? QProcess::SeparateChannels
+                                                     : QProcess::ForwardedErrorChannel);
+    if (launch.inChild) {
+        process_.setChildProcessModifier(launch.inChild);
+    }
     process_.start(program, QStringList{QStringLiteral("--link"), linkPath(),
                                         QStringLiteral("--control"), controlPath()} +
-                                extraArgs);
+                                launch.extraArgs);
     if (!process_.waitForStarted(kStartMs)) {
         error_ = program + QStringLiteral(": ") + process_.errorString();
         return;
@@ -57,6 +64,15 @@ SimProcess::SimProcess(const QStringList& extraArgs, const QString& givenProgram
 
 SimProcess::~SimProcess() {
     stop();
+}
+
+QByteArray SimProcess::standardError() {
+    // Without an event loop the pipe is only read while waiting on it.
+    process_.setReadChannel(QProcess::StandardError);
+    while (process_.waitForReadyRead(20)) {
+    }
+    process_.setReadChannel(QProcess::StandardOutput);
+    return process_.readAllStandardError();
 }
 
 bool SimProcess::isRunning() const {
@@ -92,7 +108,7 @@ QString SimProcess::command(const QString& line, int timeoutMs) {
     }
 }
 
-QList<TraceEntry> SimProcess::trace() {
+QList<TraceRecord> SimProcess::trace() {
     return parseTrace(command(QStringLiteral("trace")));
 }
 
@@ -135,8 +151,8 @@ int SimProcess::stop() {
     return -1;
 }
 
-QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
-    QList<TraceEntry> entries;
+QList<TraceRecord> SimProcess::parseTrace(const QString& reply) {
+    QList<TraceRecord> entries;
     const QStringList lines = reply.split(QLatin1Char('\n'));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].toUtf8();
@@ -144,7 +160,7 @@ QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
         if (parts.size() < 4) {
             continue;
         }
-        TraceEntry e;
+        TraceRecord e;
         e.firstUs = parts[0].toLongLong();
         e.lastUs = parts[1].toLongLong();
         e.rx = parts[2] == "rx";
@@ -157,5 +173,7 @@ QList<TraceEntry> SimProcess::parseTrace(const QString& reply) {
 }
 
 QByteArray SimProcess::unescape(const QByteArray& text) {
-    return QByteArray::fromStdString(fp0sim::unescapeBytes(text.toStdString()));
+    return QByteArray::fromStdString(unescapeBytes(text.toStdString()));
 }
+
+} // namespace sim

@@ -11,7 +11,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-struct TraceEntry {
+#include <functional>
+
+#include "sim/oldnames.h" // until the code outside sim/ is carried over
+
+namespace sim {
+
+// One line of the trace as a client reads it: sim::TraceEntry in Qt's types.
+struct TraceRecord {
     qint64 firstUs = 0; // CLOCK_MONOTONIC microseconds; rx: the first byte came, tx: went out
     qint64 lastUs = 0;
     bool rx = false;
@@ -20,9 +27,20 @@ struct TraceEntry {
 
 class SimProcess {
 public:
-    // Starts `program` ($FP0SIM if empty) at once; check isRunning() (and errorString()) before
-    // use.
-    explicit SimProcess(const QStringList& extraArgs = {}, const QString& program = {});
+    struct Launch {
+        QStringList extraArgs;
+        QString program; // $FP0SIM if empty
+        // Runs in the child just before fp0sim starts: a umask or a resource limit to try it
+        // under.
+        std::function<void()> inChild;
+        // Keep its stderr for standardError() instead of passing it on to ours.
+        bool keepStderr = false;
+    };
+
+    // Starts fp0sim at once; check isRunning() (and errorString()) before use.
+    explicit SimProcess(const Launch& launch);
+    explicit SimProcess(const QStringList& extraArgs = {}, const QString& program = {})
+        : SimProcess(Launch{extraArgs, program, {}, false}) {}
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -35,11 +53,13 @@ public:
     QString linkPath() const { return dir_.filePath(QStringLiteral("com1")); }
     QString controlPath() const { return dir_.filePath(QStringLiteral("ctl")); }
     QString slavePath() const { return slave_; } // as printed on the first line of stdout
+    // What it has written to stderr so far, with Launch::keepStderr.
+    QByteArray standardError();
 
     // Sends one control line and returns the reply: one line, or for an "ok+" reply every line
     // up to the closing "." (which is left off), joined by '\n'. Empty on timeout.
     QString command(const QString& line, int timeoutMs = 10000);
-    QList<TraceEntry> trace();
+    QList<TraceRecord> trace();
     void clearTrace();
     // Frames received since the last trace clear; -1 on failure.
     qint64 rxCount();
@@ -51,7 +71,7 @@ public:
     // -1 if it had to be killed or was not running.
     int stop();
 
-    static QList<TraceEntry> parseTrace(const QString& reply);
+    static QList<TraceRecord> parseTrace(const QString& reply);
     static QByteArray unescape(const QByteArray& text);
 
 private:
@@ -62,3 +82,5 @@ private:
     QString error_;
     QByteArray pending_;
 };
+
+} // namespace sim

@@ -1,53 +1,31 @@
 #include "sim/simulator.h"
 
+#include "sim/fdio.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-namespace fp0sim {
+namespace sim {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int signal) {
-    g_stop = signal;
+    stopSignal = signal;
 }
 
 constexpr Nanos kDeviceRetry = 1'000'000'000;
 // The line stays up this long after the last bytes before a hang-up, so that the client can
 // read them: closing the master at once would flush them from the slave unread.
 constexpr Nanos kHangupLinger = 50'000'000;
-constexpr std::size_t kMaxControlLine = 64 * 1024;
-
-void note(const std::string& text) {
-    const std::string line = "fp0sim: " + text + "\n";
-    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 timespec toTimespec(Nanos ns) {
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
@@ -56,7 +34,16 @@ timespec toTimespec(Nanos ns) {
 
 Simulator::Simulator(Config config)
     : config_(std::move(config)), state_(config_.model, config_.demo, monotonicNow()),
-      line_(config_.device) {
+      line_(config_.device), control_(config_.control, [this](std::string_view line) {
+          // The line first: what arrived and what fell due while earlier commands ran is taken
+          // in and sent before the next one runs, so however much the control side is asked,
+          // the line keeps its time.
+          if (line_.isOpen()) {
+              readLine();
+          }
+          service(monotonicNow());
+          return executeControl(line, state_, monotonicNow());
+      }) {
     pacing_.enabled = config_.pacing;
     pacing_.scan = static_cast<Nanos>(config_.scanMs) * 1'000'000;
     responder_.station = config_.station;
@@ -96,46 +83,8 @@ bool Simulator::relink(std::string& error) {
     return true;
 }
 
-bool Simulator::openControl(std::string& error) {
-    if (config_.control.empty()) {
-        return true;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (config_.control.size() >= sizeof address.sun_path) {
-        error = config_.control + ": path too long for a socket";
-        return false;
-    }
-    std::memcpy(address.sun_path, config_.control.c_str(), config_.control.size() + 1);
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (lstat(config_.control.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-        ::unlink(config_.control.c_str()); // left over from a run that was killed
-    }
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 8) != 0) {
-        error = config_.control + ": " + std::strerror(errno);
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return false;
-    }
-    return true;
-}
-
 void Simulator::cleanup() {
-    for (auto& c : clients_) {
-        ::close(c.fd);
-    }
-    clients_.clear();
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        listenFd_ = -1;
-        ::unlink(config_.control.c_str());
-    }
+    control_.close();
     if (linked_) {
         ::unlink(config_.link.c_str());
         linked_ = false;
@@ -171,7 +120,7 @@ int Simulator::run() {
 #endif
 
     std::string error;
-    if (!openLine(error) || !openControl(error)) {
+    if (!openLine(error) || !control_.open(error)) {
         note(error);
         cleanup();
         return 1;
@@ -181,17 +130,13 @@ int Simulator::run() {
     }
 
     std::vector<pollfd> fds;
-    while (g_stop == 0) {
+    while (stopSignal == 0) {
         service(monotonicNow());
 
         fds.clear();
         const int lineFd = line_.fd();
         fds.push_back({lineFd, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
-        fds.push_back({stdinOpen_ ? STDIN_FILENO : -1, POLLIN, 0});
-        for (const auto& c : clients_) {
-            fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
-        }
+        control_.watch(fds);
 
         const auto deadline = nextDeadline();
         timespec timeout{};
@@ -206,9 +151,6 @@ int Simulator::run() {
             note(std::string("poll: ") + std::strerror(errno));
             break;
         }
-        if (ready == 0) {
-            continue;
-        }
         if (lineFd >= 0 && (fds[0].revents & POLLIN)) {
             readLine();
         } else if (lineFd >= 0 && fds[0].revents != 0) {
@@ -216,25 +158,7 @@ int Simulator::run() {
             errno = EIO;
             lineLost();
         }
-        if (fds[1].revents & POLLIN) {
-            acceptClient();
-        }
-        if (fds[2].revents != 0) {
-            readStdin();
-        }
-        // Clients are matched by position; ones accepted during this round were not polled.
-        std::vector<Client> kept;
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            const short revents = i + 3 < fds.size() && fds[i + 3].fd == clients_[i].fd
-                                      ? fds[i + 3].revents
-                                      : static_cast<short>(0);
-            if (serviceClient(clients_[i], revents)) {
-                kept.push_back(std::move(clients_[i]));
-            } else {
-                ::close(clients_[i].fd);
-            }
-        }
-        clients_ = std::move(kept);
+        control_.serve(std::span(fds).subspan(1), monotonicNow());
     }
     cleanup();
     return 0;
@@ -250,6 +174,9 @@ Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
 std::optional<Nanos> Simulator::nextDeadline() const {
     std::optional<Nanos> deadline = reopenAt_;
     auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
+    if (const auto control = control_.nextDeadline()) {
+        sooner(*control);
+    }
     if (hangupAt_) {
         sooner(*hangupAt_);
     } else if (active_) {
@@ -425,72 +352,4 @@ void Simulator::readLine() {
     }
 }
 
-void Simulator::acceptClient() {
-    for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        clients_.push_back({fd, {}, {}});
-    }
-}
-
-std::string Simulator::runControl(std::string_view line) {
-    return executeControl(line, state_, monotonicNow());
-}
-
-bool Simulator::serviceClient(Client& client, short revents) {
-    if (revents & (POLLIN | POLLHUP | POLLERR)) {
-        char buffer[4096];
-        const ssize_t n = ::read(client.fd, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            return false;
-        }
-        if (n > 0) {
-            client.in.append(buffer, static_cast<std::size_t>(n));
-        }
-        std::size_t end;
-        while ((end = client.in.find('\n')) != std::string::npos) {
-            client.out += runControl(std::string_view(client.in).substr(0, end));
-            client.in.erase(0, end + 1);
-        }
-        if (client.in.size() > kMaxControlLine) {
-            return false;
-        }
-    }
-    if (!client.out.empty()) {
-        const ssize_t n = ::send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
-        }
-        if (n > 0) {
-            client.out.erase(0, static_cast<std::size_t>(n));
-        }
-    }
-    return true;
-}
-
-void Simulator::readStdin() {
-    char buffer[4096];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
-        return;
-    }
-    if (n <= 0) {
-        // No more control from stdin; the simulator goes on serving the line.
-        stdinOpen_ = false;
-        return;
-    }
-    stdinBuffer_.append(buffer, static_cast<std::size_t>(n));
-    std::size_t end;
-    while ((end = stdinBuffer_.find('\n')) != std::string::npos) {
-        const std::string reply = runControl(std::string_view(stdinBuffer_).substr(0, end));
-        stdinBuffer_.erase(0, end + 1);
-        writeAll(STDOUT_FILENO, reply);
-    }
-    if (stdinBuffer_.size() > kMaxControlLine) {
-        stdinBuffer_.clear();
-    }
-}
-
-} // namespace fp0sim
+} // namespace sim

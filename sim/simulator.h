@@ -1,9 +1,10 @@
 #pragma once
 
-// The running simulator: one thread, one poll loop over the line, the control socket, its
-// clients and stdin. It sleeps until a byte arrives or a reply character is due.
+// The running simulator: one thread, one poll loop over the line and the control channel. It
+// paces and sends the replies, and sleeps until a byte arrives or a reply character is due.
 
 #include "sim/control.h"
+#include "sim/controlserver.h"
 #include "sim/line.h"
 #include "sim/memory.h"
 #include "sim/responder.h"
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 struct Config {
     std::string link;    // symlink kept pointing at the line's path
@@ -39,11 +40,6 @@ public:
     int run();
 
 private:
-    struct Client {
-        int fd;
-        std::string in;
-        std::string out;
-    };
     struct Active {
         Transmission tx;
         Nanos start;
@@ -54,7 +50,6 @@ private:
 
     bool openLine(std::string& error);
     bool relink(std::string& error);
-    bool openControl(std::string& error);
     void cleanup();
 
     void service(Nanos now);
@@ -67,10 +62,6 @@ private:
 
     void readLine();
     void lineLost();
-    void acceptClient();
-    bool serviceClient(Client& client, short revents);
-    void readStdin();
-    std::string runControl(std::string_view line);
 
     Config config_;
     Pacing pacing_;
@@ -84,12 +75,8 @@ private:
     std::optional<Nanos> reopenAt_;
     std::optional<Nanos> hangupAt_;
     std::uint32_t seed_ = 1;
-
-    int listenFd_ = -1;
-    std::vector<Client> clients_;
-    bool stdinOpen_ = true;
-    std::string stdinBuffer_;
+    ControlServer control_;
     bool linked_ = false;
 };
 
-} // namespace fp0sim
+} // namespace sim

@@ -1,6 +1,6 @@
 #include "sim/trace.h"
 
-namespace fp0sim {
+namespace sim {
 
 std::string escapeBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -70,4 +70,4 @@ void Trace::clear() {
     tx_ = 0;
 }
 
-} // namespace fp0sim
+} // namespace sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace fp0sim {
+namespace sim {
 
 struct TraceEntry {
     std::int64_t firstUs; // rx: arrival of the first byte; tx: write of the first byte
@@ -44,4 +44,4 @@ private:
     std::int64_t tx_ = 0;
 };
 
-} // namespace fp0sim
+} // namespace sim

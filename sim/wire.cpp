@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-namespace fp0sim {
+namespace sim {
 
 Nanos monotonicNow() {
     timespec ts{};
@@ -97,4 +97,4 @@ Transmission shape(std::string reply, const ArmedFault& fault, std::uint32_t see
     return t;
 }
 
-} // namespace fp0sim
+} // namespace sim

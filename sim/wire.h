@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fp0sim {
+namespace sim {
 
 using Nanos = std::int64_t;
 
@@ -72,4 +72,4 @@ struct Transmission {
 // garbage from frame to frame.
 Transmission shape(std::string reply, const ArmedFault& fault, std::uint32_t seed);
 
-} // namespace fp0sim
+} // namespace sim

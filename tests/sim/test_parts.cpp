@@ -9,9 +9,9 @@
 
 #include <QTest>
 
-using namespace fp0sim;
+using namespace sim;
 
-Q_DECLARE_METATYPE(fp0sim::Fault)
+Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
@@ -128,7 +128,7 @@ void TestParts::replyFloor() {
     QFETCH(qint64, floorUs);
     const RxFrame frame{"%01#RT01\r", firstUs * 1000, lastUs * 1000};
     const Pacing pacing{paced, scanMs * kMs};
-    QCOMPARE(fp0sim::replyFloor(frame, pacing) / 1000, floorUs);
+    QCOMPARE(sim::replyFloor(frame, pacing) / 1000, floorUs);
 }
 
 void TestParts::charTimesDoNotDrift() {
@@ -164,7 +164,7 @@ void TestParts::shape() {
     QFETCH(qint64, delayMs);
     QFETCH(qint64, gapMs);
     QFETCH(bool, hangup);
-    const Transmission t = fp0sim::shape(kReply, ArmedFault{fault, parameter, 1}, 7);
+    const Transmission t = sim::shape(kReply, ArmedFault{fault, parameter, 1}, 7);
     QCOMPARE(QByteArray::fromStdString(t.bytes), bytes);
     QCOMPARE(t.delay, delayMs * kMs);
     QCOMPARE(t.gap, gapMs * kMs);
@@ -173,13 +173,13 @@ void TestParts::shape() {
 
 void TestParts::garbageIsNoFrame() {
     for (std::uint32_t seed = 0; seed < 200; ++seed) {
-        const std::string g = fp0sim::shape(kReply, {Fault::Garbage, 0, 1}, seed).bytes;
+        const std::string g = sim::shape(kReply, {Fault::Garbage, 0, 1}, seed).bytes;
         QCOMPARE(g.size(), kReply.size());
         QVERIFY(g.find('%') == std::string::npos);
         QVERIFY(g.find('\r') == std::string::npos);
     }
-    QVERIFY(fp0sim::shape(kReply, {Fault::Garbage, 0, 1}, 1).bytes !=
-            fp0sim::shape(kReply, {Fault::Garbage, 0, 1}, 2).bytes);
+    QVERIFY(sim::shape(kReply, {Fault::Garbage, 0, 1}, 1).bytes !=
+            sim::shape(kReply, {Fault::Garbage, 0, 1}, 2).bytes);
 }
 
 void TestParts::armedFaultCountsDown() {

@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-using namespace fp0sim;
+using namespace sim;
 
 namespace {
 
@@ -25,11 +25,11 @@ Memory filledMemory(Model model = Model::C16) {
     return m;
 }
 
-const QByteArray e40 = "%01!4001\r";
-const QByteArray e41 = "%01!4100\r";
-const QByteArray e42 = "%01!4203\r";
-const QByteArray e60 = "%01!6003\r";
-const QByteArray e61 = "%01!6102\r";
+const QByteArray kError40 = "%01!4001\r";
+const QByteArray kError41 = "%01!4100\r";
+const QByteArray kError42 = "%01!4203\r";
+const QByteArray kError60 = "%01!6003\r";
+const QByteArray kError61 = "%01!6102\r";
 
 QByteArray respondTo(const QByteArray& frame, Memory& memory, int station = 1) {
     return QByteArray::fromStdString(
@@ -67,7 +67,7 @@ void TestResponder::checkCode_data() {
 void TestResponder::checkCode() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, code);
-    QCOMPARE(QByteArray::fromStdString(fp0sim::checkCode(text.toStdString())), code);
+    QCOMPARE(QByteArray::fromStdString(sim::checkCode(text.toStdString())), code);
 }
 
 void TestResponder::reply_data() {
@@ -125,67 +125,67 @@ void TestResponder::reply_data() {
     row("another station, too long", "%02#" + QByteArray(200, 'A') + "**\r", "");
 
     // 40: check code.
-    row("wrong check code", "%01#RT00\r", e40);
-    row("check code in lower case", "%01#RCCY000000000c\r", e40);
-    row("no check code", "%01#RT\r", e40);
+    row("wrong check code", "%01#RT00\r", kError40);
+    row("check code in lower case", "%01#RCCY000000000c\r", kError40);
+    row("no check code", "%01#RT\r", kError40);
 
     // 41: format.
-    row("no #", "%01$RT06\r", e41);
-    row("no command", "%01#**\r", e41);
-    row("frame too short", "%01\r", e41);
-    row("RCS address short", "%01#RCSX000**\r", e41);
-    row("RCS address long", "%01#RCSX00000**\r", e41);
-    row("RC without kind", "%01#RC**\r", e41);
-    row("RCP fewer items than n", "%01#RCP2X0000**\r", e41);
-    row("RCC end missing", "%01#RCCX0000**\r", e41);
-    row("RD short", "%01#RDD00000**\r", e41);
-    row("RD without area", "%01#RD**\r", e41);
-    row("WD data short", "%01#WDD0000000001E803**\r", e41);
-    row("WD data long", "%01#WDD0000000000E80300**\r", e41);
-    row("WCC data short", "%01#WCCY00000001E803**\r", e41);
-    row("WCS value missing", "%01#WCSY0000**\r", e41);
-    row("WCP item short", "%01#WCP1Y0000**\r", e41);
-    row("RT with data", "%01#RTX**\r", e41);
-    row("RM without mode", "%01#RM**\r", e41);
+    row("no #", "%01$RT06\r", kError41);
+    row("no command", "%01#**\r", kError41);
+    row("frame too short", "%01\r", kError41);
+    row("RCS address short", "%01#RCSX000**\r", kError41);
+    row("RCS address long", "%01#RCSX00000**\r", kError41);
+    row("RC without kind", "%01#RC**\r", kError41);
+    row("RCP fewer items than n", "%01#RCP2X0000**\r", kError41);
+    row("RCC end missing", "%01#RCCX0000**\r", kError41);
+    row("RD short", "%01#RDD00000**\r", kError41);
+    row("RD without area", "%01#RD**\r", kError41);
+    row("WD data short", "%01#WDD0000000001E803**\r", kError41);
+    row("WD data long", "%01#WDD0000000000E80300**\r", kError41);
+    row("WCC data short", "%01#WCCY00000001E803**\r", kError41);
+    row("WCS value missing", "%01#WCSY0000**\r", kError41);
+    row("WCP item short", "%01#WCP1Y0000**\r", kError41);
+    row("RT with data", "%01#RTX**\r", kError41);
+    row("RM without mode", "%01#RM**\r", kError41);
 
     // 42: not supported.
-    row("unknown command", "%01#XX**\r", e42);
-    row("command in lower case", "%01#rt**\r", e42);
-    row("unknown contact command", "%01#RCX**\r", e42);
-    row("contact area T", "%01#RCST0000**\r", e42);
-    row("contact area lower case", "%01#RCSx0000**\r", e42);
-    row("RCP item with area L", "%01#RCP2X0000L0000**\r", e42);
-    row("RCC area C", "%01#RCCC00000000**\r", e42);
-    row("data area F", "%01#RDF0000000000**\r", e42);
-    row("data area lower case", "%01#RDd0000000000**\r", e42);
-    row("WD data area L", "%01#WDL0000000000E803**\r", e42);
+    row("unknown command", "%01#XX**\r", kError42);
+    row("command in lower case", "%01#rt**\r", kError42);
+    row("unknown contact command", "%01#RCX**\r", kError42);
+    row("contact area T", "%01#RCST0000**\r", kError42);
+    row("contact area lower case", "%01#RCSx0000**\r", kError42);
+    row("RCP item with area L", "%01#RCP2X0000L0000**\r", kError42);
+    row("RCC area C", "%01#RCCC00000000**\r", kError42);
+    row("data area F", "%01#RDF0000000000**\r", kError42);
+    row("data area lower case", "%01#RDd0000000000**\r", kError42);
+    row("WD data area L", "%01#WDL0000000000E803**\r", kError42);
 
     // 60: parameter.
-    row("RCP no contacts", "%01#RCP0**\r", e60);
-    row("RCP nine contacts", "%01#RCP9**\r", e60);
-    row("WCP no contacts", "%01#WCP0**\r", e60);
-    row("RM unknown mode", "%01#RMX**\r", e60);
-    row("RD 28 words do not fit one reply", "%01#RDD0000000027**\r", e60);
-    row("RCC 28 words do not fit one reply", "%01#RCCR00000027**\r", e60);
+    row("RCP no contacts", "%01#RCP0**\r", kError60);
+    row("RCP nine contacts", "%01#RCP9**\r", kError60);
+    row("WCP no contacts", "%01#WCP0**\r", kError60);
+    row("RM unknown mode", "%01#RMX**\r", kError60);
+    row("RD 28 words do not fit one reply", "%01#RDD0000000027**\r", kError60);
+    row("RCC 28 words do not fit one reply", "%01#RCCR00000027**\r", kError60);
 
     // 61: data.
-    row("bit in lower case hex", "%01#RCSX000a**\r", e61);
-    row("word not decimal", "%01#RCSX0A00**\r", e61);
-    row("X word 13 beyond WX12", "%01#RCSX0130**\r", e61);
-    row("R word 63 beyond WR62", "%01#RCSR0630**\r", e61);
-    row("RCP second item out of range", "%01#RCP2X0000Y0130**\r", e61);
-    row("RCC start after end", "%01#RCCX00010000**\r", e61);
-    row("RCC end beyond WY12", "%01#RCCY00000013**\r", e61);
-    row("RD start after end", "%01#RDD0000500004**\r", e61);
-    row("RD beyond DT1659 of C16", "%01#RDD0166001660**\r", e61);
-    row("RD range runs past the end", "%01#RDD0165801660**\r", e61);
-    row("RD beyond DT6143 of C32", "%01#RDD0614406144**\r", e61, "C32");
-    row("RD address not decimal", "%01#RDD000A000000**\r", e61);
-    row("WD data in lower case", "%01#WDD0000000000e803**\r", e61);
-    row("WD data not hex", "%01#WDD0000000000G803**\r", e61);
-    row("WCS value 2", "%01#WCSY00002**\r", e61);
-    row("WCC data in lower case", "%01#WCCY00000000abcd**\r", e61);
-    row("WCP value 2", "%01#WCP1Y00002**\r", e61);
+    row("bit in lower case hex", "%01#RCSX000a**\r", kError61);
+    row("word not decimal", "%01#RCSX0A00**\r", kError61);
+    row("X word 13 beyond WX12", "%01#RCSX0130**\r", kError61);
+    row("R word 63 beyond WR62", "%01#RCSR0630**\r", kError61);
+    row("RCP second item out of range", "%01#RCP2X0000Y0130**\r", kError61);
+    row("RCC start after end", "%01#RCCX00010000**\r", kError61);
+    row("RCC end beyond WY12", "%01#RCCY00000013**\r", kError61);
+    row("RD start after end", "%01#RDD0000500004**\r", kError61);
+    row("RD beyond DT1659 of C16", "%01#RDD0166001660**\r", kError61);
+    row("RD range runs past the end", "%01#RDD0165801660**\r", kError61);
+    row("RD beyond DT6143 of C32", "%01#RDD0614406144**\r", kError61, "C32");
+    row("RD address not decimal", "%01#RDD000A000000**\r", kError61);
+    row("WD data in lower case", "%01#WDD0000000000e803**\r", kError61);
+    row("WD data not hex", "%01#WDD0000000000G803**\r", kError61);
+    row("WCS value 2", "%01#WCSY00002**\r", kError61);
+    row("WCC data in lower case", "%01#WCCY00000000abcd**\r", kError61);
+    row("WCP value 2", "%01#WCP1Y00002**\r", kError61);
 }
 
 void TestResponder::reply() {
@@ -205,7 +205,7 @@ void TestResponder::reply() {
     // point of those rows is the data, not the arithmetic.
     if (expected.endsWith("**\r")) {
         const QByteArray body = expected.left(expected.size() - 3);
-        expected = body + QByteArray::fromStdString(fp0sim::checkCode(body.toStdString())) + '\r';
+        expected = body + QByteArray::fromStdString(sim::checkCode(body.toStdString())) + '\r';
     }
     QCOMPARE(respondTo(frame, memory, station), expected);
 }
@@ -217,9 +217,9 @@ void TestResponder::frameLengthLimit() {
     const QByteArray at118 = head + QByteArray(118 - head.size() - 3, 'A') + "**\r";
     const QByteArray at119 = head + QByteArray(119 - head.size() - 3, 'A') + "**\r";
     QCOMPARE(at118.size(), 118);
-    QCOMPARE(respondTo(at118, memory), e42);
-    QCOMPARE(respondTo(at119, memory), e41);
-    QCOMPARE(respondTo(head + QByteArray(2000, 'A') + "**\r", memory), e41);
+    QCOMPARE(respondTo(at118, memory), kError42);
+    QCOMPARE(respondTo(at119, memory), kError41);
+    QCOMPARE(respondTo(head + QByteArray(2000, 'A') + "**\r", memory), kError41);
 }
 
 void TestResponder::writes_data() {
@@ -257,7 +257,7 @@ void TestResponder::writes() {
     QByteArray expected = reply;
     if (expected.endsWith("**\r")) {
         const QByteArray body = expected.left(expected.size() - 3);
-        expected = body + QByteArray::fromStdString(fp0sim::checkCode(body.toStdString())) + '\r';
+        expected = body + QByteArray::fromStdString(sim::checkCode(body.toStdString())) + '\r';
     }
     QCOMPARE(respondTo(read, memory), expected);
 }
@@ -265,11 +265,11 @@ void TestResponder::writes() {
 void TestResponder::failedWriteChangesNothing_data() {
     QTest::addColumn<QByteArray>("write");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("WCP, second item bad") << QByteArray("%01#WCP2Y00011Y01301**\r") << e61;
+    QTest::newRow("WCP, second item bad") << QByteArray("%01#WCP2Y00011Y01301**\r") << kError61;
     QTest::newRow("WCC, bad digit in the second word")
-        << QByteArray("%01#WCCY00000001FFFFFFFG**\r") << e61;
-    QTest::newRow("WD, bad check code") << QByteArray("%01#WDD0000000000FFFF00\r") << e40;
-    QTest::newRow("WD, short data") << QByteArray("%01#WDD0000000001FFFF**\r") << e41;
+        << QByteArray("%01#WCCY00000001FFFFFFFG**\r") << kError61;
+    QTest::newRow("WD, bad check code") << QByteArray("%01#WDD0000000000FFFF00\r") << kError40;
+    QTest::newRow("WD, short data") << QByteArray("%01#WDD0000000001FFFF**\r") << kError41;
 }
 
 void TestResponder::failedWriteChangesNothing() {

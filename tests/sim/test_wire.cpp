@@ -2,11 +2,11 @@
 // client meets it, hang-up and reopen, signals, stdin, --device and --demo.
 
 #include "sim/faults.h"
+#include "sim/simprocess.h"
 #include "support/monotonic.h"
 #include "support/procstat.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
-#include "sim/simprocess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +18,9 @@
 #include <csignal>
 #include <unistd.h>
 
-using fp0sim::Fault;
+using sim::Fault;
 
-Q_DECLARE_METATYPE(fp0sim::Fault)
+Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
@@ -33,9 +33,9 @@ double us(qint64 microseconds) {
 }
 
 QString faultCommand(Fault fault, int parameter) {
-    QString text = QStringLiteral("fault ") + QString::fromLatin1(fp0sim::faultName(fault).data(),
-                                                                  fp0sim::faultName(fault).size());
-    if (fp0sim::faultTakesParameter(fault)) {
+    QString text = QStringLiteral("fault ") +
+                   QString::fromLatin1(sim::faultName(fault).data(), sim::faultName(fault).size());
+    if (sim::faultTakesParameter(fault)) {
         text += QLatin1Char(' ') + QString::number(parameter);
     }
     return text;
@@ -92,7 +92,7 @@ void TestWire::commandLine() {
 }
 
 void TestWire::startsServesAndStops() {
-    SimProcess sim({QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QCOMPARE(QFileInfo(sim.linkPath()).symLinkTarget(), sim.slavePath());
     QCOMPARE(sim.command(QStringLiteral("get pty")), QStringLiteral("ok ") + sim.slavePath());
@@ -111,7 +111,7 @@ void TestWire::startsServesAndStops() {
 }
 
 void TestWire::sigintRemovesTheLink() {
-    SimProcess sim;
+    sim::SimProcess sim;
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QCOMPARE(::kill(pid_t(sim.processId()), SIGINT), 0);
     for (int i = 0; i < 300 && QFileInfo(sim.linkPath()).isSymLink(); ++i) {
@@ -137,7 +137,7 @@ void TestWire::pacing() {
     QFETCH(int, scanMs);
     QFETCH(QByteArray, frame);
     QFETCH(int, replyLength);
-    SimProcess sim({QStringLiteral("--scan-ms"), QString::number(scanMs)});
+    sim::SimProcess sim({QStringLiteral("--scan-ms"), QString::number(scanMs)});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     QVERIFY(client.isOpen());
@@ -148,8 +148,8 @@ void TestWire::pacing() {
 
     const auto trace = sim.trace();
     QCOMPARE(trace.size(), 2);
-    const TraceEntry& rx = trace[0];
-    const TraceEntry& tx = trace[1];
+    const sim::TraceRecord& rx = trace[0];
+    const sim::TraceRecord& tx = trace[1];
     QVERIFY(rx.rx && !tx.rx);
     QCOMPARE(rx.text, frame);
     QCOMPARE(tx.text, reply.bytes);
@@ -178,7 +178,7 @@ void TestWire::pacing() {
 }
 
 void TestWire::backToBackFramesDoNotOverlap() {
-    SimProcess sim;
+    sim::SimProcess sim;
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     client.write(kStatus + "%01#RMP48\r");
@@ -194,7 +194,7 @@ void TestWire::backToBackFramesDoNotOverlap() {
 }
 
 void TestWire::unpacedIsOneWrite() {
-    SimProcess sim({QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     const qint64 sent = client.write(kStatus);
@@ -210,7 +210,7 @@ void TestWire::unpacedIsOneWrite() {
 void TestWire::faults_data() {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("parameter");
-    for (const auto& info : fp0sim::kFaults) {
+    for (const auto& info : sim::kFaults) {
         if (info.fault == Fault::Hangup) {
             continue; // has its own test
         }
@@ -226,7 +226,7 @@ void TestWire::faults() {
     QFETCH(Fault, fault);
     QFETCH(int, parameter);
     // Unpaced, so that what is seen is the fault alone.
-    SimProcess sim({QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     QCOMPARE(sim.command(faultCommand(fault, parameter)), QStringLiteral("ok"));
@@ -293,7 +293,7 @@ void TestWire::faults() {
 }
 
 void TestWire::faultCountsOnlyFramesForUs() {
-    SimProcess sim({QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     QCOMPARE(sim.command(QStringLiteral("fault error 60 2")), QStringLiteral("ok"));
@@ -322,7 +322,7 @@ void TestWire::refusedRequestsAreNotExecuted_data() {
 void TestWire::refusedRequestsAreNotExecuted() {
     QFETCH(QString, fault);
     QFETCH(QString, y0);
-    SimProcess sim({QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     QCOMPARE(sim.command(fault), QStringLiteral("ok"));
@@ -333,7 +333,7 @@ void TestWire::refusedRequestsAreNotExecuted() {
 }
 
 void TestWire::hangupRepointsTheLink() {
-    SimProcess sim({QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     const QString before = QFileInfo(sim.linkPath()).symLinkTarget();
     SerialEnd client(sim.linkPath());
@@ -358,7 +358,7 @@ void TestWire::hangupRepointsTheLink() {
 }
 
 void TestWire::reopenKeepsServingAndIdles() {
-    SimProcess sim({QStringLiteral("--demo")});
+    sim::SimProcess sim({QStringLiteral("--demo")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     for (int round = 0; round < 3; ++round) {
         SerialEnd client(sim.linkPath());
@@ -412,7 +412,8 @@ void TestWire::servesADevice() {
     // A pty slave stands in for a serial device; the test plays the far end on the master.
     PtyPair cable;
     QVERIFY(cable.isOpen());
-    SimProcess sim({QStringLiteral("--device"), cable.slavePath(), QStringLiteral("--no-pacing")});
+    sim::SimProcess sim(
+        {QStringLiteral("--device"), cable.slavePath(), QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QCOMPARE(sim.slavePath(), cable.slavePath());
     QVERIFY(cable.write(kStatus));
@@ -420,7 +421,7 @@ void TestWire::servesADevice() {
 }
 
 void TestWire::demoLives() {
-    SimProcess sim({QStringLiteral("--demo"), QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--demo"), QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     const QString x0 = sim.command(QStringLiteral("get WX0"));
     QThread::msleep(1100);

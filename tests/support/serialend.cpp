@@ -10,7 +10,7 @@
 
 SerialEnd::SerialEnd(const QString& path) {
     std::string error;
-    fd_ = fp0sim::OpenClientEnd(path.toLocal8Bit().toStdString(), error);
+    fd_ = sim::openClientEnd(path.toLocal8Bit().toStdString(), error);
     if (fd_ < 0) {
         error_ = QString::fromStdString(error);
     }

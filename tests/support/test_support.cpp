@@ -1,8 +1,8 @@
 // The helpers other tests stand on: the trace parser, and a pty pair with a client at the end.
 
+#include "sim/simprocess.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
-#include "sim/simprocess.h"
 
 #include <QTest>
 
@@ -28,13 +28,13 @@ void TestSupport::unescape_data() {
 void TestSupport::unescape() {
     QFETCH(QByteArray, escaped);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(SimProcess::unescape(escaped), bytes);
+    QCOMPARE(sim::SimProcess::unescape(escaped), bytes);
 }
 
 void TestSupport::parseTrace() {
-    const auto entries = SimProcess::parseTrace(QStringLiteral("ok+ 2\n"
-                                                               "10 20 rx %01#RT01\\r\n"
-                                                               "30 40 tx a b\\x01"));
+    const auto entries = sim::SimProcess::parseTrace(QStringLiteral("ok+ 2\n"
+                                                                    "10 20 rx %01#RT01\\r\n"
+                                                                    "30 40 tx a b\\x01"));
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].firstUs, 10);
     QCOMPARE(entries[0].lastUs, 20);
