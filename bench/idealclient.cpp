@@ -20,7 +20,7 @@ bool IdealClient::start(const QString& path) {
         frames_.push_back(protocol::toWire(protocol::frame(poll.text)));
     }
     std::string error;
-    fd_ = fp0sim::OpenClientEnd(path.toLocal8Bit().toStdString(), error);
+    fd_ = sim::openClientEnd(path.toLocal8Bit().toStdString(), error);
     if (fd_ < 0) {
         error_ = QString::fromStdString(error);
         return false;

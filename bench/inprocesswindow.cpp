@@ -35,7 +35,7 @@ void waitMs(int ms) {
 
 } // namespace
 
-WindowRecord clickInWindow(SimProcess& sim, int clicks) {
+WindowRecord clickInWindow(sim::SimProcess& sim, int clicks) {
     WindowRecord r;
     std::vector<qint64> ticksUs;
     auto device = std::make_unique<StampDevice>();

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+namespace sim {
 class SimProcess;
+}
 
 namespace bench {
 
@@ -26,6 +28,6 @@ struct WindowRecord {
 
 // Lets the window poll `sim` for a moment, then clicks RUN and PROG in turn `clicks` times at
 // random pauses. The record, like `sim`'s trace (cleared then), starts after that first moment.
-WindowRecord clickInWindow(SimProcess& sim, int clicks);
+WindowRecord clickInWindow(sim::SimProcess& simulator, int clicks);
 
 } // namespace bench

@@ -103,15 +103,15 @@ LaunchFigures measureLaunch(const Options& o) {
     LaunchFigures f;
     for (int i = 0; i < o.launches; ++i) {
         // A fresh simulator and pty each time, as an operator's first start would find them.
-        SimProcess sim({}, o.sim);
+        sim::SimProcess sim({}, o.sim);
         requireRunning(sim);
         PanelProcess panel(o.panel, sim.linkPath());
         if (!waitForFrames(sim, 1, 5000)) {
             fail(QStringLiteral("fp0panel sent no frame within 5 s of its start: ") +
                  panel.output());
         }
-        const QList<TraceEntry> trace = sim.trace();
-        for (const TraceEntry& w : trace) {
+        const QList<sim::TraceRecord> trace = sim.trace();
+        for (const sim::TraceRecord& w : trace) {
             if (w.rx) {
                 f.ms.push_back(double(w.firstUs - panel.startedUs) / 1000.0);
                 break;
@@ -122,8 +122,8 @@ LaunchFigures measureLaunch(const Options& o) {
 }
 
 SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds) {
-    SimProcess simOurs(simArgs, o.sim);
-    SimProcess simIdeal(simArgs, o.sim);
+    sim::SimProcess simOurs(simArgs, o.sim);
+    sim::SimProcess simIdeal(simArgs, o.sim);
     requireRunning(simOurs);
     requireRunning(simIdeal);
     PanelProcess panel(o.panel, simOurs.linkPath());
@@ -169,7 +169,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
 }
 
 ClickFigures measureClicks(const Options& o) {
-    SimProcess sim({}, o.sim);
+    sim::SimProcess sim({}, o.sim);
     requireRunning(sim);
     const WindowRecord window = clickInWindow(sim, o.clicks);
     const auto exchanges = exchangesIn(sim.trace());

@@ -53,13 +53,13 @@ void PanelProcess::removeLock() {
     }
 }
 
-void requireRunning(const SimProcess& sim) {
+void requireRunning(const sim::SimProcess& sim) {
     if (!sim.isRunning()) {
         fail(sim.errorString());
     }
 }
 
-bool waitForFrames(SimProcess& sim, qint64 frames, int timeoutMs) {
+bool waitForFrames(sim::SimProcess& sim, qint64 frames, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace sim {
 class SimProcess;
+}
 
 namespace bench {
 
@@ -44,10 +46,10 @@ private:
 };
 
 // Fails with the simulator's own error if it did not start.
-void requireRunning(const SimProcess& sim);
+void requireRunning(const sim::SimProcess& simulator);
 
 // Whether the simulator has received `frames` frames since its trace was cleared, within
 // `timeoutMs`.
-bool waitForFrames(SimProcess& sim, qint64 frames, int timeoutMs);
+bool waitForFrames(sim::SimProcess& simulator, qint64 frames, int timeoutMs);
 
 } // namespace bench

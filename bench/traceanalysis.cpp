@@ -2,9 +2,9 @@
 
 namespace bench {
 
-std::vector<Exchange> exchangesIn(const QList<TraceEntry>& trace) {
+std::vector<Exchange> exchangesIn(const QList<sim::TraceRecord>& trace) {
     std::vector<Exchange> out;
-    for (const TraceEntry& f : trace) {
+    for (const sim::TraceRecord& f : trace) {
         if (f.rx) {
             out.push_back({f, false, {}});
         } else if (!out.empty() && !out.back().answered) {

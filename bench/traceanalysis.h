@@ -12,13 +12,13 @@ namespace bench {
 inline constexpr double kCharMs = 11.0 * 1000.0 / 9600.0;
 
 struct Exchange {
-    TraceEntry request;
+    sim::TraceRecord request;
     bool answered = false;
-    TraceEntry reply;
+    sim::TraceRecord reply;
 };
 
 // Each frame received, with the reply sent after it (if one was, before the next frame came).
-std::vector<Exchange> exchangesIn(const QList<TraceEntry>& trace);
+std::vector<Exchange> exchangesIn(const QList<sim::TraceRecord>& trace);
 
 struct CycleFigures {
     std::vector<double> periodMs; // from one first poll's first character to the next one's

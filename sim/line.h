@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "sim/oldnames.h" // until the code outside sim/ is carried over
-
 namespace sim {
 
 // The far end of a line, as a client opens it: raw at 9600, non-blocking, with what was written

@@ -13,8 +13,6 @@
 
 #include <functional>
 
-#include "sim/oldnames.h" // until the code outside sim/ is carried over
-
 namespace sim {
 
 // One line of the trace as a client reads it: sim::TraceEntry in Qt's types.

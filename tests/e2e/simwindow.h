@@ -9,7 +9,7 @@
 #include <QTest>
 
 template <typename Messages = RecordingMessages> struct SimWindowT {
-    SimProcess sim;
+    sim::SimProcess sim;
     Messages messages;
     PanelWindow window;
 
@@ -31,7 +31,7 @@ template <typename Messages = RecordingMessages> struct SimWindowT {
     // The command frames the simulator received, without their check codes.
     QStringList received() {
         QStringList frames;
-        for (const TraceEntry& e : sim.trace()) {
+        for (const sim::TraceRecord& e : sim.trace()) {
             if (e.rx) {
                 frames << QString::fromLatin1(e.text.chopped(e.text.endsWith('\r') ? 3 : 0));
             }

@@ -106,7 +106,7 @@ void WatchedWindow::showReply(const protocol::Request& request, const QString& r
 FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
     clock_.start();
     for (int i = 0; i < simulators; ++i) {
-        sims_.push_back(std::make_unique<SimProcess>(simArgs));
+        sims_.push_back(std::make_unique<sim::SimProcess>(simArgs));
     }
     images_.resize(sims_.size());
     previous_.resize(sims_.size());
@@ -287,9 +287,9 @@ void FaultRig::place(Command command) {
 }
 
 void FaultRig::collect(int i) {
-    const QList<TraceEntry> trace = sim(i).trace();
+    const QList<sim::TraceRecord> trace = sim(i).trace();
     sim(i).command(QStringLiteral("trace clear"));
-    for (const TraceEntry& e : trace) {
+    for (const sim::TraceRecord& e : trace) {
         if (!e.rx) {
             continue;
         }

@@ -65,7 +65,7 @@ public:
     ~FaultRig() override;
 
     bool ready(QString* why) const;
-    SimProcess& sim(int i = 0) { return *sims_[static_cast<size_t>(i)]; }
+    sim::SimProcess& sim(int i = 0) { return *sims_[static_cast<size_t>(i)]; }
     WatchedWindow& window() { return *window_; }
     RecordingMessages messages;
 
@@ -156,7 +156,7 @@ private:
     void misattribution(const QString& why);
     void commandFault(const QString& why);
 
-    std::vector<std::unique_ptr<SimProcess>> sims_;
+    std::vector<std::unique_ptr<sim::SimProcess>> sims_;
     std::vector<PlcImage> images_;
     std::vector<std::optional<PlcImage>> previous_;
     std::vector<bool> imageSet_;

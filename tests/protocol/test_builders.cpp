@@ -47,9 +47,9 @@ void TestBuilders::replyOfTheRealPlc_data() {
 
 void TestBuilders::replyOfTheRealPlc() {
     QFETCH(Command, command);
-    fp0sim::Memory memory;
+    sim::Memory memory;
     const QByteArray frame = protocol::toWire(protocol::frame(command.text));
-    const std::string answer = fp0sim::respond(frame.toStdString(), memory);
+    const std::string answer = sim::respond(frame.toStdString(), memory);
     const QString reply = QString::fromStdString(answer);
     QVERIFY2(reply.size() > 3 && reply[3] == u'$', qPrintable(reply));
     QCOMPARE(reply.size(), command.replyLength);
