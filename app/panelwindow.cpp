@@ -1,5 +1,7 @@
 #include "app/panelwindow.h"
 
+#include "protocol/reply.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,14 +61,13 @@ void PanelWindow::openChosenPort() {
     ui.portList->setToolTip(path);
     if (path.isEmpty()) {
         line.close();
-        messages_.information(
-            this,
+        showMessage(
             QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
                 .arg(port));
         return;
     }
     if (!line.open(path, *serial::parseLineSettings(kLineSettings))) {
-        messages_.information(this, line.errorText());
+        showMessage(line.errorText());
         return;
     }
     scheduler.setPortOpen(true);
@@ -116,9 +117,30 @@ void PanelWindow::writeRegister() {
                                   ui.bits16Option->isChecked(), ui.decimalOption->isChecked()));
 }
 
+void PanelWindow::showMessage(const QString& text) {
+    waitingMessages_.append(text);
+    if (showingMessage_) {
+        return; // the loop below shows it once the open box is closed
+    }
+    showingMessage_ = true;
+    while (!waitingMessages_.isEmpty()) {
+        messages_.information(this, waitingMessages_.takeFirst());
+    }
+    showingMessage_ = false;
+}
+
 void PanelWindow::apply(const commands::Outcome& outcome) {
+    if (outcome.request && !scheduler.portOpen()) {
+        // Refused now, not held for later: a command clicked long ago must not go out unseen
+        // when a port comes.
+        showMessage(
+            QStringLiteral(
+                "通讯口 %1 没有打开，命令“%2”没有发出。请在“通讯口：”中选择一个可用的通讯口。")
+                .arg(ui.portList->currentText(), commandName(*outcome.request)));
+        return;
+    }
     if (outcome.refusal) {
-        messages_.information(this, outcome.refusal->message);
+        showMessage(outcome.refusal->message);
         if (outcome.refusal->focus) {
             switch (*outcome.refusal->focus) {
             case commands::Field::RegisterAddress:
@@ -142,7 +164,7 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
 void PanelWindow::showReply(const protocol::Request& request, const QString& reply) {
     switch (request.kind) {
     case protocol::RequestKind::ReadRegister:
-        showReadValue(reply);
+        showReadValue(request, reply);
         break;
     case protocol::RequestKind::QueryContact:
         showContactState(reply);
@@ -155,9 +177,70 @@ void PanelWindow::showReply(const protocol::Request& request, const QString& rep
     }
 }
 
-void PanelWindow::showReadValue(const QString& reply) {
+void PanelWindow::showReadValue(const protocol::Request& request, const QString& reply) {
+    // The width chosen when the reply arrives; a one-register reply is 16 bits whatever is
+    // chosen, since a second register is not in it.
+    const bool sixteenBit =
+        ui.bits16Option->isChecked() ||
+        request.command.replyLength == protocol::readRegisters(0, 0).replyLength;
     ui.registerValue->setText(
-        protocol::readValueText(reply, ui.bits16Option->isChecked(), ui.hexOption->isChecked()));
+        protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
+}
+
+QString PanelWindow::commandName(const protocol::Request& request) {
+    switch (request.kind) {
+    case protocol::RequestKind::ReadRegister:
+        return QStringLiteral("读值 ") + request.subject;
+    case protocol::RequestKind::WriteRegister:
+        return QStringLiteral("寄存器D写入 ") + request.subject;
+    case protocol::RequestKind::QueryContact:
+        return QStringLiteral("查询状态 ") + request.subject;
+    case protocol::RequestKind::SetContact:
+        return QStringLiteral("置位 ") + request.subject;
+    case protocol::RequestKind::ResetContact:
+        return QStringLiteral("复位 ") + request.subject;
+    case protocol::RequestKind::Mode:
+        return request.command == protocol::setMode(true) ? QStringLiteral("PLC运行")
+                                                          : QStringLiteral("PLC停止");
+    }
+    return request.subject;
+}
+
+void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
+                                int errorCode) {
+    const QString name = commandName(request);
+    const QString port = ui.portList->currentText();
+    switch (failure) {
+    case exchange::Failure::Refused: {
+        const QString code = QStringLiteral("%1").arg(errorCode, 2, 10, QChar(u'0'));
+        const QString meaning = protocol::errorMeaning(errorCode);
+        showMessage(
+            meaning.isEmpty()
+                ? QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2").arg(name, code)
+                : QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2（%3）").arg(name, code, meaning));
+        break;
+    }
+    case exchange::Failure::NoReply:
+        showMessage(QStringLiteral("命令“%1”在 %2 秒内没有得到PLC的应答：PLC可能已经执行，也可能"
+                                   "没有执行。请检查通讯线路，查看状态后再试。")
+                        .arg(name)
+                        .arg(scheduler.replyTimeoutMs() / 1000));
+        break;
+    case exchange::Failure::PortLostAfterSend:
+        showMessage(QStringLiteral("通讯口 %1 已断开，命令“%2”没有得到确认：PLC可能已经执行，也可能"
+                                   "没有执行。请检查通讯线路，查看状态后再试。")
+                        .arg(port, name));
+        break;
+    case exchange::Failure::PortLostBeforeSend:
+        showMessage(QStringLiteral("通讯口 %1 已断开，命令“%2”没有发出。请检查通讯线路后再试。")
+                        .arg(port, name));
+        break;
+    case exchange::Failure::NotSent:
+        showMessage(QStringLiteral("命令“%1”没有发出：PLC没有应答前一帧，线路还未恢复正常。请检查"
+                                   "通讯线路后再试。")
+                        .arg(name));
+        break;
+    }
 }
 
 void PanelWindow::showContactState(const QString& reply) {

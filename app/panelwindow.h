@@ -44,9 +44,13 @@ public:
     void setActivityLamp(bool on) override;
     void showPoll(const protocol::PollDisplay& display) override;
     void showReply(const protocol::Request& request, const QString& reply) override;
+    void reportFailure(const protocol::Request& request, exchange::Failure failure,
+                       int errorCode) override;
 
     // The words of the link status.
     static QString linkStatusText(exchange::LinkStatus status);
+    // A request as the operator knows it: the button's caption and what it acts on.
+    static QString commandName(const protocol::Request& request);
 
     Controls ui;
     serial::SerialLine line;
@@ -59,11 +63,15 @@ public:
 private:
     void contactCommand(commands::ContactAction action);
     void apply(const commands::Outcome& outcome);
-    void showReadValue(const QString& reply);
+    void showReadValue(const protocol::Request& request, const QString& reply);
+    // One message box at a time: a text that comes while one is open waits for it to close.
+    void showMessage(const QString& text);
     void showContactState(const QString& reply);
     void setLamps(Lamp* const* lamps, const QList<bool>& on);
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
     PortMap portMap_;
     MessageSeam& messages_;
+    QStringList waitingMessages_;
+    bool showingMessage_ = false;
 };

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <utility>
 
 namespace exchange {
 
@@ -57,6 +58,10 @@ void Scheduler::start() {
 
 void Scheduler::setPortOpen(bool open) {
     portOpen_ = open;
+    // The tick rests while no port is open; with a port again, the next one sends.
+    if (open && outstanding_.what == Outstanding::None && !sendTick_.isActive()) {
+        enableSendTick();
+    }
 }
 
 void Scheduler::setReplyTimeout(int seconds) {
@@ -98,7 +103,13 @@ void Scheduler::placeRequest(const protocol::Request& request) {
 void Scheduler::onSendTick() {
     if (!portOpen_) {
         view_.setLinkStatus(LinkStatus::PortMissing);
+        // Nothing to do every 10 ms until a port opens (setPortOpen wakes the tick again); a
+        // request that would otherwise go out whenever that is, long after the click, goes now.
+        sendTick_.stop();
+        QList<Report> reports;
+        dropUnsent(Failure::PortLostBeforeSend, reports);
         emit ticked();
+        report(reports);
         return;
     }
     view_.setActivityLamp(false);
@@ -116,7 +127,9 @@ void Scheduler::onSendTick() {
     }
     outstanding_.frame = protocol::frame(outstanding_.command.text);
 
-    line_.awaitCharacters(outstanding_.command.replyLength);
+    // An error reply is complete at nine characters, whatever the normal reply's length: the
+    // line hands up the first nine, and the reply scan says how many more a normal reply needs.
+    line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength));
     line_.discardBuffers();
     line_.send(protocol::toWire(outstanding_.frame));
 
@@ -125,16 +138,22 @@ void Scheduler::onSendTick() {
     emit ticked();
 }
 
-void Scheduler::endWaitWithoutReply() {
+void Scheduler::endWaitWithoutReply(Failure failure, QList<Report>& reports) {
     // A request that got no answer is dropped, never sent again later: by then the operator may
     // no longer want it. One placed behind it during the wait is still to be sent.
-    if (outstanding_.what == Outstanding::Request && slotSent_) {
-        requestPending_ = false;
-        slotSent_ = false;
+    if (outstanding_.what == Outstanding::Request) {
+        reports.append({outstanding_.request, failure, 0});
+        if (slotSent_) {
+            requestPending_ = false;
+            slotSent_ = false;
+        }
     }
-    // One held behind this poll is dropped too: the line is still not known to be in step, and
-    // holding it on could send it long after the operator asked.
+    // One held behind this frame is dropped too, and said so: the line is still not known to be
+    // in step, and holding it on could send it long after the operator asked.
     if (held_) {
+        reports.append(
+            {request_, failure == Failure::NoReply ? Failure::NotSent : Failure::PortLostBeforeSend,
+             0});
         requestPending_ = false;
         held_ = false;
     }
@@ -145,63 +164,100 @@ void Scheduler::endWaitWithoutReply() {
     outstanding_ = {};
 }
 
+void Scheduler::dropUnsent(Failure failure, QList<Report>& reports) {
+    if (requestPending_ && !slotSent_) {
+        reports.append({request_, failure, 0});
+        requestPending_ = false;
+        held_ = false;
+    }
+}
+
+void Scheduler::report(const QList<Report>& reports) {
+    // Last, once the exchange is in order again: the window may open a box, under which the
+    // event loop, and so the exchange, goes on.
+    for (const Report& r : reports) {
+        view_.reportFailure(r.request, r.failure, r.errorCode);
+    }
+}
+
 void Scheduler::onReplyTimeout() {
     view_.setLinkStatus(LinkStatus::Failed);
-    endWaitWithoutReply();
+    QList<Report> reports;
+    endWaitWithoutReply(Failure::NoReply, reports);
     pollStep_ = 0;
     enableSendTick();
+    report(reports);
 }
 
 void Scheduler::onCharactersArrived() {
-    const QString received = protocol::fromWire(line_.takeReceived());
     if (outstanding_.what == Outstanding::None) {
-        return; // late or stray characters: they answer nothing
+        line_.takeReceived(); // late or stray characters: they answer nothing
+        return;
     }
     const protocol::Command& awaited = outstanding_.command;
-    const std::optional<protocol::Reply> reply =
-        protocol::acceptReply(received, awaited.replyCode, awaited.replyLength, awaited.replyData);
-    if (!reply) {
-        return; // not the awaited reply: the wait goes on
+    const protocol::ReplyScan scan = protocol::scanReply(line_.received(), awaited);
+    line_.dropReceived(scan.consumed);
+    if (!scan.reply) {
+        // Not the awaited reply, or not all of it yet: the wait goes on.
+        line_.awaitCharacters(static_cast<int>(scan.wanted - scan.consumed));
+        return;
     }
     replyTimer_.stop();
-    view_.setLinkStatus(LinkStatus::Ok);
-    view_.setActivityLamp(true);
+    const protocol::Reply& reply = *scan.reply;
 
     // The reply answers the frame on the line unless a frame that went unanswered could have
-    // sent it; an error reply names no command, so any of the same length could have.
-    const bool errorReply = reply->errorCode.has_value();
+    // sent it: one of the same shape, or any, for an error reply, which names no command.
+    const bool errorReply = reply.errorCode.has_value();
     const bool mayBeLate =
         std::any_of(unanswered_.cbegin(), unanswered_.cend(), [&](const Shape& earlier) {
-            return earlier.length == awaited.replyLength &&
-                   (errorReply || earlier.code == awaited.replyCode);
+            return errorReply ||
+                   (earlier.length == awaited.replyLength && earlier.code == awaited.replyCode);
         });
     if (!mayBeLate) {
         unanswered_.clear();
     }
 
     const Outstanding answered = std::exchange(outstanding_, {});
+    QList<Report> reports;
     if (answered.what == Outstanding::Request) {
+        // The link works, also when the PLC refuses.
+        view_.setLinkStatus(LinkStatus::Ok);
+        view_.setActivityLamp(true);
         if (slotSent_) {
             requestPending_ = false;
             slotSent_ = false;
         }
-        view_.showReply(answered.request, reply->text);
+        if (errorReply) {
+            reports.append({answered.request, Failure::Refused, *reply.errorCode});
+        } else {
+            view_.showReply(answered.request, reply.text);
+        }
+    } else if (errorReply) {
+        // A refused poll leaves the display as it was and starts the cycle again, as a timeout.
+        view_.setLinkStatus(LinkStatus::Failed);
+        pollStep_ = 0;
     } else {
-        view_.showPoll(protocol::decodePoll(pollStep_, reply->text));
+        view_.setLinkStatus(LinkStatus::Ok);
+        view_.setActivityLamp(true);
+        view_.showPoll(protocol::decodePoll(pollStep_, reply.text));
         pollStep_ = pollStep_ >= protocol::kPollSteps - 1 ? 0 : pollStep_ + 1;
     }
     enableSendTick();
+    report(reports);
 }
 
 void Scheduler::onLineLost() {
     portOpen_ = false;
+    QList<Report> reports;
     if (outstanding_.what != Outstanding::None) {
-        endWaitWithoutReply();
+        endWaitWithoutReply(Failure::PortLostAfterSend, reports);
         pollStep_ = 0;
     }
+    dropUnsent(Failure::PortLostBeforeSend, reports);
     replyTimer_.stop();
+    sendTick_.stop(); // until a port opens again
     view_.setLinkStatus(LinkStatus::PortMissing);
-    enableSendTick();
+    report(reports);
 }
 
 } // namespace exchange

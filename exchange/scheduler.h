@@ -22,6 +22,15 @@ enum class LinkStatus {
     PortMissing, // no port is open: nothing is sent
 };
 
+// Why an operator request ended without its effect being confirmed.
+enum class Failure {
+    Refused,            // the PLC answered with an error reply
+    NoReply,            // no reply within the reply timeout: the PLC may or may not have acted
+    PortLostAfterSend,  // the port went away while the reply was awaited
+    PortLostBeforeSend, // the port went away (or was not open) before it could be sent
+    NotSent,            // held behind a frame that went unanswered, so never sent
+};
+
 // What the exchange shows on the window.
 class ExchangeView {
 public:
@@ -31,6 +40,10 @@ public:
     virtual void showPoll(const protocol::PollDisplay& display) = 0;
     // The reply to an operator request.
     virtual void showReply(const protocol::Request& request, const QString& reply) = 0;
+    // An operator request that ended without its effect being confirmed; errorCode is the PLC's
+    // for Refused.
+    virtual void reportFailure(const protocol::Request& request, Failure failure,
+                               int errorCode) = 0;
 };
 
 class Scheduler : public QObject {
@@ -49,7 +62,8 @@ public:
 
     // Start-up: the tick runs, no reply is awaited.
     void start();
-    // The chosen port is open, or not: while it is not, nothing is sent.
+    // The chosen port is open, or not: while it is not, nothing is sent, and the send tick
+    // rests once it has shown that the port is missing.
     void setPortOpen(bool open);
     bool portOpen() const { return portOpen_; }
     // An operator command fills the request slot. A request not yet sent is replaced; one whose
@@ -84,10 +98,20 @@ private:
         int length = 0;
         friend bool operator==(const Shape&, const Shape&) = default;
     };
+    struct Report {
+        protocol::Request request;
+        Failure failure;
+        int errorCode = 0;
+    };
 
     void onCharactersArrived();
     void onLineLost();
-    void endWaitWithoutReply();
+    // Ends the wait in progress without its reply; the requests it leaves unconfirmed are added
+    // to `reports`, as `failure` (for the one on the line) and NotSent (for one held behind it).
+    void endWaitWithoutReply(Failure failure, QList<Report>& reports);
+    // Drops the request in the slot that has not gone out.
+    void dropUnsent(Failure failure, QList<Report>& reports);
+    void report(const QList<Report>& reports);
     // Enables the send tick and wakes the event loop the moment its interval is up. Qt rounds
     // each wait up to a whole millisecond from when the loop goes to sleep, so without this the
     // repaint that follows a reply would be added to the tick instead of overlapping it.

@@ -41,6 +41,13 @@ struct FakeView : ExchangeView {
     void showReply(const protocol::Request& request, const QString& reply) override {
         replies << kindName(request.kind) + u':' + reply;
     }
+    QStringList failures; // "kind:failure:code" of every request reported as not confirmed
+    void reportFailure(const protocol::Request& request, Failure failure, int code) override {
+        failures << QStringLiteral("%1:%2:%3")
+                        .arg(kindName(request.kind))
+                        .arg(static_cast<int>(failure))
+                        .arg(code);
+    }
 };
 
 QByteArray wire(const QString& body) {
@@ -115,6 +122,8 @@ private slots:
     void replyDuringPendingRequestIsPollReply();
     void writeReplyLeavesDisplay();
     void errorReplyEndsNineCharacterExchange();
+    void errorReplyToLongerWaitEndsItAtNine();
+    void unconfirmedRequestsAreReported();
     void lateReplyAfterTimeoutIsDiscarded();
     void strayTextWhileWaitingKeepsWaiting();
     void portMissingSendsNothing();
@@ -134,7 +143,7 @@ void TestScheduler::pollCycleInOrder() {
     };
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(f.tick(), expected[i].first);
-        QCOMPARE(f.line.awaitedCharacters(), expected[i].second);
+        QCOMPARE(f.scheduler.outstanding().command.replyLength, expected[i].second);
         QVERIFY(!f.scheduler.ticking());
         QVERIFY(f.scheduler.awaitingReply());
         QCOMPARE(f.view.activity, std::optional<bool>(false));
@@ -173,7 +182,7 @@ void TestScheduler::requestGoesAheadOfNextPoll() {
     f.scheduler.placeRequest(modeRequest(true));
     f.answerPoll();
     QCOMPARE(f.tick(), QByteArray("%01#RMR4A\r"));
-    QCOMPARE(f.line.awaitedCharacters(), 9);
+    QCOMPARE(f.scheduler.outstanding().command.replyLength, 9);
     f.answer(wire(QStringLiteral("%01$RM")));
     QVERIFY(!f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCCX")); // the cycle resumes at its step
@@ -199,7 +208,7 @@ void TestScheduler::requestReplyLengths() {
     Fixture f;
     f.scheduler.placeRequest(request);
     f.tick();
-    QCOMPARE(f.line.awaitedCharacters(), length);
+    QCOMPARE(f.scheduler.outstanding().command.replyLength, length);
 }
 
 void TestScheduler::twoCommandsBeforeTickSendOnlySecond() {
@@ -233,7 +242,7 @@ void TestScheduler::commandBehindInFlightRequestIsNext() {
     QCOMPARE(f.view.replies, QStringList{QStringLiteral("read:") + protocol::frame(u"%01$RDE803")});
     QVERIFY(f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCP1R0005"));
-    QCOMPARE(f.line.awaitedCharacters(), 10);
+    QCOMPARE(f.scheduler.outstanding().command.replyLength, 10);
     f.answer(wire(QStringLiteral("%01$RC1")));
     QCOMPARE(f.view.replies.size(), 2);
     QVERIFY(f.view.replies[1].startsWith(u"query:"));
@@ -284,12 +293,74 @@ void TestScheduler::errorReplyEndsNineCharacterExchange() {
     f.answer(wire(QStringLiteral("%01!60")));
     QVERIFY(!f.scheduler.requestPending());
     QCOMPARE(f.view.linkStatus, LinkStatus::Ok);
-    QCOMPARE(f.view.replies, QStringList{QStringLiteral("mode:") + protocol::frame(u"%01!60")});
-    // An error reply to a poll is too short to end its wait.
-    f.tick();
+    // Not shown as the mode's reply: reported as the PLC's refusal, with its code.
+    QVERIFY(f.view.replies.isEmpty());
+    QCOMPARE(f.view.failures, QStringList{QStringLiteral("mode:%1:60").arg(int(Failure::Refused))});
+    QVERIFY(f.scheduler.ticking());
+}
+
+void TestScheduler::errorReplyToLongerWaitEndsItAtNine() {
+    // An error reply is nine characters whatever the normal reply's length: the wait ends at
+    // once. To a poll it is like a timeout, without a report.
+    Fixture f;
+    QVERIFY(f.tick().startsWith("%01#RDD"));
     f.answer(wire(QStringLiteral("%01!61")));
-    QVERIFY(f.scheduler.awaitingReply());
+    QVERIFY(!f.scheduler.awaitingReply());
+    QVERIFY(f.scheduler.ticking());
+    QCOMPARE(f.view.linkStatus, LinkStatus::Failed);
     QCOMPARE(f.view.polls.size(), 0);
+    QCOMPARE(f.scheduler.pollStep(), 0);
+    QVERIFY(f.view.failures.isEmpty());
+    // To a read, it is the PLC's refusal, and the slot is free.
+    f.scheduler.placeRequest(readRequest(20000, true));
+    QVERIFY(f.tick().startsWith("%01#RDD20000"));
+    f.answer(wire(QStringLiteral("%01!41")));
+    QVERIFY(!f.scheduler.awaitingReply());
+    QVERIFY(!f.scheduler.requestPending());
+    QCOMPARE(f.view.linkStatus, LinkStatus::Ok);
+    QCOMPARE(f.view.failures, QStringList{QStringLiteral("read:%1:41").arg(int(Failure::Refused))});
+    QVERIFY(f.view.replies.isEmpty());
+}
+
+void TestScheduler::unconfirmedRequestsAreReported() {
+    // A request whose reply never comes.
+    {
+        Fixture f;
+        f.scheduler.placeRequest(writeContactRequest(QStringLiteral("R0005"), true));
+        f.tick();
+        f.scheduler.onReplyTimeout();
+        QCOMPARE(f.view.failures,
+                 QStringList{QStringLiteral("set:%1:0").arg(int(Failure::NoReply))});
+        QVERIFY(!f.scheduler.requestPending());
+    }
+    // One held behind an unanswered frame of its shape, whose poll then times out too: never
+    // sent, and said.
+    {
+        Fixture f;
+        f.scheduler.placeRequest(modeRequest(true));
+        f.tick();
+        f.scheduler.placeRequest(modeRequest(false));
+        f.scheduler.onReplyTimeout();
+        QVERIFY(f.tick().startsWith("%01#RDD")); // held
+        f.scheduler.onReplyTimeout();
+        QCOMPARE(f.view.failures,
+                 (QStringList{QStringLiteral("mode:%1:0").arg(int(Failure::NoReply)),
+                              QStringLiteral("mode:%1:0").arg(int(Failure::NotSent))}));
+        QVERIFY(!f.scheduler.requestPending());
+        QVERIFY(!f.tick().startsWith("%01#RM"));
+    }
+    // The port lost while one waits for its reply and another waits to be sent.
+    {
+        Fixture f;
+        f.scheduler.placeRequest(writeContactRequest(QStringLiteral("R0005"), true));
+        f.tick();
+        f.scheduler.placeRequest(modeRequest(false));
+        f.device->failWith(QStringLiteral("Input/output error"));
+        QCOMPARE(f.view.failures,
+                 (QStringList{QStringLiteral("set:%1:0").arg(int(Failure::PortLostAfterSend)),
+                              QStringLiteral("mode:%1:0").arg(int(Failure::PortLostBeforeSend))}));
+        QVERIFY(!f.scheduler.requestPending());
+    }
 }
 
 void TestScheduler::lateReplyAfterTimeoutIsDiscarded() {
@@ -340,9 +411,14 @@ void TestScheduler::portLostEndsWait() {
     QVERIFY(!f.scheduler.portOpen());
     QVERIFY(!f.scheduler.requestPending());
     QVERIFY(!f.scheduler.awaitingReply());
-    QVERIFY(f.scheduler.ticking());
+    // The tick rests until a port is open again, and then sends at once.
+    QVERIFY(!f.scheduler.ticking());
     QCOMPARE(f.view.linkStatus, LinkStatus::PortMissing);
     QCOMPARE(f.tick(), QByteArray());
+    QVERIFY(f.line.open(QStringLiteral("/dev/fake"), *serial::parseLineSettings(u"9600,o,8,1")));
+    f.scheduler.setPortOpen(true);
+    QVERIFY(f.scheduler.ticking());
+    QVERIFY(f.tick().startsWith("%01#RDD"));
 }
 
 void TestScheduler::replyTimeoutInSeconds() {

@@ -103,6 +103,16 @@ void WatchedWindow::showReply(const protocol::Request& request, const QString& r
     rig_.operatorReply(request); // checks what the window now shows
 }
 
+void WatchedWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
+                                  int errorCode) {
+    PanelWindow::reportFailure(request, failure, errorCode);
+    // A timeout, a lost port and a request dropped unsent are seen where they happen (the status,
+    // the line's loss, the slot); a refusal is the PLC's answer.
+    if (failure == exchange::Failure::Refused) {
+        rig_.operatorRefused(request);
+    }
+}
+
 FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
     clock_.start();
     for (int i = 0; i < simulators; ++i) {
@@ -539,6 +549,24 @@ void FaultRig::operatorReply(const protocol::Request& request) {
                 QStringLiteral("the query lamp does not show R%1").arg(kQueryContacts[target]));
         }
     }
+}
+
+void FaultRig::operatorRefused(const protocol::Request& request) {
+    reconcile();
+    ++exchanges;
+    Entry* e = sentEntry();
+    if (!e) {
+        misattribution(QStringLiteral("a refusal of %1 while no placed command was on the line")
+                           .arg(request.command.text));
+        return;
+    }
+    if (e->kind != request.kind || e->text != request.command.text) {
+        misattribution(QStringLiteral("%1 was on the line; its refusal was shown as that of %2")
+                           .arg(e->text, request.command.text));
+    }
+    e->state = Entry::Answered;
+    ++commandsAnswered;
+    ++commandsRefused;
 }
 
 void FaultRig::portLost() {

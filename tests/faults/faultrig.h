@@ -52,6 +52,8 @@ public:
     void showPoll(const protocol::PollDisplay& display) override;
     void setLinkStatus(exchange::LinkStatus status) override;
     void showReply(const protocol::Request& request, const QString& reply) override;
+    void reportFailure(const protocol::Request& request, exchange::Failure failure,
+                       int errorCode) override;
 
 private:
     FaultRig& rig_;
@@ -124,7 +126,8 @@ public:
     qint64 stale = 0; // displays that matched a simulator's previous image, not its current one
     qint64 commandsPlaced = 0;
     qint64 commandsReplaced = 0;
-    qint64 commandsAnswered = 0;
+    qint64 commandsAnswered = 0; // by the PLC's reply, normal or a refusal
+    qint64 commandsRefused = 0;  // of those, by an error reply
     qint64 commandsTimedOut = 0;
     qint64 commandsPortLost = 0;
     qint64 commandsDroppedUnsent = 0; // held back, then dropped when a wait ended unanswered
@@ -150,6 +153,7 @@ private:
     void statusChanged(exchange::LinkStatus status);
     void afterTick();
     void operatorReply(const protocol::Request& request);
+    void operatorRefused(const protocol::Request& request);
     void portLost();
     Entry* sentEntry();
     void reconcile();

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTest>
@@ -64,6 +65,14 @@ QString statusText(LinkStatus status) {
     return PanelWindow::linkStatusText(status);
 }
 
+// A write clicked while no port is open: refused at the click, nothing placed.
+void clickWriteWithoutPort(PanelWindow& window) {
+    window.ui.registerAddress->setText(QString::number(faults::kWriteRegister));
+    window.ui.registerValue->setText(QStringLiteral("1"));
+    window.writeRegister();
+    QVERIFY(!window.scheduler.requestPending());
+}
+
 bool everyStepShown(const FaultRig& rig, const std::array<qint64, 5>& since) {
     for (size_t i = 0; i < 5; ++i) {
         if (rig.displays[i] <= since[i]) {
@@ -109,25 +118,27 @@ void TestFaults::faultTable_data() {
                                        .command = "G",
                                        .frames = "X G D R X Y T",
                                        .timeouts = 1});
-    // Here the DT reply follows the late one at once and the two arrive as one text. It does not
-    // begin with the DT reply, so it is discarded and that wait times out as well.
+    // Here the DT reply follows the late one at once and the two arrive as one text: the late
+    // one is passed over, and the DT reply after it is taken.
     add("late reply running into the next",
-        {.fault = "delay 1100", .command = "", .frames = "X D D R X Y T", .timeouts = 2});
+        {.fault = "delay 1100", .command = "", .frames = "X D R X Y T", .timeouts = 1});
     // The reply to a read of DT101 comes 100 ms after its wait timed out. A read of DT102 placed
     // during that wait awaits a reply of the same length and code, so the late one cannot be told
     // from its own: the second read must not go out until a reply of another kind has shown the
-    // line to be in step. Here that is the DT poll, and the late reply runs into its reply, so
-    // the poll times out as well and the second read is dropped.
+    // line to be in step. Here that is the DT poll: the late reply runs into its reply, is passed
+    // over, and the DT reply after it lets the second read go.
     add("late reply to a read, another read placed", {.fault = "delay 1100",
                                                       .hit = "G",
                                                       .command = "G",
-                                                      .frames = "G D D R X Y T",
-                                                      .timeouts = 2});
+                                                      .frames = "G D G R X Y T",
+                                                      .timeouts = 1});
     add("trickled reply", {.fault = "trickle 30", .frames = "X W Y T D R"});
-    // The write is placed while the port is missing, and goes out once it is chosen again.
+    // A write clicked while the port is missing is refused at the click, with a box naming the
+    // port, and never goes out, not even once the port is chosen again.
     add("hang-up mid-reply",
-        {.scenario = Scenario::Hangup, .fault = "hangup", .frames = "X W D R X Y T"});
-    add("port held by another process", {.scenario = Scenario::HeldPort, .frames = "W D R X Y T"});
+        {.scenario = Scenario::Hangup, .fault = "hangup", .command = "", .frames = "X D R X Y T"});
+    add("port held by another process",
+        {.scenario = Scenario::HeldPort, .command = "", .frames = "D R X Y T"});
     // Com2 is chosen while the X reply trickles in on Com1: the wait ends by its timeout, and
     // everything after goes to Com2.
     add("another port chosen mid-wait", {.scenario = Scenario::OtherPort,
@@ -184,14 +195,16 @@ void TestFaults::faultTable() {
         QCOMPARE(rig.messages.shown, QStringList{heldText});
         QVERIFY(!window.scheduler.portOpen());
         rig.markLog(0);
-        rig.place(Command::Write);
+        clickWriteWithoutPort(window);
+        QCOMPARE(rig.messages.shown.size(), 2);
+        QVERIFY(rig.messages.shown[1].contains(QStringLiteral("Com1")));
         rig.runFor(300);
         QCOMPARE(ui.linkStatus->text(), statusText(LinkStatus::PortMissing));
         QCOMPARE(rig.receivedSinceMark(0), QStringList{}); // nothing is sent while it is held
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(5000));
         window.openChosenPort();
-        QCOMPARE(rig.messages.shown.size(), 1);
+        QCOMPARE(rig.messages.shown.size(), 2);
     } else {
         QVERIFY(rig.messages.shown.isEmpty());
         QVERIFY2(rig.runUntil([&] { return everyStepShown(rig, {}); }, 5000), "no first cycle");
@@ -226,7 +239,9 @@ void TestFaults::faultTable() {
         QVERIFY2(rig.runUntil([&] { return !window.scheduler.portOpen(); }, 3000),
                  "no hang-up seen");
         QVERIFY(!window.line.isOpen());
-        rig.place(Command::Write);
+        clickWriteWithoutPort(window);
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QVERIFY(rig.messages.shown[0].contains(QStringLiteral("Com1")));
         // A port whose far end is gone must not flood the window with errors.
         const double cpu = rig.cpuPercentOver(1000);
         qInfo("CPU with the port missing: %.1f %%", cpu);
@@ -235,8 +250,8 @@ void TestFaults::faultTable() {
         QVERIFY(rig.receivedSinceMark(0) == QStringList{QStringLiteral("X")});
         QTRY_COMPARE_WITH_TIMEOUT(rig.must(0, QStringLiteral("get hangups")), QStringLiteral("1"),
                                   3000);
-        window.openChosenPort(); // the cable is back
-        QVERIFY(rig.messages.shown.isEmpty());
+        window.openChosenPort();                // the cable is back
+        QCOMPARE(rig.messages.shown.size(), 1); // no box for the loss itself
     }
     if (scenario == Scenario::OtherPort) {
         rig.runFor(300); // a few characters of the X reply are in
@@ -265,12 +280,15 @@ void TestFaults::faultTable() {
         after.begin(), after.end(), [](const auto& s) { return s.status == LinkStatus::Failed; });
     QCOMPARE(failedShown, timeouts > 0);
     if (failedShown && scenario == Scenario::Plain) {
-        // One interval of the reply timer (1 s) after the faulted frame went out.
+        // One interval of the reply timer (1 s) after the faulted frame went out; at once for an
+        // error reply, which ends the wait when it comes.
         const auto first = std::find_if(after.begin(), after.end(), [](const auto& s) {
             return s.status == LinkStatus::Failed;
         });
         const qint64 afterMs = first->atMs - sentAtMs;
-        QVERIFY2(afterMs >= 950 && afterMs < 1300, qPrintable(QString::number(afterMs)));
+        const bool refused = fault.startsWith(u"error");
+        QVERIFY2(refused ? afterMs < 500 : afterMs >= 950 && afterMs < 1300,
+                 qPrintable(QString::number(afterMs)));
     }
 
     // Every step shown again, each update checked against the simulator as it happened.

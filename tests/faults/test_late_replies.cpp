@@ -24,6 +24,10 @@ struct View : ExchangeView {
     void setActivityLamp(bool) override {}
     void showPoll(const protocol::PollDisplay& display) override { polls << display; }
     void showReply(const Request&, const QString& reply) override { replies << reply; }
+    QList<exchange::Failure> failures; // every request reported as not confirmed
+    void reportFailure(const Request&, exchange::Failure failure, int) override {
+        failures << failure;
+    }
 };
 
 QByteArray reply(const QString& body) {
@@ -71,6 +75,7 @@ private slots:
     void heldAfterTimeout();
     void heldReadGoesOnceThePollIsAnswered();
     void heldReadDroppedWhenThePollTimesOut();
+    void lateReplyRunningIntoThePollsIsSkipped();
     void sameShapePollReplyProvesNothing();
 };
 
@@ -135,20 +140,34 @@ void TestLateReplies::heldReadDroppedWhenThePollTimesOut() {
     f.scheduler.placeRequest(readRequest(102));
     f.scheduler.onReplyTimeout();
     QCOMPARE(f.tick(), kDtPoll);
-    // The first read's reply comes late, and the poll's reply runs into it.
-    f.answer(QStringLiteral("%01$RD3412"));
-    f.answer(QStringLiteral("%01$RD01000200030004000500"));
-    QVERIFY(f.view.replies.isEmpty());
-    QVERIFY(f.view.polls.isEmpty());
     f.scheduler.onReplyTimeout();
     // Still not known to be in step: the read is dropped, as the second timeout shows, rather
-    // than kept to go out whenever the line comes back.
+    // than kept to go out whenever the line comes back; and the window is told.
     QVERIFY(!f.scheduler.requestPending());
     QCOMPARE(f.view.statuses.count(LinkStatus::Failed), 2);
+    QCOMPARE(f.view.failures,
+             (QList<exchange::Failure>{exchange::Failure::NoReply, exchange::Failure::NotSent}));
     QCOMPARE(f.tick(), kDtPoll);
     f.answer(QStringLiteral("%01$RD01000200030004000500"));
     QCOMPARE(f.tick(), kRPoll);
     QVERIFY(f.view.replies.isEmpty());
+}
+
+void TestLateReplies::lateReplyRunningIntoThePollsIsSkipped() {
+    Fixture f;
+    f.scheduler.placeRequest(readRequest(101));
+    QCOMPARE(f.tick(), kReadDt101);
+    f.scheduler.placeRequest(readRequest(102));
+    f.scheduler.onReplyTimeout();
+    QCOMPARE(f.tick(), kDtPoll);
+    // The first read's reply comes late, and the poll's reply runs into it: the late one is
+    // passed over, the poll's is taken, and it shows the line in step.
+    f.answer(QStringLiteral("%01$RD3412"));
+    f.answer(QStringLiteral("%01$RD01000200030004000500"));
+    QVERIFY(f.view.replies.isEmpty());
+    QCOMPARE(f.view.polls.size(), 1);
+    QCOMPARE(f.view.polls[0].dtValues[0], QStringLiteral("1"));
+    QCOMPARE(f.tick(), kReadDt102);
 }
 
 void TestLateReplies::sameShapePollReplyProvesNothing() {
