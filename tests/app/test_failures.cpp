@@ -1,0 +1,334 @@
+// What the window says when a command does not end in its effect: the PLC's refusal, a reply that
+// never comes, a click with no port open. And that success says nothing.
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const QString kLinkOkText = QStringLiteral("通讯正常");
+const QString kLinkFailedText = QStringLiteral("通讯不正常");
+
+// The operator's commands, each with what it is called in the window's messages.
+struct Click {
+    const char* key;
+    QString name;
+    std::function<void(PanelWindow&)> run;
+};
+
+const QList<Click>& clicks() {
+    static const QList<Click> all = {
+        {"run", QStringLiteral("PLC运行"), [](PanelWindow& w) { w.switchToRun(); }},
+        {"prog", QStringLiteral("PLC停止"), [](PanelWindow& w) { w.switchToProg(); }},
+        {"set", QStringLiteral("置位 X0001"),
+         [](PanelWindow& w) {
+             w.ui.contactXOption->setChecked(true);
+             w.ui.contactAddress->setText(QStringLiteral("1"));
+             w.setContact();
+         }},
+        {"reset", QStringLiteral("复位 Y001F"),
+         [](PanelWindow& w) {
+             w.ui.contactYOption->setChecked(true);
+             w.ui.contactAddress->setText(QStringLiteral("1F"));
+             w.resetContact();
+         }},
+        {"query", QStringLiteral("查询状态 R0005"),
+         [](PanelWindow& w) {
+             w.ui.contactAddress->setText(QStringLiteral("5"));
+             w.queryContact();
+         }},
+        {"read", QStringLiteral("读值 DT20000"),
+         [](PanelWindow& w) {
+             w.ui.registerAddress->setText(QStringLiteral("20000"));
+             w.readRegister();
+         }},
+        {"write", QStringLiteral("寄存器D写入 DT100"),
+         [](PanelWindow& w) {
+             w.ui.registerAddress->setText(QStringLiteral("100"));
+             w.ui.registerValue->setText(QStringLiteral("5"));
+             w.writeRegister();
+         }},
+    };
+    return all;
+}
+
+const Click* clickNamed(const QString& key) {
+    for (const Click& c : clicks()) {
+        if (key == QLatin1String(c.key)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// A window that has shown one whole poll cycle, so the display holds values to keep.
+struct Started : WindowFixture {
+    Started() {
+        window.start();
+        for (const char* reply : {"%01$RD01000200030004000500", "%01$RC10101010", "%01$RC0F00",
+                                  "%01$RCF000", "%01$RT0523058100000000"}) {
+            tick();
+            answer(QString::fromLatin1(reply));
+        }
+        window.ui.registerValue->setText(QStringLiteral("kept"));
+    }
+    QStringList display() const {
+        QStringList d;
+        for (QLineEdit* box : window.ui.registerBoxes) {
+            d << box->text();
+        }
+        d << window.ui.replyDataBox->text() << window.ui.registerValue->text()
+          << window.ui.contactLamp->color().name() << window.ui.inputLamps[0]->color().name();
+        return d;
+    }
+};
+
+} // namespace
+
+class TestFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void errorReplies_data();
+    void errorReplies();
+    void successIsQuiet_data();
+    void successIsQuiet();
+    void unansweredCommandIsReported();
+    void lostPortIsReported();
+    void clickWithoutPortIsRefused_data();
+    void clickWithoutPortIsRefused();
+    void boxesComeOneAtATime();
+    void entryThatIsNoNumberSendsNothing();
+};
+
+void TestFailures::errorReplies_data() {
+    QTest::addColumn<QString>("command"); // a click, or "poll"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("meaning"); // empty: a code the protocol does not list
+    const QList<QPair<int, QString>> codes = {
+        {40, QStringLiteral("校验码错误")},
+        {41, QStringLiteral("格式错误")},
+        {42, QStringLiteral("不支持的命令")},
+        {43, QStringLiteral("多帧处理错误")},
+        {50, QStringLiteral("链接设置错误")},
+        {51, QStringLiteral("同时操作错误")},
+        {52, QStringLiteral("禁止发送")},
+        {53, QStringLiteral("忙")},
+        {60, QStringLiteral("参数错误")},
+        {61, QStringLiteral("数据错误")},
+        {62, QStringLiteral("登录错误")},
+        {63, QStringLiteral("PLC模式错误")},
+        {65, QStringLiteral("保护错误")},
+        {66, QStringLiteral("地址错误")},
+        {67, QStringLiteral("无数据")},
+        {70, QString()},
+        {4, QString()},
+    };
+    QStringList commands = {QStringLiteral("poll")};
+    for (const Click& c : clicks()) {
+        commands << QString::fromLatin1(c.key);
+    }
+    for (const QString& command : commands) {
+        for (const auto& [code, meaning] : codes) {
+            QTest::addRow("%s %02d", qPrintable(command), code) << command << code << meaning;
+        }
+    }
+}
+
+void TestFailures::errorReplies() {
+    QFETCH(QString, command);
+    QFETCH(int, code);
+    QFETCH(QString, meaning);
+    Started f;
+    const Click* click = clickNamed(command);
+    if (click) {
+        click->run(f.window);
+        QVERIFY(f.window.scheduler.requestPending());
+    }
+    const QStringList before = f.display();
+    QVERIFY(!f.tick().isEmpty());
+    const QString digits = QStringLiteral("%1").arg(code, 2, 10, QChar(u'0'));
+    const QString error = protocol::frame(QStringLiteral("%01!") + digits);
+    QCOMPARE(error.size(), 9);
+    f.device->feed(protocol::toWire(error));
+
+    // The wait ends with the ninth character, whatever the normal reply's length.
+    QVERIFY(!f.window.scheduler.awaitingReply());
+    QVERIFY(f.window.scheduler.ticking());
+    QVERIFY(!f.window.scheduler.requestPending());
+    QCOMPARE(f.display(), before);
+    if (!click) {
+        // A poll's refusal is no operator's business: like a timeout, without a box.
+        QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);
+        QCOMPARE(f.window.scheduler.pollStep(), 0);
+        QVERIFY(f.messages.shown.isEmpty());
+        return;
+    }
+    // The link works; the PLC refused, and says why.
+    QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
+    const QString text =
+        meaning.isEmpty()
+            ? QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2").arg(click->name, digits)
+            : QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2（%3）")
+                  .arg(click->name, digits, meaning);
+    QCOMPARE(f.messages.shown, QStringList{text});
+    // The polls go on.
+    QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
+}
+
+void TestFailures::successIsQuiet_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("run") << "run"
+                         << "%01$RM";
+    QTest::newRow("set") << "set"
+                         << "%01$WC";
+    QTest::newRow("query") << "query"
+                           << "%01$RC1";
+    QTest::newRow("read") << "read"
+                          << "%01$RD0100";
+    QTest::newRow("write") << "write"
+                           << "%01$WD";
+}
+
+void TestFailures::successIsQuiet() {
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    Started f;
+    clickNamed(command)->run(f.window);
+    f.tick();
+    f.answer(reply);
+    QVERIFY(!f.window.scheduler.requestPending());
+    QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestFailures::unansweredCommandIsReported() {
+    Started f;
+    f.window.ui.timeoutList->setCurrentIndex(2);
+    f.window.applyChosenTimeout();
+    clickNamed(QStringLiteral("write"))->run(f.window);
+    QVERIFY(f.tick().startsWith("%01#WDD"));
+    f.window.scheduler.onReplyTimeout();
+    QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);
+    QCOMPARE(f.messages.shown.size(), 1);
+    const QString& box = f.messages.shown[0];
+    QVERIFY2(box.contains(QStringLiteral("寄存器D写入 DT100")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("3 秒")), qPrintable(box));
+    // It may or may not have been written: the box must not say either way.
+    QVERIFY2(box.contains(QStringLiteral("可能已经执行，也可能没有执行")), qPrintable(box));
+    QVERIFY(!f.window.scheduler.requestPending());
+    QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
+}
+
+void TestFailures::lostPortIsReported() {
+    Started f;
+    clickNamed(QStringLiteral("set"))->run(f.window);
+    f.tick();
+    f.device->failWith(QStringLiteral("Input/output error"));
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY2(f.messages.shown[0].contains(QStringLiteral("Com1")), qPrintable(f.messages.shown[0]));
+    QVERIFY2(f.messages.shown[0].contains(QStringLiteral("置位 X0001")),
+             qPrintable(f.messages.shown[0]));
+    QCOMPARE(f.window.ui.linkStatus->text(), QStringLiteral("您的电脑没有此通讯口"));
+}
+
+void TestFailures::clickWithoutPortIsRefused_data() {
+    QTest::addColumn<QString>("command");
+    for (const Click& c : clicks()) {
+        QTest::newRow(c.key) << QString::fromLatin1(c.key);
+    }
+}
+
+void TestFailures::clickWithoutPortIsRefused() {
+    QFETCH(QString, command);
+    WindowFixture f;
+    f.device->openablePaths = {QStringLiteral("/dev/com2")};
+    f.window.start();
+    QCOMPARE(f.messages.shown.size(), 1); // Com1 did not open
+    const Click* click = clickNamed(command);
+    click->run(f.window);
+    QCOMPARE(f.messages.shown.size(), 2);
+    const QString& box = f.messages.shown[1];
+    QVERIFY2(box.contains(QStringLiteral("Com1")), qPrintable(box));
+    QVERIFY2(box.contains(click->name), qPrintable(box));
+    QVERIFY(!f.window.scheduler.requestPending());
+    // Nothing is queued: when a port opens, only the polls go out.
+    f.window.ui.portList->setCurrentIndex(1);
+    f.window.openChosenPort();
+    QVERIFY(f.window.scheduler.portOpen());
+    f.device->writes.clear();
+    for (int i = 0; i < 5; ++i) {
+        f.tick();
+        f.window.scheduler.onReplyTimeout();
+    }
+    QCOMPARE(f.device->writes.size(), 5);
+    for (const QByteArray& frame : f.device->writes) {
+        QVERIFY2(frame.startsWith("%01#RDD0000000004"), frame.constData());
+    }
+}
+
+namespace {
+// Answers each box by running the next step of the test while it is open, as the event loop
+// under a modal box would.
+struct NestingMessages : MessageSeam {
+    QStringList shown;
+    int depth = 0;
+    int deepest = 0;
+    std::function<void()> whileOpen;
+    void information(QWidget*, const QString& text) override {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        shown << text;
+        if (auto step = std::exchange(whileOpen, nullptr)) {
+            step();
+        }
+        --depth;
+    }
+};
+} // namespace
+
+void TestFailures::boxesComeOneAtATime() {
+    NestingMessages messages;
+    auto* device = new serial::MemoryDevice;
+    PanelWindow window(
+        std::unique_ptr<serial::SerialDevice>(device),
+        [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages);
+    window.start();
+    window.switchToRun();
+    window.scheduler.onSendTick();
+    // While the refusal's box is open, the exchange goes on and a second command goes unanswered.
+    messages.whileOpen = [&] {
+        window.switchToProg();
+        window.scheduler.onSendTick();
+        window.scheduler.onReplyTimeout();
+        QCOMPARE(messages.shown.size(), 1); // not yet: the first box is still open
+    };
+    device->feed(protocol::toWire(protocol::frame(u"%01!63")));
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.deepest, 1);
+    QVERIFY(messages.shown[0].startsWith(QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63")));
+    QVERIFY(messages.shown[1].contains(QStringLiteral("PLC停止")));
+}
+
+void TestFailures::entryThatIsNoNumberSendsNothing() {
+    Started f;
+    f.window.ui.registerAddress->setText(QStringLiteral("100"));
+    f.window.ui.registerValue->setText(QStringLiteral("12ab"));
+    f.window.writeRegister();
+    QCOMPARE(f.messages.shown, QStringList{QStringLiteral("请输入有效数值！")});
+    QVERIFY(!f.window.scheduler.requestPending());
+    QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
+    f.window.ui.registerAddress->setText(QStringLiteral("12abc"));
+    f.window.readRegister();
+    QCOMPARE(f.messages.shown.last(), QStringLiteral("请输入元件地址！"));
+    QVERIFY(!f.window.scheduler.requestPending());
+}
+
+QTEST_MAIN(TestFailures)
+#include "test_failures.moc"

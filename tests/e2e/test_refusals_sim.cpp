@@ -1,0 +1,134 @@
+// Commands that the virtual FP0 refuses or leaves unanswered, clicked in this process against
+// fp0sim on a real pty: each ends in one box, soon after its reply or its timeout, and the polls
+// go on. The times are printed for the record; the checks only bound them loosely.
+#include "simwindow.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <functional>
+
+namespace {
+
+struct TimedMessages : MessageSeam {
+    QElapsedTimer clock;
+    QStringList shown;
+    QList<qint64> atMs;
+    TimedMessages() { clock.start(); }
+    void information(QWidget*, const QString& text) override {
+        shown << text;
+        atMs << clock.elapsed();
+    }
+};
+
+using Window = SimWindowT<TimedMessages>;
+
+struct Case {
+    QString fault; // armed just before the command goes out
+    std::function<void(PanelWindow&)> click;
+    QString boxStart; // what the box begins with
+    bool refused;     // an error reply, else no reply at all
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Case)
+
+class TestRefusalsSim : public QObject {
+    Q_OBJECT
+private slots:
+    void commandFails_data();
+    void commandFails();
+    void successShowsNoBox();
+};
+
+void TestRefusalsSim::commandFails_data() {
+    QTest::addColumn<Case>("c");
+    QTest::newRow("RUN refused")
+        << Case{QStringLiteral("error 63"), [](PanelWindow& w) { w.switchToRun(); },
+                QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"), true};
+    QTest::newRow("set of an input refused")
+        << Case{QStringLiteral("error 61"),
+                [](PanelWindow& w) {
+                    w.ui.contactXOption->setChecked(true);
+                    w.ui.contactAddress->setText(QStringLiteral("1"));
+                    w.setContact();
+                },
+                QStringLiteral("PLC拒绝了命令“置位 X0001”：错误代码 61（数据错误）"), true};
+    QTest::newRow("read refused") << Case{
+        QStringLiteral("error 41"),
+        [](PanelWindow& w) {
+            w.ui.registerAddress->setText(QStringLiteral("200"));
+            w.readRegister();
+        },
+        QStringLiteral("PLC拒绝了命令“读值 DT200”：错误代码 41（格式错误）"), true};
+    QTest::newRow("write unanswered")
+        << Case{QStringLiteral("silence"),
+                [](PanelWindow& w) {
+                    w.ui.registerAddress->setText(QStringLiteral("7"));
+                    w.ui.registerValue->setText(QStringLiteral("99"));
+                    w.writeRegister();
+                },
+                QStringLiteral("命令“寄存器D写入 DT7”在 1 秒内没有得到PLC的应答"), false};
+}
+
+void TestRefusalsSim::commandFails() {
+    QFETCH(Case, c);
+    Window s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.window.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    // A slow tick leaves time to arm the fault between two exchanges, so it hits the command.
+    s.window.scheduler.setTickInterval(300);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None, 3000);
+    QCOMPARE(s.must(QStringLiteral("fault ") + c.fault), QString());
+    qint64 sentMs = -1; // when the command went out
+    QObject::connect(&s.window.scheduler, &exchange::Scheduler::ticked, &s.window, [&] {
+        if (sentMs < 0 &&
+            s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
+            sentMs = s.messages.clock.elapsed();
+            s.window.scheduler.setTickInterval(10);
+        }
+    });
+    c.click(s.window);
+    QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), 1, 3000);
+    QVERIFY(sentMs >= 0);
+    QVERIFY2(s.messages.shown[0].startsWith(c.boxStart), qPrintable(s.messages.shown[0]));
+    const qint64 boxMs = s.messages.atMs[0] - sentMs;
+    if (c.refused) {
+        // The PLC answers within a few tens of milliseconds; the box follows at once.
+        qInfo("refusal: box %lld ms after the command went out", boxMs);
+        QVERIFY2(boxMs < 1000, qPrintable(QString::number(boxMs)));
+        QCOMPARE(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
+    } else {
+        qInfo("no reply: box %lld ms after the command went out, %lld ms after the timeout", boxMs,
+              boxMs - s.window.scheduler.replyTimeoutMs());
+        QVERIFY2(boxMs >= 950 && boxMs < 2000, qPrintable(QString::number(boxMs)));
+    }
+    // The polls go on, and nothing more is said.
+    const QString before = s.must(QStringLiteral("count"));
+    QTest::qWait(300);
+    QVERIFY(s.must(QStringLiteral("count")) != before);
+    QCOMPARE(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(s.messages.shown.size(), 1);
+}
+
+void TestRefusalsSim::successShowsNoBox() {
+    Window s;
+    s.window.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    s.window.switchToProg();
+    QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
+    s.window.ui.registerAddress->setText(QStringLiteral("7"));
+    s.window.ui.registerValue->setText(QStringLiteral("99"));
+    s.window.writeRegister();
+    QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("get DT7")), QStringLiteral("99"), 3000);
+    QTest::qWait(200);
+    QVERIFY(s.messages.shown.isEmpty());
+}
+
+QTEST_MAIN(TestRefusalsSim)
+#include "test_refusals_sim.moc"
