@@ -21,4 +21,6 @@ if ! { $sudo apt-get update -qq && $sudo apt-get install -y -q --no-install-reco
     exit 1
 fi
 rm -f "$log"
-echo "deps: installed ${#missing[@]} Debian packages in $((SECONDS - start)) s: ${missing[*]}"
+what="${#missing[@]} Debian packages"
+[ ${#missing[@]} -eq 1 ] && what="1 Debian package"
+echo "deps: installed $what in $((SECONDS - start)) s: ${missing[*]}"
