@@ -22,7 +22,7 @@ parallel=${FP0_FUZZ_JOBS:-$((cpus < 4 ? cpus : 4))}
 
 echo "== build fuzz targets ($build)"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFP0_FUZZ=ON -DFP0_TESTS=OFF >/dev/null
+    -DFP0_FUZZ=ON -DFP0_TESTS=OFF -DFP0_WERROR=ON >/dev/null
 cmake --build "$build" -j"$cpus" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fp0-fuzz.XXXXXX")

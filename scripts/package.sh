@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Makes the Debian package of a build tree and checks it as a user gets it: unpacked into a
+# scratch root, it holds exactly the programs, the desktop entry, the icons and the manual
+# pages; the installed programs answer --version and --help with no display; the desktop
+# entry validates and the pages render without a warning.
+#   scripts/package.sh <build dir>     the package is left in <build dir>/package
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+case $1 in
+/*) dir=$1 ;;
+*) dir=$top/$1 ;;
+esac
+out=$dir/package
+work=$(mktemp -d "${TMPDIR:-/tmp}/fp0-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "package: $*" >&2
+    exit 1
+}
+
+rm -rf "$out"
+if ! (cd "$dir" && cpack -G DEB -B "$out") >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack failed"
+fi
+debs=("$out"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $out, found: ${debs[*]}"
+deb=${debs[0]}
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+expected=(usr/bin/fp0panel usr/bin/fp0sim usr/share/applications/fp0panel.desktop
+    usr/share/man/man1/fp0panel.1.gz usr/share/man/man1/fp0sim.1.gz)
+for size in 16 32 48 64; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/fp0panel.png")
+done
+found=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+if [ "$found" != "$wanted" ]; then
+    diff <(echo "$wanted") <(echo "$found") | sed 's/^/   /' >&2 || true
+    fail "the package's files differ from the expected ones (< missing, > extra)"
+fi
+
+version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt libraries: '$depends'"
+
+# No display at all, and a platform that would need one: --version must not open it.
+answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" --version 2>&1) ||
+    fail "installed fp0panel --version failed: $answer"
+[ "$answer" = "fp0panel $version" ] || fail "installed fp0panel --version says '$answer', not 'fp0panel $version'"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" --help >"$work/help" 2>&1 ||
+    fail "installed fp0panel --help failed: $(cat "$work/help")"
+"$root/usr/bin/fp0sim" --help >"$work/simhelp" 2>&1 || fail "installed fp0sim --help failed: $(cat "$work/simhelp")"
+grep -q '^usage: fp0sim' "$work/simhelp" || fail "installed fp0sim --help printed no usage"
+
+validate=$(desktop-file-validate "$root/usr/share/applications/fp0panel.desktop" 2>&1) || true
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    warnings=$(zcat "$page" | groff -k -man -ww -z -Tutf8 2>&1) || true
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+echo "package: $deb, ${#expected[@]} files, Depends: $depends"

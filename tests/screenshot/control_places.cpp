@@ -1,0 +1,27 @@
+// Where the window's controls are, for the numbered picture of the README:
+//   control_places NAME...   ->  "window W H", then "NAME LEFT TOP WIDTH HEIGHT" a control
+// in the window's own pixels. The controls are found by their names, as the window builds them.
+
+#include "app/ui/controls.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QWidget form;
+    buildControls(&form);
+    std::printf("window %d %d\n", form.width(), form.height());
+    int missing = 0;
+    for (const QString& name : QApplication::arguments().mid(1)) {
+        const QWidget* w = form.findChild<QWidget*>(name);
+        if (w == nullptr) {
+            std::fprintf(stderr, "control_places: no control named %s\n", qPrintable(name));
+            ++missing;
+            continue;
+        }
+        const QPoint at = w->mapTo(&form, QPoint(0, 0));
+        std::printf("%s %d %d %d %d\n", qPrintable(name), at.x(), at.y(), w->width(), w->height());
+    }
+    return missing == 0 ? 0 : 1;
+}
