@@ -3,6 +3,7 @@
 #include "e2e/simwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -78,6 +79,8 @@ private slots:
     void lampsOnScreen();
     void clicksReachThePlc();
     void refusedEntriesSendNothing();
+    void refusedCommandShowsItsCode();
+    void clickWithoutPortIsNeverSent();
 };
 
 void TestRealWindow::init() {
@@ -189,6 +192,50 @@ void TestRealWindow::refusedEntriesSendNothing() {
     for (const QString& frame : w.received()) {
         QVERIFY2(!frame.startsWith(u"%01#W") && !frame.startsWith(u"%01#RCP1"), qPrintable(frame));
     }
+}
+
+void TestRealWindow::refusedCommandShowsItsCode() {
+    Window w;
+    showWindow(w);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
+                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+    // A slow tick leaves time to arm the fault between two exchanges, so that it hits the click.
+    w.window.scheduler.setTickInterval(300);
+    QTRY_VERIFY(w.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None);
+    QCOMPARE(w.must(QStringLiteral("fault error 63")), QString());
+    clickOn(w.window.ui.runButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 3000);
+    QCOMPARE(w.messages.shown[0],
+             QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"));
+    w.window.scheduler.setTickInterval(10);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
+                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+}
+
+void TestRealWindow::clickWithoutPortIsNeverSent() {
+    Window w;
+    showWindow(w);
+    // Com2 has no device behind it: its box, then a click on "PLC运行" is refused with another.
+    w.window.ui.portList->setCurrentIndex(1);
+    w.window.openChosenPort();
+    QTRY_COMPARE(w.messages.shown.size(), 1);
+    QTRY_COMPARE(w.window.ui.linkStatus->text(),
+                 PanelWindow::linkStatusText(exchange::LinkStatus::PortMissing));
+    w.sim.command(QStringLiteral("trace clear"));
+    clickOn(w.window.ui.runButton);
+    QTRY_COMPARE(w.messages.shown.size(), 2);
+    QVERIFY2(w.messages.shown[1].contains(QStringLiteral("Com2")), qPrintable(w.messages.shown[1]));
+    QVERIFY2(w.messages.shown[1].contains(QStringLiteral("PLC运行")),
+             qPrintable(w.messages.shown[1]));
+    // Com1 again: the polls go out, the click never does.
+    w.window.ui.portList->setCurrentIndex(0);
+    w.window.openChosenPort();
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
+                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+    QTest::qWait(500);
+    QVERIFY(!w.received().isEmpty());
+    QVERIFY(!w.received().contains(QStringLiteral("%01#RMR")));
+    QCOMPARE(w.messages.shown.size(), 2);
 }
 
 QTEST_MAIN(TestRealWindow)
