@@ -64,6 +64,17 @@ struct Fixture {
         return QString::fromLatin1(device->written).chopped(3);
     }
     void answer(const QString& body) { device->feed(reply(body)); }
+    // A read of DT101 goes out and times out; a read of DT102, placed during its wait, awaits a
+    // reply of the same shape, so the DT poll goes first.
+    bool secondReadHeldBehindFirst() {
+        scheduler.placeRequest(readRequest(101));
+        if (tick() != kReadDt101) {
+            return false;
+        }
+        scheduler.placeRequest(readRequest(102));
+        scheduler.onReplyTimeout();
+        return tick() == kDtPoll && scheduler.requestPending();
+    }
 };
 
 } // namespace
@@ -135,11 +146,7 @@ void TestLateReplies::heldReadGoesOnceThePollIsAnswered() {
 
 void TestLateReplies::heldReadDroppedWhenThePollTimesOut() {
     Fixture f;
-    f.scheduler.placeRequest(readRequest(101));
-    QCOMPARE(f.tick(), kReadDt101);
-    f.scheduler.placeRequest(readRequest(102));
-    f.scheduler.onReplyTimeout();
-    QCOMPARE(f.tick(), kDtPoll);
+    QVERIFY(f.secondReadHeldBehindFirst());
     f.scheduler.onReplyTimeout();
     // Still not known to be in step: the read is dropped, as the second timeout shows, rather
     // than kept to go out whenever the line comes back; and the window is told.
@@ -155,11 +162,7 @@ void TestLateReplies::heldReadDroppedWhenThePollTimesOut() {
 
 void TestLateReplies::lateReplyRunningIntoThePollsIsSkipped() {
     Fixture f;
-    f.scheduler.placeRequest(readRequest(101));
-    QCOMPARE(f.tick(), kReadDt101);
-    f.scheduler.placeRequest(readRequest(102));
-    f.scheduler.onReplyTimeout();
-    QCOMPARE(f.tick(), kDtPoll);
+    QVERIFY(f.secondReadHeldBehindFirst());
     // The first read's reply comes late, and the poll's reply runs into it: the late one is
     // passed over, the poll's is taken, and it shows the line in step.
     f.answer(QStringLiteral("%01$RD3412"));
