@@ -11,7 +11,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -44,7 +46,9 @@ void checkAddressRefusal(const Outcome& o, Field focus, QStringView entry) {
 }
 
 void checkContact(QStringView address) {
-    const QString four = (QStringLiteral("0000") + address.toString().toUpper()).right(4);
+    // Full-width forms are taken as what they look like.
+    const QString typed = address.toString().normalized(QString::NormalizationForm_KC);
+    const QString four = (QStringLiteral("0000") + typed.toUpper()).right(4);
     for (ContactAction action : {ContactAction::Set, ContactAction::Reset, ContactAction::Query}) {
         for (const QString& type :
              {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("R")}) {
@@ -91,21 +95,12 @@ void checkRead(QStringView address) {
             continue;
         }
         checkRequest(*o.request, RequestKind::ReadRegister, 17, u"RD", sixteenBit ? 13 : 17);
-        const double a = numtext::readNumber(address);
+        const double a = numtext::parseNumber(address).value_or(-1);
         const QString first = fiveCharacters(a);
         const QString last = sixteenBit ? first : fiveCharacters(a + 1);
         FUZZ_CHECK(o.request->command.text == QStringLiteral("%01#RDD") + first + last, address);
         FUZZ_CHECK(o.request->subject == QStringLiteral("DT%1").arg(static_cast<int>(a)), address);
     }
-}
-
-bool hasControlCharacter(QStringView text) {
-    for (QChar c : text) {
-        if (c.unicode() < 0x20) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool decimal) {
@@ -121,18 +116,30 @@ void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool de
     }
     const QString head = QStringLiteral("%01#WDD") + read.request->command.text.sliced(7);
 
-    const double limit = sixteenBit ? 32767 : 2147483647;
-    const double typed =
-        numtext::readNumber(decimal ? value.toString() : QStringLiteral("&H") + value.toString());
-    if (typed > limit) {
-        FUZZ_CHECK(o.refusal, both);
+    // The value: wholly one number (decimal) or hex digits only (hexadecimal), within the width.
+    const double high = sixteenBit ? 32767 : 2147483647;
+    const double low = sixteenBit ? -32768 : -2147483648.0;
+    const QString hexTyped = value.toString().normalized(QString::NormalizationForm_KC);
+    std::optional<double> typed;
+    if (decimal) {
+        typed = numtext::parseNumber(value);
+    } else if (!hexTyped.isEmpty() &&
+               std::all_of(hexTyped.begin(), hexTyped.end(), fuzz::IsHexDigit)) {
+        typed = numtext::readNumber(QStringLiteral("&H") + hexTyped);
     }
-    if (o.refusal) {
-        FUZZ_CHECK(o.refusal->message == commands::kRangeMessage && !o.refusal->focus, both);
-        // Only what cannot be sent as typed is refused beyond the limit test.
-        FUZZ_CHECK(!decimal || typed > limit || hasControlCharacter(value) ||
-                       numtext::roundHalfEven(typed) < -2147483648.0,
+    if (!typed) {
+        FUZZ_CHECK(o.refusal && o.refusal->message == commands::kInvalidValueMessage &&
+                       o.refusal->focus == Field::RegisterValue,
                    both);
+        return;
+    }
+    if (*typed > high || (decimal && !(*typed >= low))) {
+        FUZZ_CHECK(o.refusal && o.refusal->message == commands::kRangeMessage && !o.refusal->focus,
+                   both);
+        return;
+    }
+    FUZZ_CHECK(!o.refusal, both);
+    if (o.refusal) {
         return;
     }
 
@@ -150,13 +157,13 @@ void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool de
     // or 32 bits of the rounded decimal value, or the typed hex digits.
     const QString reply = QStringLiteral("%01$RD") + field + QStringLiteral("**\r");
     if (decimal) {
-        const auto whole = static_cast<qint64>(numtext::roundHalfEven(typed));
+        const auto whole = static_cast<qint64>(numtext::roundHalfEven(*typed));
         const qint64 expected =
             sixteenBit ? static_cast<qint16>(whole) : static_cast<qint32>(whole);
         FUZZ_CHECK(protocol::readValueText(reply, sixteenBit, false) == QString::number(expected),
                    both);
     } else {
-        const QString h = (QStringLiteral("00000000") + value.toString().toUpper()).right(width);
+        const QString h = (QStringLiteral("00000000") + hexTyped.toUpper()).right(width);
         QString expected;
         for (qsizetype i = width - 2; i >= 0; i -= 2) {
             expected += h.mid(i, 2);
