@@ -4,13 +4,17 @@
 #include "fuzztext.h"
 #include "numtext/numtext.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 using numtext::decimalText;
 using numtext::hexText;
+using numtext::parseNumber;
 using numtext::readNumber;
 using numtext::roundHalfEven;
 using numtext::signedHexValue;
@@ -171,7 +175,23 @@ void checkReadNumber(QStringView text) {
     }
 }
 
+// The strict reading: a text that is wholly one number reads as readNumber reads it (once its
+// full-width forms are ASCII); one with anything else in it, or with no number, is no number.
+void checkParseNumber(QStringView text) {
+    const std::optional<double> parsed = parseNumber(text);
+    const QString ascii = text.toString().normalized(QString::NormalizationForm_KC);
+    if (parsed) {
+        FUZZ_CHECK(!std::isnan(*parsed), text);
+        FUZZ_CHECK(*parsed == readNumber(ascii), text);
+    }
+    const QString s = withoutBlanks(ascii);
+    static const QRegularExpression number(
+        QStringLiteral("^([+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([EeDd][+-]?[0-9]+)?|&H[0-9A-Fa-f]+)$"));
+    FUZZ_CHECK(parsed.has_value() == number.match(s).hasMatch(), text);
+}
+
 void checkText(const QString& text) {
+    checkParseNumber(text);
     checkReadNumber(text);
     checkSignedHexValue(text);
     checkReadNumber(QStringLiteral("&H") + text);
