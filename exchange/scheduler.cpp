@@ -129,7 +129,10 @@ void Scheduler::onSendTick() {
 
     // An error reply is complete at nine characters, whatever the normal reply's length: the
     // line hands up the first nine, and the reply scan says how many more a normal reply needs.
-    line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength));
+    // The normal reply's length lets a real line sleep until it could be there, so that it is
+    // taken in one go: an error reply is then seen that many character times late, at most 23 ms.
+    line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength),
+                          outstanding_.command.replyLength);
     line_.discardBuffers();
     line_.send(protocol::toWire(outstanding_.frame));
 

@@ -1,5 +1,7 @@
 #include "link/qserialdevice.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
@@ -75,6 +77,7 @@ void QSerialDevice::forget() {
     quiet_.stop();
     readNotifier_.clear();
     awaited_ = 0;
+    expected_ = 0;
     fasterThanLine_ = false;
     vmin_ = 0;
 }
@@ -98,10 +101,11 @@ void QSerialDevice::write(const QByteArray& bytes) {
     // readiness back, and no reply can be complete before the frame and the reply have both
     // crossed the line. So stop listening until all but the last few characters could be
     // there. A peer that turns out faster than the line (a pty) is listened to throughout.
-    const qint64 quietUs = (bytes.size() + awaited_ - kListenAheadCharacters) * characterUs_;
+    const qint64 answer = std::max(awaited_, expected_);
+    const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs_;
     if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
-        earliestReplyUs_ = (bytes.size() + awaited_) * characterUs_;
+        earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
         sinceWrite_.start();
         quiet_.start(int(quietUs / 1000));
     }
@@ -116,7 +120,8 @@ void QSerialDevice::endQuiet() {
     // listened to throughout from now on. (A timer that fired late proves nothing.)
     int waiting = 0;
     if (awaited_ > 0 && sinceWrite_.nsecsElapsed() / 1000 < earliestReplyUs_ &&
-        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 && waiting >= awaited_) {
+        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 &&
+        waiting >= std::max(awaited_, expected_)) {
         fasterThanLine_ = true;
     }
 #endif

@@ -27,6 +27,7 @@ public:
     void discardInput() override;
     void discardOutput() override;
     void setWakeThreshold(int characters) override;
+    void setExpectedCharacters(int characters) override { expected_ = characters; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -41,6 +42,7 @@ private:
     // Characters the reader waits for (the last wake threshold), and the VMIN last set for it
     // (0: not known since the open).
     int awaited_ = 0;
+    int expected_ = 0; // of the answer to the next frame written
     int vmin_ = 0;
     // A whole reply was there before the line could have carried it: a pty, not a line.
     bool fasterThanLine_ = false;

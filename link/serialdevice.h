@@ -35,6 +35,10 @@ public:
     // Wake the reader only once this many characters wait (at least one). A hint below the
     // control's own threshold, which still decides; a device that cannot do it ignores it.
     virtual void setWakeThreshold(int characters) { Q_UNUSED(characters) }
+    // How many characters the awaited answer most likely brings (at least the wake threshold):
+    // a device may sleep until they could be there. An answer that ends sooner is then taken
+    // when they could have been, a few milliseconds late.
+    virtual void setExpectedCharacters(int characters) { Q_UNUSED(characters) }
 
 signals:
     void readyRead();

@@ -86,8 +86,9 @@ void SerialLine::close() {
     in_.clear();
 }
 
-void SerialLine::awaitCharacters(int count) {
+void SerialLine::awaitCharacters(int count, int expected) {
     awaited_ = count;
+    device_->setExpectedCharacters(std::max(count, expected) - static_cast<int>(in_.size()));
     device_->setWakeThreshold(count - static_cast<int>(in_.size()));
 }
 

@@ -29,7 +29,9 @@ public:
     QString errorText() const { return error_; }
 
     // charactersArrived() is emitted once this many characters are buffered (0: never).
-    void awaitCharacters(int count);
+    // `expected`: how many the answer most likely brings, if more; the line may wait for them
+    // before it looks.
+    void awaitCharacters(int count, int expected = 0);
     int awaitedCharacters() const { return awaited_; }
     int bufferedCharacters() const { return static_cast<int>(in_.size()); }
 
