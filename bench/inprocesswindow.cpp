@@ -53,8 +53,8 @@ WindowRecord clickInWindow(sim::SimProcess& sim, int clicks) {
             }
         };
         stamps->onWrite = [&](qint64 t) { r.writesUs.push_back(t); };
-        // Each tick, as its handler ends.
-        QObject::connect(&form.scheduler, &exchange::Scheduler::ticked,
+        // Each tick, before its handler runs.
+        QObject::connect(&form.scheduler, &exchange::Scheduler::tickFired,
                          [&ticksUs] { ticksUs.push_back(monotonicUs()); });
         form.start();
         form.show();
@@ -78,7 +78,7 @@ WindowRecord clickInWindow(sim::SimProcess& sim, int clicks) {
         waitMs(500);
         stamps->afterDelivery = nullptr;
         stamps->onWrite = nullptr;
-        QObject::disconnect(&form.scheduler, &exchange::Scheduler::ticked, nullptr, nullptr);
+        QObject::disconnect(&form.scheduler, &exchange::Scheduler::tickFired, nullptr, nullptr);
     }
     r.tickFiredUs = std::move(ticksUs);
     r.messages = messages.texts;

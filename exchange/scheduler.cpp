@@ -101,6 +101,7 @@ void Scheduler::placeRequest(const protocol::Request& request) {
 }
 
 void Scheduler::onSendTick() {
+    emit tickFired();
     if (!portOpen_) {
         view_.setLinkStatus(LinkStatus::PortMissing);
         // Nothing to do every 10 ms until a port opens (setPortOpen wakes the tick again); a

@@ -88,6 +88,8 @@ public:
     void onReplyTimeout();
 
 signals:
+    // The send tick fired; its handler runs next.
+    void tickFired();
     // A tick has been handled (whether or not it sent).
     void ticked();
 
