@@ -52,12 +52,20 @@ QString comPortDevice(int n) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(n);
 #else
+    const QStringList ports = hostPorts();
+    return (n >= 1 && n <= ports.size()) ? ports[n - 1] : QString();
+#endif
+}
+
+QStringList hostPorts() {
+#ifdef Q_OS_WIN
+    return {};
+#else
     QStringList ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.append(info.systemLocation());
     }
-    ports = orderHostPorts(ports);
-    return (n >= 1 && n <= ports.size()) ? ports[n - 1] : QString();
+    return orderHostPorts(ports);
 #endif
 }
 

@@ -1,10 +1,15 @@
 #include "link/qserialdevice.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace serial {
@@ -23,6 +28,67 @@ qint64 CharacterUs(const LineSettings& s) {
     return s.baudRate > 0 ? qint64(bits) * 1000000 / s.baudRate : 0;
 }
 
+// What a failed open means. QSerialPort says "permission error" alike for a denied open, a lock
+// file of another program and an exclusive open, and reports "inappropriate ioctl" (not a
+// terminal) as an unsupported operation, like settings the driver refuses; the file itself tells
+// them apart.
+ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        return errno == EACCES ? ErrorKind::PermissionDenied : ErrorKind::NoSuchDevice;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        return ErrorKind::NotSerial;
+    }
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ErrorKind::NoSuchDevice;
+    case QSerialPort::PermissionError:
+        return ::access(name.constData(), R_OK | W_OK) == 0 ? ErrorKind::InUse
+                                                            : ErrorKind::PermissionDenied;
+    default:
+        break;
+    }
+    // Vague: look once more, without setting anything up, to learn what the device is.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ENXIO:
+        case ENODEV:
+            return ErrorKind::NoSuchDevice; // a node with no hardware behind it
+        case EACCES:
+        case EPERM:
+            return ErrorKind::PermissionDenied;
+        case EBUSY:
+            return ErrorKind::InUse;
+        default:
+            return ErrorKind::Other;
+        }
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    if (!terminal) {
+        return ErrorKind::NotSerial;
+    }
+    return error == QSerialPort::UnsupportedOperationError ? ErrorKind::SettingsRefused
+                                                           : ErrorKind::Other;
+#else
+    Q_UNUSED(path)
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ErrorKind::NoSuchDevice;
+    case QSerialPort::PermissionError:
+        return ErrorKind::InUse; // what a port open in another program gives
+    case QSerialPort::UnsupportedOperationError:
+        return ErrorKind::SettingsRefused;
+    default:
+        return ErrorKind::Other;
+    }
+#endif
+}
+
 } // namespace
 
 QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
@@ -34,7 +100,10 @@ QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
 }
 
 bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
-    port_.setPortName(path);
+    // By the device's own name: its lock file is then the one every other program takes for it,
+    // whichever link (a by-id name, FP0PANEL_COMn) each reached it by.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    port_.setPortName(device.isEmpty() ? path : device);
     port_.setBaudRate(settings.baudRate);
     port_.setParity(settings.parity);
     port_.setDataBits(settings.dataBits);
@@ -43,6 +112,7 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     failedOnce_ = false;
     forget();
     characterUs_ = CharacterUs(settings);
+    errorKind_ = ErrorKind::None;
     if (port_.open(QIODevice::ReadWrite)) {
         findReadNotifier();
         return true;
@@ -50,14 +120,14 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     // A pty has no parity: the kernel drops the flag, and the C library then reports the
     // settings as refused if nothing else changes, which is the case once an earlier client
     // left the pty set up without closing it (it was killed). Open it with what it can do.
-    if (settings.parity != QSerialPort::NoParity &&
-        QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"))) {
+    if (settings.parity != QSerialPort::NoParity && device.startsWith(QLatin1String("/dev/pts/"))) {
         port_.setParity(QSerialPort::NoParity);
         if (port_.open(QIODevice::ReadWrite)) {
             findReadNotifier();
             return true;
         }
     }
+    errorKind_ = failureKind(port_.error(), path);
     return false;
 }
 
