@@ -100,10 +100,7 @@ QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
 }
 
 bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
-    // By the device's own name: its lock file is then the one every other program takes for it,
-    // whichever link (a by-id name, FP0PANEL_COMn) each reached it by.
-    const QString device = QFileInfo(path).canonicalFilePath();
-    port_.setPortName(device.isEmpty() ? path : device);
+    port_.setPortName(path);
     port_.setBaudRate(settings.baudRate);
     port_.setParity(settings.parity);
     port_.setDataBits(settings.dataBits);
@@ -120,7 +117,8 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     // A pty has no parity: the kernel drops the flag, and the C library then reports the
     // settings as refused if nothing else changes, which is the case once an earlier client
     // left the pty set up without closing it (it was killed). Open it with what it can do.
-    if (settings.parity != QSerialPort::NoParity && device.startsWith(QLatin1String("/dev/pts/"))) {
+    if (settings.parity != QSerialPort::NoParity &&
+        QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"))) {
         port_.setParity(QSerialPort::NoParity);
         if (port_.open(QIODevice::ReadWrite)) {
             findReadNotifier();

@@ -162,16 +162,15 @@ void TestLineSim::secondWindowOnPortInUse() {
     first.window.start();
     QTRY_COMPARE_WITH_TIMEOUT(first.window.ui.linkStatus->text(), kLinkOk, 3000);
 
-    // The second reaches the same pty by another name: the lock is the device's own.
     RecordingMessages messages;
     PanelWindow second(
-        std::make_unique<serial::QSerialDevice>(), [&](int) { return sim.slavePath(); }, messages);
+        std::make_unique<serial::QSerialDevice>(), [&](int) { return first.com1; }, messages);
     second.start();
     QCOMPARE(second.line.errorKind(), serial::ErrorKind::InUse);
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1（%1）：通讯口正被其他"
                                                          "程序使用。")
-                                              .arg(sim.slavePath())),
+                                              .arg(first.com1)),
              qPrintable(messages.shown[0]));
 
     // The first keeps its line: it goes on polling and sees what changes.

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -55,10 +54,11 @@ const QMap<QString, QString> kNoDisplay = {{QStringLiteral("DISPLAY"), QString()
                                            {QStringLiteral("WAYLAND_DISPLAY"), QString()},
                                            {QStringLiteral("QT_QPA_PLATFORM"), QString()}};
 
-// The lock file QSerialPort keeps for `device` (e.g. LCK..pts_3 for /dev/pts/3) in the first lock
-// folder it finds usable, if it holds `pid`; empty if there is none.
-QString lockFileOf(const QString& device, qint64 pid) {
-    QString name = QFileInfo(device).canonicalFilePath();
+// The lock file QSerialPort keeps for the port opened as `path`, named after the path (LCK..pts_3
+// for /dev/pts/3, LCK.._tmp_x_com1 for /tmp/x/com1) in the first lock folder it finds usable, if
+// it holds `pid`; empty if there is none.
+QString lockFileOf(const QString& path, qint64 pid) {
+    QString name = path;
     if (name.startsWith(u"/dev/")) {
         name = name.mid(5);
     }
@@ -216,7 +216,7 @@ void TestPanelProcess::signalEndsCleanly() {
     QString lock;
     if (portOpen) {
         QVERIFY(sim.waitForRx(5));
-        lock = lockFileOf(sim.slavePath(), panel.process.processId());
+        lock = lockFileOf(com1, panel.process.processId());
         QVERIFY2(!lock.isEmpty(), "no lock file of the open port");
         qInfo("lock file: %s", qPrintable(lock));
     } else {

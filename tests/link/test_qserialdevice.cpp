@@ -73,7 +73,7 @@ private slots:
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
     void settingsRefusedByPty();
-    void lockNamesTheDevice();
+    void secondOpenIsInUse();
 };
 
 void TestQSerialDevice::replyAtLinePaceComesWhole_data() {
@@ -158,9 +158,9 @@ void TestQSerialDevice::settingsRefusedByPty() {
     QCOMPARE(device.errorKind(), ErrorKind::None);
 }
 
-void TestQSerialDevice::lockNamesTheDevice() {
-    // Two programs that reach one pty by different names (a link, the device itself) still
-    // exclude each other, and the first keeps its line.
+void TestQSerialDevice::secondOpenIsInUse() {
+    // A second program on the port is refused, by the port's lock file (and, for other users than
+    // root, by the exclusive open), and the first keeps its line.
     PtyPair pty;
     QVERIFY(pty.isOpen());
     QTemporaryDir dir;
@@ -169,7 +169,7 @@ void TestQSerialDevice::lockNamesTheDevice() {
     QSerialDevice first;
     QVERIFY(first.open(link, LineSettings{}));
     QSerialDevice second;
-    QVERIFY(!second.open(pty.slavePath(), LineSettings{}));
+    QVERIFY(!second.open(link, LineSettings{}));
     QCOMPARE(second.errorKind(), ErrorKind::InUse);
     QVERIFY(first.isOpen());
     QSignalSpy readable(&first, &SerialDevice::readyRead);
