@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -33,6 +34,25 @@ void filterCategory(QLoggingCategory* category) {
     }
 }
 
+// The local time to the millisecond and a blank. Seconds are turned into a date and time once
+// each: the log runs on the exchange's path, at every frame and reply.
+QByteArray stamp() {
+    static time_t second = -1;
+    static char dateTime[32] = {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != second) {
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        std::strftime(dateTime, sizeof dateTime, "%Y-%m-%d %H:%M:%S", &local);
+        second = now.tv_sec;
+    }
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%s.%03d ", dateTime,
+                                static_cast<int>(now.tv_nsec / 1'000'000));
+    return QByteArray(text, n);
+}
+
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (!isTraffic(context.category)) {
         if (previousHandler) {
@@ -42,7 +62,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         }
         return;
     }
-    const QByteArray line = trafficLine(QDateTime::currentDateTime(), message);
+    const QByteArray line = stamp() + message.toUtf8() + '\n';
     if (logFile && logFile->write(line) != line.size() && !writeFailed) {
         writeFailed = true;
         std::fprintf(stderr, "fp0panel: the traffic log %s cannot be written: %s\n",
@@ -78,9 +98,4 @@ bool startTrafficLog(const QString& path, QString& error) {
         QLoggingCategory::installFilter(filterCategory); // applies the file to the category
     }
     return true;
-}
-
-QByteArray trafficLine(const QDateTime& when, const QString& message) {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1() + ' ' +
-           message.toUtf8() + '\n';
 }

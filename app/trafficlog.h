@@ -5,13 +5,8 @@
 // killed loses nothing already logged. Where QT_LOGGING_RULES switches the category on, the same
 // lines go to stderr. Messages of other categories go where they went before.
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 // Installs the handler once; `path` empty: no file. False, with the reason in `error`, if the
 // file cannot be opened for appending.
 bool startTrafficLog(const QString& path, QString& error);
-
-// One line of the log as written: time, a blank, the message, a line feed.
-QByteArray trafficLine(const QDateTime& when, const QString& message);
