@@ -1,4 +1,7 @@
+#include "app/displaycheck.h"
 #include "app/panelwindow.h"
+#include "app/quitonsignals.h"
+#include "app/trafficlog.h"
 #include "app/ui/panelstyle.h"
 #include "link/portmap.h"
 #include "link/qserialdevice.h"
@@ -6,69 +9,105 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStyleFactory>
+
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// The program's own options. Qt's own (-style, -platform, ...) are QApplication's: it takes
-// them out of argv before the full reading in main(), where the values of options are read.
-void addOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Operator panel for one FP0 PLC on a serial port (9600 baud 8O1, station 01).\n"
-        "Com n is the device named by FP0PANEL_COM<n> when that is set.\n"
-        "Qt's own options are taken as well, e.g. -style NAME."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addHelpOption();
-    parser.addVersionOption();
-}
+struct Options {
+    QString logFile;
+};
 
-// --help and --version are answered before any display is opened, so that they work where
-// there is none (a build machine, a package check). Qt's own options are not known here:
-// unknown options are left to the full reading.
-void answerWithoutDisplay(int& argc, char** argv) {
+// fp0panel's own options. --help, --version and a wrong command line are answered here, before
+// any display is needed, with the exit status returned in `status`. Qt's own options (-style,
+// -platform, ...) are let through to the application object.
+std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
+    QCoreApplication::setApplicationName(QStringLiteral("fp0panel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FP0PANEL_VERSION));
     QCommandLineParser parser;
-    addOptions(parser);
-    QStringList arguments;
+    parser.setApplicationDescription(
+        QStringLiteral("Operator panel for one FP0 PLC on a serial port (MEWTOCOL-COM). Com n is "
+                       "the device named by FP0PANEL_COMn, or the n-th serial port of the host."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Append the traffic (frames sent, characters received, port events) to "
+                       "<file>, one line each, stamped to the millisecond."),
+        QStringLiteral("file"));
+    parser.addOption(log);
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style",
+                             "stylesheet", "display", "geometry", "title", "name"}) {
+        QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption qt(QString::fromLatin1(name));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    QStringList args;
     for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        args << QString::fromLocal8Bit(argv[i]);
     }
-    parser.parse(arguments);
-    const bool version = parser.isSet(QStringLiteral("version"));
-    if (!version && !parser.isSet(QStringLiteral("help"))) {
-        return;
+    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
+        const QString why = parser.errorText().isEmpty()
+                                ? QStringLiteral("unexpected argument '%1'")
+                                      .arg(parser.positionalArguments().value(0))
+                                : parser.errorText();
+        std::fprintf(stderr, "fp0panel: %s\nTry 'fp0panel --help'.\n", qUtf8Printable(why));
+        status = 1;
+        return std::nullopt;
     }
-    const QCoreApplication core(argc, argv); // the help text names the program from it
-    if (version) {
-        parser.showVersion(); // both exit
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
+        // Answered by the parser, which prints and exits; it wants the application object for
+        // the program's name and Qt's own options.
+        const QCoreApplication app(argc, argv);
+        parser.process(app);
     }
-    parser.showHelp();
+    return Options{parser.value(log)};
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication::setApplicationName(QStringLiteral("fp0panel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(FP0PANEL_VERSION));
-    answerWithoutDisplay(argc, argv);
+    int status = 0;
+    const std::optional<Options> options = readCommandLine(argc, argv, status);
+    if (!options) {
+        return status;
+    }
+    if (const QString problem = displayProblem(argc, argv); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(problem));
+        return 1;
+    }
+    QString error;
+    if (!startTrafficLog(options->logFile, error)) {
+        std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    if (!QuitOnSignals::catchSignals()) {
+        std::perror("fp0panel: cannot catch SIGTERM, SIGINT and SIGHUP");
+        return 1;
+    }
     // Qt's own event loop rather than glib's: nothing here needs glib's, and each of the
     // thirty-odd passes a second costs less without it. An explicit setting is left alone.
     if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    addOptions(parser);
-    parser.process(app); // a wrong option ends here, with its message
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "fp0panel: unexpected argument '%s'\n",
-                     qPrintable(parser.positionalArguments().first()));
-        return 1;
-    }
+    const QuitOnSignals quitOnSignals;
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));
     DialogMessages messages;
     PanelWindow window(std::make_unique<serial::QSerialDevice>(), serial::comPortDevice, messages);
     window.start();
+    if (quitOnSignals.caught()) {
+        return 0; // during the box of a failed open, before the event loop ran
+    }
     window.show();
     return QApplication::exec();
 }

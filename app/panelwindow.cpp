@@ -14,14 +14,13 @@ const QColor PanelWindow::kLampOn = QColor(192, 0, 0);
 const QColor PanelWindow::kLampOff = QColor(224, 224, 224);
 const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
 
-namespace {
-const QString kLineSettings = QStringLiteral("9600,o,8,1");
-} // namespace
-
 PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
                          MessageSeam& messages, QWidget* parent)
     : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
-      portMap_(std::move(portMap)), messages_(messages) {
+      portKeeper(line, scheduler, std::move(portMap),
+                 [this](const QString& text) { showMessage(text); }),
+      messages_(messages) {
+    connect(&portKeeper, &PortKeeper::deviceChanged, ui.portList, &QWidget::setToolTip);
     connect(ui.portList, &QComboBox::activated, this, &PanelWindow::openChosenPort);
     connect(ui.timeoutList, &QComboBox::activated, this, &PanelWindow::applyChosenTimeout);
     connect(ui.runButton, &QPushButton::clicked, this, &PanelWindow::switchToRun);
@@ -42,35 +41,20 @@ void PanelWindow::start() {
     for (int n = 1; n <= 10; ++n) {
         ui.timeoutList->addItem(QString::number(n));
     }
-    ui.portList->setCurrentIndex(0);
-    openChosenPort();
     ui.timeoutList->setCurrentIndex(0);
     applyChosenTimeout();
     ui.decimalOption->setChecked(true);
     ui.bits16Option->setChecked(true);
     ui.contactROption->setChecked(true);
     scheduler.start();
+    // The port last: the box of a failed open may stay up, and the tries of the port and, once
+    // it opens, the polls go on under it.
+    ui.portList->setCurrentIndex(0);
+    openChosenPort();
 }
 
 void PanelWindow::openChosenPort() {
-    // Nothing goes out from the moment of the choice until the port is open, also while the box
-    // of a failed open is up.
-    scheduler.setPortOpen(false);
-    const int port = ui.portList->currentIndex() + 1;
-    const QString path = portMap_ ? portMap_(port) : QString();
-    ui.portList->setToolTip(path);
-    if (path.isEmpty()) {
-        line.close();
-        showMessage(
-            QStringLiteral("Com%1: no serial device on this computer (FP0PANEL_COM%1 names one)")
-                .arg(port));
-        return;
-    }
-    if (!line.open(path, *serial::parseLineSettings(kLineSettings))) {
-        showMessage(line.errorText());
-        return;
-    }
-    scheduler.setPortOpen(true);
+    portKeeper.choose(ui.portList->currentIndex() + 1);
 }
 
 void PanelWindow::applyChosenTimeout() {

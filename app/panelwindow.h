@@ -4,6 +4,7 @@
 // reports, in the window's words.
 
 #include "app/messages.h"
+#include "app/portkeeper.h"
 #include "app/ui/controls.h"
 #include "commands/commands.h"
 #include "exchange/scheduler.h"
@@ -16,16 +17,17 @@
 class PanelWindow : public QWidget, public exchange::ExchangeView {
     Q_OBJECT
 public:
-    using PortMap = std::function<QString(int port)>; // host device path of Com n, empty if none
+    using PortMap = PortKeeper::PortMap; // host device path of Com n, empty if none
 
     PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
                 MessageSeam& messages, QWidget* parent = nullptr);
     ~PanelWindow() override;
 
-    // Start-up: fills the lists, opens Com1, sets the timeout and the options, starts polling.
+    // Start-up: fills the lists, sets the timeout and the options, starts polling, opens Com1.
     void start();
 
-    // The operator's choices and commands.
+    // The operator's choices and commands. The port chosen is handed to the port keeper, which
+    // opens it and keeps it open.
     void openChosenPort();
     void applyChosenTimeout();
     void switchToRun();
@@ -55,6 +57,7 @@ public:
     Controls ui;
     serial::SerialLine line;
     exchange::Scheduler scheduler;
+    PortKeeper portKeeper;
 
     static const QColor kLampOn;
     static const QColor kLampOff;
@@ -70,7 +73,6 @@ private:
     void setLamps(Lamp* const* lamps, const QList<bool>& on);
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
-    PortMap portMap_;
     MessageSeam& messages_;
     QStringList waitingMessages_;
     bool showingMessage_ = false;

@@ -105,7 +105,7 @@ LaunchFigures measureLaunch(const Options& o) {
         // A fresh simulator and pty each time, as an operator's first start would find them.
         sim::SimProcess sim({}, o.sim);
         requireRunning(sim);
-        PanelProcess panel(o.panel, sim.linkPath());
+        PanelProcess panel(o.panel, o.panelArgs, sim.linkPath());
         if (!waitForFrames(sim, 1, 5000)) {
             fail(QStringLiteral("fp0panel sent no frame within 5 s of its start: ") +
                  panel.output());
@@ -126,7 +126,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     sim::SimProcess simIdeal(simArgs, o.sim);
     requireRunning(simOurs);
     requireRunning(simIdeal);
-    PanelProcess panel(o.panel, simOurs.linkPath());
+    PanelProcess panel(o.panel, o.panelArgs, simOurs.linkPath());
     IdealClient ideal;
     if (!ideal.start(simIdeal.linkPath())) {
         fail(ideal.error());

@@ -23,10 +23,16 @@ Options parseOptions(const QCoreApplication& app) {
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Seconds of side-by-side polling."),
                                      QStringLiteral("n"));
-    p.addOptions({quick, panel, sim, seconds});
+    const QCommandLineOption panelArg(
+        QStringLiteral("panel-arg"),
+        QStringLiteral("An argument for fp0panel (repeat for more), e.g. --panel-arg=--log "
+                       "--panel-arg=/tmp/traffic.log."),
+        QStringLiteral("arg"));
+    p.addOptions({quick, panel, panelArg, sim, seconds});
     p.process(app);
     Options o;
     o.panel = p.value(panel);
+    o.panelArgs = p.values(panelArg);
     o.sim = p.value(sim);
     if (p.isSet(quick)) {
         o.quick = true;

@@ -2,6 +2,7 @@
 // What a run measures and with which programs, from the command line.
 
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -9,6 +10,7 @@ namespace bench {
 
 struct Options {
     QString panel;
+    QStringList panelArgs; // given to every fp0panel started
     QString sim;
     bool quick = false;
     int pollSeconds = 60;

@@ -18,14 +18,15 @@ HeadlessEnvironment::HeadlessEnvironment() {
     }
 }
 
-PanelProcess::PanelProcess(const QString& program, const QString& link) : link_(link) {
+PanelProcess::PanelProcess(const QString& program, const QStringList& args, const QString& link)
+    : link_(link) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("FP0PANEL_COM1"), link);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     startedUs = monotonicUs();
-    process_.start(program, {});
+    process_.start(program, args);
     if (!process_.waitForStarted(10000)) {
         fail(program + QStringLiteral(": ") + process_.errorString());
     }

@@ -27,7 +27,7 @@ private:
 class PanelProcess {
 public:
     // Fails if the program does not start.
-    PanelProcess(const QString& program, const QString& link);
+    PanelProcess(const QString& program, const QStringList& args, const QString& link);
     ~PanelProcess();
     PanelProcess(const PanelProcess&) = delete;
     PanelProcess& operator=(const PanelProcess&) = delete;

@@ -18,6 +18,7 @@ public:
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
     QString errorString() const override { return port_.errorString(); }
+    serial::ErrorKind errorKind() const override { return port_.errorKind(); }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override { return port_.readAll(); }
     void discardInput() override { port_.discardInput(); }

@@ -1,5 +1,6 @@
 #include "exchange/scheduler.h"
 
+#include "link/traffic.h"
 #include "protocol/frame.h"
 #include "protocol/reply.h"
 
@@ -185,6 +186,8 @@ void Scheduler::report(const QList<Report>& reports) {
 }
 
 void Scheduler::onReplyTimeout() {
+    qCInfo(serial::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.path()),
+           serial::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
     view_.setLinkStatus(LinkStatus::Failed);
     QList<Report> reports;
     endWaitWithoutReply(Failure::NoReply, reports);
@@ -208,6 +211,11 @@ void Scheduler::onCharactersArrived() {
     }
     replyTimer_.stop();
     const protocol::Reply& reply = *scan.reply;
+    if (reply.errorCode) {
+        qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
+               *reply.errorCode,
+               serial::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
+    }
 
     // The reply answers the frame on the line unless a frame that went unanswered could have
     // sent it: one of the same shape, or any, for an error reply, which names no command.

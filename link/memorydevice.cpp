@@ -7,9 +7,11 @@ bool MemoryDevice::open(const QString& path, const LineSettings& settings) {
     lastSettings = settings;
     if (!openablePaths.isEmpty() && !openablePaths.contains(path)) {
         error_ = openError;
+        errorKind_ = openErrorKind;
         return false;
     }
     error_.clear();
+    errorKind_ = ErrorKind::None;
     open_ = true;
     return true;
 }

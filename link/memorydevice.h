@@ -16,6 +16,7 @@ public:
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
     QString errorString() const override { return error_; }
+    ErrorKind errorKind() const override { return errorKind_; }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override;
     void discardInput() override { pending_.clear(); }
@@ -26,6 +27,8 @@ public:
     void failWith(const QString& description); // the device breaks while open
     QStringList openablePaths;                 // empty: every path opens
     QString openError = QStringLiteral("No such file or directory");
+    // What a refused open reports.
+    ErrorKind openErrorKind = ErrorKind::NoSuchDevice;
     QStringList opened;        // every path that open() was asked for
     LineSettings lastSettings; // settings of the last open
     QByteArray written;        // everything written since the last take
@@ -35,6 +38,7 @@ public:
 private:
     bool open_ = false;
     QString error_;
+    ErrorKind errorKind_ = ErrorKind::None;
     QByteArray pending_;
 };
 

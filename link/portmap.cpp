@@ -1,8 +1,14 @@
 #include "link/portmap.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <time.h>
+#endif
 
 namespace serial {
 namespace {
@@ -52,12 +58,50 @@ QString comPortDevice(int n) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(n);
 #else
+    const QStringList ports = hostPorts();
+    return (n >= 1 && n <= ports.size()) ? ports[n - 1] : QString();
+#endif
+}
+
+namespace {
+
+QStringList listHostPorts() {
     QStringList ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         ports.append(info.systemLocation());
     }
-    ports = orderHostPorts(ports);
-    return (n >= 1 && n <= ports.size()) ? ports[n - 1] : QString();
+    return orderHostPorts(ports);
+}
+
+} // namespace
+
+QStringList hostPorts() {
+#ifdef Q_OS_WIN
+    return {};
+#elif defined(Q_OS_UNIX)
+    // The host's list costs some 15 ms of CPU (udev's record of every terminal), and the tries of
+    // a missing port ask for it once a second. A port comes and goes with its node in /dev, so
+    // the list is kept while /dev stands unchanged; for a few seconds after a change it is made
+    // anew at every call, while udev finishes its records of the new device.
+    constexpr time_t kSettleSeconds = 3;
+    static QMutex mutex;
+    static QStringList kept;
+    static timespec keptFor{-1, 0}; // the mtime of /dev the list was made for
+    const QMutexLocker lock(&mutex);
+    struct stat dev {};
+    if (::stat("/dev", &dev) != 0) {
+        return listHostPorts();
+    }
+    if (dev.st_mtim.tv_sec == keptFor.tv_sec && dev.st_mtim.tv_nsec == keptFor.tv_nsec) {
+        return kept;
+    }
+    kept = listHostPorts();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    keptFor = now.tv_sec - dev.st_mtim.tv_sec >= kSettleSeconds ? dev.st_mtim : timespec{-1, 0};
+    return kept;
+#else
+    return listHostPorts();
 #endif
 }
 

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace serial {
@@ -23,6 +28,67 @@ qint64 CharacterUs(const LineSettings& s) {
     const int parity = s.parity == QSerialPort::NoParity ? 0 : 1;
     const int bits = 1 + int(s.dataBits) + parity + stop;
     return s.baudRate > 0 ? qint64(bits) * 1000000 / s.baudRate : 0;
+}
+
+// What a failed open means. QSerialPort says "permission error" alike for a denied open, a lock
+// file of another program and an exclusive open, and reports "inappropriate ioctl" (not a
+// terminal) as an unsupported operation, like settings the driver refuses; the file itself tells
+// them apart.
+ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        return errno == EACCES ? ErrorKind::PermissionDenied : ErrorKind::NoSuchDevice;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        return ErrorKind::NotSerial;
+    }
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ErrorKind::NoSuchDevice;
+    case QSerialPort::PermissionError:
+        return ::access(name.constData(), R_OK | W_OK) == 0 ? ErrorKind::InUse
+                                                            : ErrorKind::PermissionDenied;
+    default:
+        break;
+    }
+    // Vague: look once more, without setting anything up, to learn what the device is.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ENXIO:
+        case ENODEV:
+            return ErrorKind::NoSuchDevice; // a node with no hardware behind it
+        case EACCES:
+        case EPERM:
+            return ErrorKind::PermissionDenied;
+        case EBUSY:
+            return ErrorKind::InUse;
+        default:
+            return ErrorKind::Other;
+        }
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    if (!terminal) {
+        return ErrorKind::NotSerial;
+    }
+    return error == QSerialPort::UnsupportedOperationError ? ErrorKind::SettingsRefused
+                                                           : ErrorKind::Other;
+#else
+    Q_UNUSED(path)
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ErrorKind::NoSuchDevice;
+    case QSerialPort::PermissionError:
+        return ErrorKind::InUse; // what a port open in another program gives
+    case QSerialPort::UnsupportedOperationError:
+        return ErrorKind::SettingsRefused;
+    default:
+        return ErrorKind::Other;
+    }
+#endif
 }
 
 } // namespace
@@ -45,6 +111,7 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     failedOnce_ = false;
     forget();
     characterUs_ = CharacterUs(settings);
+    errorKind_ = ErrorKind::None;
     if (port_.open(QIODevice::ReadWrite)) {
         findReadNotifier();
         return true;
@@ -60,6 +127,7 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
             return true;
         }
     }
+    errorKind_ = failureKind(port_.error(), path);
     return false;
 }
 

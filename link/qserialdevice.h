@@ -22,6 +22,7 @@ public:
     // Whether readiness of the port is heard now (it is not during a quiet spell).
     bool isListening() const { return readNotifier_ ? readNotifier_->isEnabled() : port_.isOpen(); }
     QString errorString() const override { return port_.errorString(); }
+    ErrorKind errorKind() const override { return errorKind_; }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override { return port_.readAll(); }
     void discardInput() override;
@@ -36,6 +37,7 @@ private:
     void endQuiet();
 
     QSerialPort port_;
+    ErrorKind errorKind_ = ErrorKind::None;
     bool failedOnce_ = false;
     // Microseconds one character takes on the line at the settings of the open.
     qint64 characterUs_ = 0;

@@ -16,17 +16,31 @@ struct LineSettings {
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
+// Why an open failed, as far as the device layer can tell. The window words it; the device's own
+// text (errorString()) says it in the system's terms.
+enum class ErrorKind {
+    None,
+    NoSuchDevice,     // nothing at the path, or no device behind it
+    PermissionDenied, // this account may not open the device
+    InUse,            // another program holds it (its lock file, or an exclusive open)
+    NotSerial,        // a plain file, a directory, a FIFO, or a device that is no terminal
+    SettingsRefused,  // the device does not take the line settings
+    Other,
+};
+
 class SerialDevice : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~SerialDevice() override;
 
-    // Opens the device; on failure errorString() describes why.
+    // Opens the device; on failure errorKind() and errorString() say why.
     virtual bool open(const QString& path, const LineSettings& settings) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString errorString() const = 0;
+    // Of the last open; ErrorKind::None after one that succeeded.
+    virtual ErrorKind errorKind() const = 0;
     virtual void write(const QByteArray& bytes) = 0;
     virtual QByteArray readAll() = 0;
     // Drops what the device and its driver hold in the given direction.

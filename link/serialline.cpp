@@ -1,5 +1,7 @@
 #include "link/serialline.h"
 
+#include "link/traffic.h"
+
 #include <algorithm>
 
 namespace serial {
@@ -66,13 +68,19 @@ bool SerialLine::isOpen() const {
 
 bool SerialLine::open(const QString& path, const LineSettings& settings) {
     close();
+    path_ = path;
     if (!device_->open(path, settings)) {
+        errorKind_ = device_->errorKind();
+        if (errorKind_ == ErrorKind::None) {
+            errorKind_ = ErrorKind::Other; // a device that failed must not pass for an open one
+        }
         error_ = device_->errorString();
         if (error_.isEmpty()) {
             error_ = QStringLiteral("%1: cannot be opened").arg(path);
         }
         return false;
     }
+    errorKind_ = ErrorKind::None;
     error_.clear();
     // Bytes that reached the device before it was opened belong to nobody.
     discardBuffers();
@@ -105,7 +113,8 @@ void SerialLine::discardBuffers() {
 
 void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
-        device_->write(bytes);
+        device_->write(bytes); // the frame first, then its line in the log
+        qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
     }
 }
 
@@ -120,7 +129,11 @@ void SerialLine::dropReceived(qsizetype n) {
 }
 
 void SerialLine::onReadyRead() {
-    in_ += device_->readAll();
+    const QByteArray run = device_->readAll();
+    if (!run.isEmpty()) {
+        qCInfo(trafficLog, "rx %s %s", qUtf8Printable(path_), escapeTraffic(run).constData());
+    }
+    in_ += run;
     if (in_.size() > kMaxBuffered) {
         in_.remove(0, in_.size() - kMaxBuffered);
     }

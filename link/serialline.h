@@ -1,6 +1,7 @@
 #pragma once
 // The serial line to the PLC: opened with its line settings, it says once when the characters it
 // was told to await have arrived, and hands them over whole. Only this class touches the device.
+// What it sends and receives goes to the traffic log (link/traffic.h) when that is on.
 
 #include "link/serialdevice.h"
 
@@ -22,11 +23,14 @@ public:
     ~SerialLine() override;
 
     // Opens the device at `path`, dropping whatever it held from before; false with
-    // errorText() on failure. An open line is closed first.
+    // errorKind() and errorText() on failure. An open line is closed first.
     bool open(const QString& path, const LineSettings& settings);
     void close();
     bool isOpen() const;
+    ErrorKind errorKind() const { return errorKind_; }
     QString errorText() const { return error_; }
+    // The path of the last open, whether or not it succeeded.
+    QString path() const { return path_; }
 
     // charactersArrived() is emitted once this many characters are buffered (0: never).
     // `expected`: how many the answer most likely brings, if more; the line may wait for them
@@ -57,6 +61,8 @@ private:
     std::unique_ptr<SerialDevice> device_;
     int awaited_ = 0;
     QByteArray in_;
+    QString path_;
+    ErrorKind errorKind_ = ErrorKind::None;
     QString error_;
 };
 

@@ -57,7 +57,11 @@ void TestPanelWindow::startUpWithoutPort() {
     WindowFixture f;
     f.device->openablePaths = {QStringLiteral("/dev/com2")};
     f.window.start();
-    QCOMPARE(f.messages.shown, QStringList{f.device->openError});
+    // One box, naming the port and its device, with the device layer's text.
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY2(f.messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1（/dev/com1）：")),
+             qPrintable(f.messages.shown[0]));
+    QVERIFY(f.messages.shown[0].contains(f.device->openError));
     QVERIFY(!f.window.scheduler.portOpen());
     QCOMPARE(f.window.ui.portList->currentText(), QStringLiteral("Com1"));
     QCOMPARE(f.tick(), QByteArray());

@@ -182,7 +182,7 @@ void TestFaults::faultTable() {
         holder.start(qEnvironmentVariable("FP0PORTHOLD"), {rig.sim().linkPath()});
         QVERIFY2(holder.waitForReadyRead(5000), "the port holder did not start");
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
-        // What the device layer says about the held port: the box must show just that.
+        // What the device layer says about the held port: the box must carry it.
         QSerialPort probe(rig.sim().linkPath());
         QVERIFY(!probe.open(QIODevice::ReadWrite));
         heldText = probe.errorString();
@@ -190,9 +190,17 @@ void TestFaults::faultTable() {
         qInfo("the held port: %s", qPrintable(heldText));
     }
 
+    if (scenario == Scenario::Hangup) {
+        // The cable stays out until the test puts it back: no automatic reopening meanwhile.
+        window.portKeeper.setRetryInterval(60000);
+    }
     window.start();
     if (scenario == Scenario::HeldPort) {
-        QCOMPARE(rig.messages.shown, QStringList{heldText});
+        // The box names the port and says it is in use, with the device layer's own words.
+        QCOMPARE(rig.messages.shown.size(), 1);
+        QVERIFY2(rig.messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1")),
+                 qPrintable(rig.messages.shown[0]));
+        QVERIFY2(rig.messages.shown[0].contains(heldText), qPrintable(rig.messages.shown[0]));
         QVERIFY(!window.scheduler.portOpen());
         rig.markLog(0);
         clickWriteWithoutPort(window);

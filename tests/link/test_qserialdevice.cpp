@@ -5,7 +5,9 @@
 #include "link/qserialdevice.h"
 #include "support/ptypair.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -70,6 +72,8 @@ private slots:
     void replyAtLinePaceComesWhole();
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
+    void settingsRefusedByPty();
+    void secondOpenIsInUse();
 };
 
 void TestQSerialDevice::replyAtLinePaceComesWhole_data() {
@@ -139,6 +143,41 @@ void TestQSerialDevice::newWaitEndsQuietSpell() {
     QVERIFY(!line.device.isListening());
     line.device.close();
     QVERIFY(!line.device.isListening());
+}
+
+void TestQSerialDevice::settingsRefusedByPty() {
+    // The window's settings are fixed and a pty takes them; a baud rate of 0 it does not.
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QSerialDevice device;
+    LineSettings bad;
+    bad.baudRate = 0;
+    QVERIFY(!device.open(pty.slavePath(), bad));
+    QCOMPARE(device.errorKind(), ErrorKind::SettingsRefused);
+    QVERIFY(device.open(pty.slavePath(), LineSettings{}));
+    QCOMPARE(device.errorKind(), ErrorKind::None);
+}
+
+void TestQSerialDevice::secondOpenIsInUse() {
+    // A second program on the port is refused, by the port's lock file (and, for other users than
+    // root, by the exclusive open), and the first keeps its line.
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("com1"));
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    QSerialDevice first;
+    QVERIFY(first.open(link, LineSettings{}));
+    QSerialDevice second;
+    QVERIFY(!second.open(link, LineSettings{}));
+    QCOMPARE(second.errorKind(), ErrorKind::InUse);
+    QVERIFY(first.isOpen());
+    QSignalSpy readable(&first, &SerialDevice::readyRead);
+    QVERIFY(pty.write(kReply));
+    QVERIFY(readable.wait(2000));
+    QCOMPARE(first.readAll(), kReply);
+    first.write(kFrame);
+    QCOMPARE(pty.read(2000, int(kFrame.size())), kFrame);
 }
 
 QTEST_GUILESS_MAIN(TestQSerialDevice)

@@ -1,6 +1,7 @@
 #include "link/memorydevice.h"
 #include "link/portmap.h"
 #include "link/serialline.h"
+#include "link/traffic.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,10 @@ private slots:
     void openFailureCarriesDeviceText();
     void hostPortOrder();
     void environmentNamesDevice();
+    void openFailureCarriesKind();
+    void trafficEscapes_data();
+    void trafficEscapes();
+    void trafficLoggedOnlyWhenOn();
 };
 
 void TestSerialLine::settings_data() {
@@ -150,6 +155,65 @@ void TestSerialLine::environmentNamesDevice() {
     QCOMPARE(comPortDevice(7), QStringLiteral("/tmp/some-pty"));
     qunsetenv("FP0PANEL_COM7");
     QVERIFY(comPortDevice(7) != QStringLiteral("/tmp/some-pty"));
+}
+
+void TestSerialLine::openFailureCarriesKind() {
+    Fixture f;
+    f.device->openablePaths = {QStringLiteral("/dev/fake2")};
+    f.device->openErrorKind = ErrorKind::InUse;
+    QVERIFY(!f.open());
+    QCOMPARE(f.line.errorKind(), ErrorKind::InUse);
+    QCOMPARE(f.line.path(), QStringLiteral("/dev/fake1"));
+    QVERIFY(f.open(QStringLiteral("/dev/fake2")));
+    QCOMPARE(f.line.errorKind(), ErrorKind::None);
+    // A device that fails without saying why is still a failure.
+    f.device->openErrorKind = ErrorKind::None;
+    QVERIFY(!f.open());
+    QCOMPARE(f.line.errorKind(), ErrorKind::Other);
+}
+
+void TestSerialLine::trafficEscapes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("frame") << QByteArray("%01#RT01\r") << QByteArray("%01#RT01\\r");
+    QTest::newRow("line feed, tab") << QByteArray("a\nb\tc") << QByteArray("a\\nb\\x09c");
+    QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("a\\\\b");
+    QTest::newRow("turn-round bytes") << QByteArray("\x00\xFF%", 3) << QByteArray("\\x00\\xFF%");
+    QTest::newRow("DEL and high") << QByteArray("\x7F\x80 ~") << QByteArray("\\x7F\\x80 ~");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestSerialLine::trafficEscapes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QCOMPARE(escapeTraffic(bytes), text);
+}
+
+namespace {
+QStringList caught;
+void catchMessage(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && QByteArrayView(context.category) == "fp0panel.traffic") {
+        caught << message;
+    }
+}
+} // namespace
+
+void TestSerialLine::trafficLoggedOnlyWhenOn() {
+    caught.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+    Fixture f;
+    QVERIFY(f.open());
+    QVERIFY(!trafficLog().isInfoEnabled()); // off unless switched on
+    f.line.send("%01#RT01\r");
+    f.device->feed("%01$RT");
+    QVERIFY(caught.isEmpty());
+    QLoggingCategory::setFilterRules(QStringLiteral("fp0panel.traffic.info=true"));
+    f.line.send("%01#RT01\r");
+    f.device->feed("%01$RT");
+    f.device->feed(QByteArray());
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    QCOMPARE(caught, (QStringList{"tx /dev/fake1 %01#RT01\\r", "rx /dev/fake1 %01$RT"}));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

@@ -1,0 +1,62 @@
+#include "app/displaycheck.h"
+
+#include <QByteArray>
+
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+
+// The value of Qt's own option `-name VALUE` (or `--name`), if given.
+QByteArray qtOption(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && arg[1] == '-') {
+            ++arg;
+        }
+        if (arg[0] == '-' && std::strcmp(arg + 1, name) == 0) {
+            return argv[i + 1];
+        }
+    }
+    return {};
+}
+
+const char kAdvice[] = "fp0panel: start it from a desktop session, or run ./run, which falls back "
+                       "to Xvfb when there is no display.";
+
+} // namespace
+
+QString displayProblem(int argc, char** argv) {
+    QByteArray platform = qtOption(argc, argv, "platform");
+    if (platform.isEmpty()) {
+        platform = qgetenv("QT_QPA_PLATFORM");
+    }
+    const bool chosen = !platform.isEmpty();
+    if (chosen && !platform.startsWith("xcb")) {
+        return {}; // offscreen, vnc, wayland, ...: not ours to judge
+    }
+    // Unless told otherwise, Qt may take a Wayland compositor before the X server.
+    if (!chosen && (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                    qgetenv("XDG_SESSION_TYPE") == "wayland")) {
+        return {};
+    }
+    QByteArray display = qtOption(argc, argv, "display");
+    if (display.isEmpty()) {
+        display = qgetenv("DISPLAY");
+    }
+    if (display.isEmpty()) {
+        return QStringLiteral("fp0panel: cannot show the window: no display (DISPLAY and "
+                              "WAYLAND_DISPLAY are not set).\n") +
+               QLatin1String(kAdvice);
+    }
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0) {
+        return {};
+    }
+    return QStringLiteral("fp0panel: cannot show the window: no X server answers on display "
+                          "\"%1\".\n")
+               .arg(QString::fromLocal8Bit(display)) +
+           QLatin1String(kAdvice);
+}

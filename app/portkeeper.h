@@ -1,0 +1,70 @@
+#pragma once
+// The port the window talks through, kept open. The operator's choice of Com n is opened with the
+// fixed line settings; while it is not open (it failed to open, or the open port was lost) it is
+// tried again about once a second, each try resolving Com n afresh, so that an adapter that comes
+// back, under its old device name or a new one, is taken up with no click. Only the first failure
+// of a choice shows a box; the tries after it and the loss of an open port are silent, the link
+// status says it. Choosing another entry ends the tries of the old one.
+
+#include "exchange/scheduler.h"
+#include "link/serialline.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class PortKeeper : public QObject {
+    Q_OBJECT
+public:
+    using PortMap = std::function<QString(int port)>; // host device path of Com n, empty if none
+    using HostPortCount = std::function<int()>;       // serial ports the host has
+
+    using ShowMessage = std::function<void(const QString& text)>; // the window's one box at a time
+
+    PortKeeper(serial::SerialLine& line, exchange::Scheduler& scheduler, PortMap portMap,
+               ShowMessage showMessage);
+
+    // Com n chosen (1..10): opened now, whether or not it is open already.
+    void choose(int port);
+    int chosenPort() const { return port_; }
+    // The device behind the chosen Com n at its last try; empty when Com n has none.
+    QString device() const { return device_; }
+
+    // Whether the chosen port is being tried again, and how often.
+    bool retrying() const { return retryTimer_.isActive(); }
+    int retryIntervalMs() const { return retryTimer_.interval(); }
+    void setRetryInterval(int ms) { retryTimer_.setInterval(ms); }
+    // One try, as the timer makes it. Public so that tests can step time instead of waiting.
+    void retry();
+
+    // Counts the host's serial ports for the words of a Com n with no device; the host's own
+    // list unless a test sets another.
+    void setHostPortCount(HostPortCount count) { hostPortCount_ = std::move(count); }
+
+signals:
+    // The device behind the chosen Com n, at the choice and whenever a try finds another.
+    void deviceChanged(const QString& path);
+
+private:
+    void tryOpen(bool firstOfChoice);
+    void onLost(const QString& description);
+
+    serial::SerialLine& line_;
+    exchange::Scheduler& scheduler_;
+    PortMap portMap_;
+    HostPortCount hostPortCount_;
+    ShowMessage showMessage_;
+    QTimer retryTimer_;
+    int port_ = 0;
+    QString device_;
+    bool openedOnce_ = false; // the choice has been open: the next open is a reopening
+};
+
+// The box of a failed open of Com `port` at `device`, in the window's language: which port and
+// device, what happened, what to do, then the device layer's own text in brackets.
+QString portErrorText(int port, const QString& device, serial::ErrorKind kind,
+                      const QString& detail);
+// The box of a Com n that has no device: no FP0PANEL_COMn names one and the host has fewer than
+// n serial ports.
+QString noDeviceText(int port, int hostPorts);

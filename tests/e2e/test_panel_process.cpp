@@ -1,0 +1,359 @@
+// fp0panel as a process, as it is started and ended: its command line, the traffic log of a run
+// against fp0sim, no display, a clean end on a signal with its port's lock gone, and what it
+// costs while its port is missing.
+#include "link/traffic.h"
+#include "sim/simprocess.h"
+#include "support/procstat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// fp0panel with the given arguments and environment changes (an empty value unsets), headless
+// unless the changes say otherwise.
+struct Panel {
+    QProcess process;
+
+    Panel(const QStringList& args, const QMap<QString, QString>& env) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.remove(QStringLiteral("QT_LOGGING_RULES"));
+        for (auto it = env.cbegin(); it != env.cend(); ++it) {
+            if (it.value().isEmpty()) {
+                e.remove(it.key());
+            } else {
+                e.insert(it.key(), it.value());
+            }
+        }
+        process.setProcessEnvironment(e);
+        process.start(qEnvironmentVariable("FP0PANEL"), args);
+    }
+    ~Panel() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    // Waits for the end; true if it ended by itself with `status`.
+    bool endsWith(int status, int timeoutMs = 5000) {
+        return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == status;
+    }
+    QString out() { return QString::fromUtf8(process.readAllStandardOutput()); }
+    QString err() { return QString::fromUtf8(process.readAllStandardError()); }
+};
+
+const QMap<QString, QString> kNoDisplay = {{QStringLiteral("DISPLAY"), QString()},
+                                           {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                           {QStringLiteral("QT_QPA_PLATFORM"), QString()}};
+
+// The lock file QSerialPort keeps for the port opened as `path`, named after the path (LCK..pts_3
+// for /dev/pts/3, LCK.._tmp_x_com1 for /tmp/x/com1) in the first lock folder it finds usable, if
+// it holds `pid`; empty if there is none.
+QString lockFileOf(const QString& path, qint64 pid) {
+    QString name = path;
+    if (name.startsWith(u"/dev/")) {
+        name = name.mid(5);
+    }
+    name = QStringLiteral("LCK..") + name.replace(u'/', u'_');
+    for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                            "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        QFile lock(QString::fromLatin1(dir) + u'/' + name);
+        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
+            return lock.fileName();
+        }
+    }
+    return {};
+}
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// One line of the traffic log: time, direction, port, text.
+const QRegularExpression
+    kLogLine(QStringLiteral(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (tx|rx|ev) (\S+) (.*)$)"));
+
+} // namespace
+
+class TestPanelProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void commandLineNeedsNoDisplay_data();
+    void commandLineNeedsNoDisplay();
+    void logThatCannotBeOpened();
+    void noDisplay_data();
+    void noDisplay();
+    void liveDisplayIsTaken();
+    void signalEndsCleanly_data();
+    void signalEndsCleanly();
+    void logHoldsTrafficInOrder();
+    void loggingRulesShowTrafficOnStderr();
+    void cpuWhilePortMissing();
+};
+
+void TestPanelProcess::initTestCase() {
+    QVERIFY2(QFile::exists(qEnvironmentVariable("FP0PANEL")), "FP0PANEL must name fp0panel");
+}
+
+void TestPanelProcess::commandLineNeedsNoDisplay_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--log <file>"
+                            << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QStringLiteral("fp0panel " FP0PANEL_VERSION "\n") << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                    << "'bogus'";
+    QTest::newRow("--log without a file") << QStringList{"--log"} << 1 << ""
+                                          << "'--log'";
+    QTest::newRow("an argument") << QStringList{"extra"} << 1 << ""
+                                 << "'extra'";
+}
+
+void TestPanelProcess::commandLineNeedsNoDisplay() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Panel panel(args, kNoDisplay);
+    QVERIFY(panel.endsWith(status));
+    const QString stdoutText = panel.out();
+    const QString stderrText = panel.err();
+    if (args == QStringList{"--version"}) {
+        QCOMPARE(stdoutText, out);
+    } else {
+        QVERIFY2(stdoutText.contains(out), qPrintable(stdoutText));
+    }
+    QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+    QVERIFY2(!stderrText.contains(u"display"), qPrintable(stderrText)); // none was needed
+}
+
+void TestPanelProcess::logThatCannotBeOpened() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/traffic.log"));
+    Panel panel({QStringLiteral("--log"), path},
+                {{QStringLiteral("FP0PANEL_COM1"), dir.filePath(QStringLiteral("com1"))}});
+    QVERIFY(panel.process.waitForFinished(5000));
+    QCOMPARE(panel.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(panel.process.exitCode() != 0);
+    const QString err = panel.err();
+    QVERIFY2(err.contains(path), qPrintable(err));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestPanelProcess::noDisplay_data() {
+    QTest::addColumn<QString>("display");
+    // A display number with nothing behind it.
+    int n = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+        ++n;
+    }
+    QTest::newRow("DISPLAY that nothing serves") << QStringLiteral(":%1").arg(n);
+    QTest::newRow("no DISPLAY at all") << QString();
+}
+
+void TestPanelProcess::noDisplay() {
+    QFETCH(QString, display);
+    QMap<QString, QString> env = kNoDisplay;
+    env[QStringLiteral("DISPLAY")] = display;
+    Panel panel({}, env);
+    QVERIFY(panel.endsWith(1));
+    const QString err = panel.err().trimmed();
+    qInfo("%s", qPrintable(err));
+    QVERIFY2(err.split(u'\n').size() <= 2, qPrintable(err));
+    QVERIFY(err.contains(display.isEmpty() ? QStringLiteral("DISPLAY") : u'"' + display + u'"'));
+    QVERIFY(err.contains(u"./run") && err.contains(u"Xvfb"));
+    QVERIFY(!err.contains(u"plugin")); // not Qt's words
+}
+
+void TestPanelProcess::liveDisplayIsTaken() {
+    // The check must not turn away a display that answers (./test runs the tests under Xvfb).
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty() ||
+        QProcess::execute(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display}) != 0) {
+        QSKIP("no X display here");
+    }
+    QTemporaryDir dir;
+    QMap<QString, QString> env = kNoDisplay;
+    env[QStringLiteral("DISPLAY")] = display;
+    env[QStringLiteral("FP0PANEL_COM1")] = dir.filePath(QStringLiteral("com1"));
+    Panel panel({}, env);
+    QVERIFY(panel.process.waitForStarted());
+    QVERIFY(!panel.process.waitForFinished(1500)); // the window is up
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+}
+
+void TestPanelProcess::signalEndsCleanly_data() {
+    QTest::addColumn<int>("signo");
+    QTest::addColumn<bool>("portOpen");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM under the start-up box") << int(SIGTERM) << false;
+}
+
+void TestPanelProcess::signalEndsCleanly() {
+    QFETCH(int, signo);
+    QFETCH(bool, portOpen);
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    const QString com1 = portOpen ? sim.linkPath() : sim.dirPath() + QStringLiteral("/missing");
+    Panel panel({}, {{QStringLiteral("FP0PANEL_COM1"), com1}});
+    QVERIFY(panel.process.waitForStarted());
+    QString lock;
+    if (portOpen) {
+        QVERIFY(sim.waitForRx(5));
+        lock = lockFileOf(com1, panel.process.processId());
+        QVERIFY2(!lock.isEmpty(), "no lock file of the open port");
+        qInfo("lock file: %s", qPrintable(lock));
+    } else {
+        QTest::qWait(500); // the box is up, the tries go on
+    }
+    ::kill(pid_t(panel.process.processId()), signo);
+    QVERIFY2(panel.endsWith(0), qPrintable(panel.err()));
+    if (portOpen) {
+        QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+    }
+}
+
+void TestPanelProcess::logHoldsTrafficInOrder() {
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    QTemporaryDir dir;
+    const QString com1 = dir.filePath(QStringLiteral("com1"));
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    {
+        QFile earlier(log);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier run\n");
+    }
+    Panel panel({QStringLiteral("--log"), log}, {{QStringLiteral("FP0PANEL_COM1"), com1}});
+    QVERIFY(panel.process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(log).contains(u"open failed"), 5000);
+    QVERIFY(QFile::link(sim.linkPath(), com1)); // the device appears
+    QVERIFY(sim.waitForRx(12));
+    sim.command(QStringLiteral("fault silence"));
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(log).contains(u"reply timeout"), 5000);
+    sim.command(QStringLiteral("fault hangup"));
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(log).contains(u"reopened"), 5000);
+    const qint64 frames = sim.rxCount();
+    QVERIFY(sim.waitForRx(int(frames) + 6));
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+
+    QStringList lines = readAll(log).split(u'\n');
+    QCOMPARE(lines.takeFirst(), QStringLiteral("an earlier run")); // appended to
+    QCOMPARE(lines.takeLast(), QString());                         // whole lines only
+    QStringList events;
+    QStringList sent;
+    QByteArray received;
+    QString previousTime;
+    for (const QString& line : lines) {
+        const auto m = kLogLine.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        QVERIFY2(m.captured(1) >= previousTime, qPrintable(line)); // in time order
+        previousTime = m.captured(1);
+        const QString dirn = m.captured(2);
+        if (dirn == u"ev") {
+            events << m.captured(4).section(u':', 0, 0);
+            continue;
+        }
+        QCOMPARE(m.captured(3), com1);
+        if (dirn == u"tx") {
+            sent << m.captured(4);
+            QVERIFY2(line.endsWith(u"\\r"), qPrintable(line));
+        } else {
+            received += m.captured(4).toLatin1();
+        }
+    }
+    // The port's life, in order.
+    const QStringList wanted = {QStringLiteral("Com1 open failed"), QStringLiteral("Com1 opened"),
+                                QStringLiteral("reply timeout"),    QStringLiteral("Com1 lost"),
+                                QStringLiteral("Com1 reopened"),    QStringLiteral("Terminated")};
+    qsizetype at = 0;
+    for (const QString& event : events) {
+        if (at < wanted.size() && event == wanted[at]) {
+            ++at;
+        }
+    }
+    QVERIFY2(at == wanted.size(), qPrintable(events.join(u" | ")));
+
+    // Every frame, as the simulator heard it, and every reply as it sent it.
+    QStringList heard;
+    QByteArray replied;
+    QByteArray withoutHalf; // the same without the half reply of the hang-up
+    for (const sim::TraceRecord& e : sim.trace()) {
+        if (e.rx) {
+            heard << QString::fromLatin1(serial::escapeTraffic(e.text));
+        } else {
+            replied += serial::escapeTraffic(e.text);
+            if (e.text.endsWith('\r')) {
+                withoutHalf += serial::escapeTraffic(e.text);
+            }
+        }
+    }
+    QCOMPARE(sent, heard);
+    // The half reply of the hang-up may be lost with the pty.
+    QVERIFY2(received == replied || received == withoutHalf,
+             (received + "\n" + replied).constData());
+}
+
+void TestPanelProcess::loggingRulesShowTrafficOnStderr() {
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    for (const bool rules : {true, false}) {
+        Panel panel({}, {{QStringLiteral("FP0PANEL_COM1"), sim.linkPath()},
+                         {QStringLiteral("QT_LOGGING_RULES"),
+                          rules ? QStringLiteral("fp0panel.traffic=true") : QString()}});
+        QVERIFY(panel.process.waitForStarted());
+        sim.clearTrace();
+        QVERIFY(sim.waitForRx(5));
+        ::kill(pid_t(panel.process.processId()), SIGTERM);
+        QVERIFY(panel.endsWith(0));
+        const QStringList lines = panel.err().split(u'\n');
+        const qsizetype traffic = std::count_if(lines.cbegin(), lines.cend(), [](const QString& l) {
+            return kLogLine.match(l).hasMatch();
+        });
+        qInfo("QT_LOGGING_RULES %s: %lld lines of traffic on stderr", rules ? "set" : "unset",
+              qlonglong(traffic));
+        if (rules) {
+            QVERIFY(traffic >= 10); // five frames and their replies at least
+        } else {
+            QCOMPARE(traffic, 0);
+        }
+    }
+}
+
+void TestPanelProcess::cpuWhilePortMissing() {
+    QTemporaryDir dir;
+    Panel panel({}, {{QStringLiteral("FP0PANEL_COM1"), dir.filePath(QStringLiteral("com1"))}});
+    QVERIFY(panel.process.waitForStarted());
+    QTest::qWait(1000); // start-up done; the box is up and the tries go on
+    const double before = cpuSeconds(panel.process.processId());
+    constexpr int kSeconds = 5;
+    QTest::qWait(kSeconds * 1000);
+    const double after = cpuSeconds(panel.process.processId());
+    QVERIFY(before >= 0 && after >= 0);
+    const double percent = (after - before) / kSeconds * 100;
+    qInfo("CPU while the port is missing: %.2f %% of a core over %d s", percent, kSeconds);
+    // Only a spin fails here; the figure is for the record.
+    QVERIFY2(percent < 10, "fp0panel spins while its port is missing");
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+}
+
+QTEST_GUILESS_MAIN(TestPanelProcess)
+#include "test_panel_process.moc"

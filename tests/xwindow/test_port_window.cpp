@@ -1,0 +1,86 @@
+// The real window on an X display when its Com1 is missing at start: the box an operator meets
+// names Com1 and says in the window's language what happened, and once the device appears the
+// window takes it up with no click.
+#include "app/panelwindow.h"
+#include "app/windowfixture.h"
+#include "link/qserialdevice.h"
+#include "sim/simprocess.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Real message boxes, each noted and dismissed with its OK button once it is on the screen.
+struct AnsweredMessages : DialogMessages {
+    QStringList shown;
+    QTimer watcher;
+    AnsweredMessages() {
+        watcher.setInterval(50);
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        watcher.start();
+    }
+};
+
+} // namespace
+
+class TestPortWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void missingPortBoxThenTakenUp();
+};
+
+void TestPortWindow::init() {
+    if (QGuiApplication::platformName() != u"xcb") {
+        QSKIP("needs an X display (./test runs one)");
+    }
+}
+
+void TestPortWindow::missingPortBoxThenTakenUp() {
+    QTemporaryDir dir;
+    const QString com1 = dir.filePath(QStringLiteral("com1"));
+    AnsweredMessages messages;
+    PanelWindow window(
+        std::make_unique<serial::QSerialDevice>(), [&](int n) { return n == 1 ? com1 : QString(); },
+        messages);
+    window.start(); // the box is up and answered in here
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(messages.shown.size(), 1);
+    const QString box = messages.shown[0];
+    qInfo("the box: %s", qPrintable(box));
+    QVERIFY2(box.startsWith(QStringLiteral("无法打开通讯口 Com1（%1）：").arg(com1)),
+             qPrintable(box));
+    QVERIFY(box.contains(QStringLiteral("设备不存在")));
+    QTRY_COMPARE(window.ui.linkStatus->text(), QStringLiteral("您的电脑没有此通讯口"));
+
+    sim::SimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    sim.command(QStringLiteral("set DT1 2024"));
+    QElapsedTimer sinceAppeared;
+    QVERIFY(QFile::link(sim.linkPath(), com1));
+    sinceAppeared.start();
+    QTRY_COMPARE_WITH_TIMEOUT(window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    qInfo("the window showed the link working %lld ms after the device appeared",
+          sinceAppeared.elapsed());
+    QTRY_COMPARE_WITH_TIMEOUT(window.ui.registerBoxes[1]->text(), QStringLiteral("2024"), 3000);
+    QCOMPARE(messages.shown.size(), 1);
+}
+
+QTEST_MAIN(TestPortWindow)
+#include "test_port_window.moc"
