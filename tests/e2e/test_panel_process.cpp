@@ -305,7 +305,8 @@ void TestPanelProcess::logHoldsTrafficInOrder() {
             }
         }
     }
-    QCOMPARE(sent, heard);
+    // As one text: the simulator's trace may cut the bytes it heard into other pieces.
+    QCOMPARE(sent.join(QString()), heard.join(QString()));
     // The half reply of the hang-up may be lost with the pty.
     QVERIFY2(received == replied || received == withoutHalf,
              (received + "\n" + replied).constData());

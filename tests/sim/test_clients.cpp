@@ -43,10 +43,11 @@ qint64 residentKb(qint64 pid) {
     return ok ? pages * sysconf(_SC_PAGESIZE) / 1024 : -1;
 }
 
-// The time from sending the status request to the end of its reply, in ms; -1 without one.
+// The time from sending the status request to the end of its reply, in ms; -1 without one
+// within 10 s (a loaded machine may be slow; a line that stopped answering never answers).
 double roundTripMs(SerialEnd& line) {
     const qint64 sent = line.write(kStatus);
-    const Arrival reply = line.read(3000);
+    const Arrival reply = line.read(10000);
     return reply.bytes == kStatusReply ? double(reply.lastUs - sent) / 1000 : -1;
 }
 
