@@ -5,6 +5,7 @@
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
 #include "sim/simprocess.h"
+#include "xwindow/answeredmessages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,27 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-
-// Real message boxes, each noted and dismissed with its OK button once it is on the screen.
-struct AnsweredMessages : DialogMessages {
-    QStringList shown;
-    QTimer watcher;
-    AnsweredMessages() {
-        watcher.setInterval(50);
-        QObject::connect(&watcher, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible()) {
-                shown << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        watcher.start();
-    }
-};
-
-} // namespace
 
 class TestPortWindow : public QObject {
     Q_OBJECT

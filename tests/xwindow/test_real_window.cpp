@@ -1,6 +1,7 @@
 // The window as an operator meets it: shown on a real X display against fp0sim, checked on the
 // screen's pixels and driven by real mouse clicks and key strokes (xdotool).
 #include "e2e/simwindow.h"
+#include "xwindow/answeredmessages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,23 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// Real message boxes; a watcher notes each one's text and presses its OK button, as an operator
-// would, so that the test never blocks inside the box's own event loop.
-struct AnsweredMessages : DialogMessages {
-    QStringList shown;
-    QTimer watcher;
-    AnsweredMessages() {
-        watcher.setInterval(50);
-        QObject::connect(&watcher, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        watcher.start();
-    }
-};
 
 using Window = SimWindowT<AnsweredMessages>;
 
