@@ -190,8 +190,10 @@ void TestFaults::faultTable() {
         qInfo("the held port: %s", qPrintable(heldText));
     }
 
-    if (scenario == Scenario::Hangup) {
-        // The cable stays out until the test puts it back: no automatic reopening meanwhile.
+    if (scenario == Scenario::Hangup || scenario == Scenario::HeldPort) {
+        // The cable stays out, or the port held, until the test says otherwise: the rows look
+        // at the window between, so no automatic reopening meanwhile (the port keeper's own
+        // tests cover that).
         window.portKeeper.setRetryInterval(60000);
     }
     window.start();
