@@ -46,9 +46,9 @@ private slots:
 
 void TestRefusalsSim::commandFails_data() {
     QTest::addColumn<Case>("c");
-    QTest::newRow("RUN refused")
-        << Case{QStringLiteral("error 63"), [](PanelWindow& w) { w.switchToRun(); },
-                QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"), true};
+    QTest::newRow("RUN refused") << Case{
+        QStringLiteral("error 63"), [](PanelWindow& w) { w.switchToRun(); },
+        QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"), true};
     QTest::newRow("set of an input refused")
         << Case{QStringLiteral("error 61"),
                 [](PanelWindow& w) {
@@ -80,22 +80,18 @@ void TestRefusalsSim::commandFails() {
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
     s.window.start();
     QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
-    // A slow tick leaves time to arm the fault between two exchanges, so it hits the command.
-    s.window.scheduler.setTickInterval(300);
+    // The polls pause once the exchange in flight has ended; the fault is armed, and the command
+    // sent by a tick of the test's own, so that no poll can come between and take the fault.
+    s.window.scheduler.setTickInterval(3600 * 1000);
     QTRY_VERIFY_WITH_TIMEOUT(
         s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None, 3000);
     QCOMPARE(s.must(QStringLiteral("fault ") + c.fault), QString());
-    qint64 sentMs = -1; // when the command went out
-    QObject::connect(&s.window.scheduler, &exchange::Scheduler::ticked, &s.window, [&] {
-        if (sentMs < 0 &&
-            s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
-            sentMs = s.messages.clock.elapsed();
-            s.window.scheduler.setTickInterval(10);
-        }
-    });
     c.click(s.window);
+    s.window.scheduler.setTickInterval(10);
+    s.window.scheduler.onSendTick();
+    QVERIFY(s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request);
+    const qint64 sentMs = s.messages.clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), 1, 3000);
-    QVERIFY(sentMs >= 0);
     QVERIFY2(s.messages.shown[0].startsWith(c.boxStart), qPrintable(s.messages.shown[0]));
     const qint64 boxMs = s.messages.atMs[0] - sentMs;
     if (c.refused) {

@@ -183,15 +183,18 @@ void TestRealWindow::refusedCommandShowsItsCode() {
     showWindow(w);
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
                               PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
-    // A slow tick leaves time to arm the fault between two exchanges, so that it hits the click.
-    w.window.scheduler.setTickInterval(300);
+    // The polls pause once the exchange in flight has ended; the fault is armed, the button
+    // clicked, and the command sent by a tick of the test's own, so that no poll takes the fault.
+    w.window.scheduler.setTickInterval(3600 * 1000);
     QTRY_VERIFY(w.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None);
     QCOMPARE(w.must(QStringLiteral("fault error 63")), QString());
     clickOn(w.window.ui.runButton);
+    QTRY_VERIFY(w.window.scheduler.requestPending());
+    w.window.scheduler.setTickInterval(10);
+    w.window.scheduler.onSendTick();
     QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 3000);
     QCOMPARE(w.messages.shown[0],
              QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"));
-    w.window.scheduler.setTickInterval(10);
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
                               PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
 }
