@@ -190,41 +190,46 @@ QString PanelWindow::commandName(const protocol::Request& request) {
     return request.subject;
 }
 
-void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
-                                int errorCode) {
+QString PanelWindow::failureText(const protocol::Request& request, exchange::Failure failure,
+                                 int errorCode) const {
     const QString name = commandName(request);
     const QString port = ui.portList->currentText();
     switch (failure) {
     case exchange::Failure::Refused: {
         const QString code = QStringLiteral("%1").arg(errorCode, 2, 10, QChar(u'0'));
         const QString meaning = protocol::errorMeaning(errorCode);
-        showMessage(
-            meaning.isEmpty()
-                ? QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2").arg(name, code)
-                : QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2（%3）").arg(name, code, meaning));
-        break;
+        return meaning.isEmpty() ? QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2").arg(name, code)
+                                 : QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2（%3）")
+                                       .arg(name, code, meaning);
     }
     case exchange::Failure::NoReply:
-        showMessage(QStringLiteral("命令“%1”在 %2 秒内没有得到PLC的应答：PLC可能已经执行，也可能"
-                                   "没有执行。请检查通讯线路，查看状态后再试。")
-                        .arg(name)
-                        .arg(scheduler.replyTimeoutMs() / 1000));
-        break;
+        return QStringLiteral("命令“%1”在 %2 秒内没有得到PLC的应答：PLC可能已经执行，也可能"
+                              "没有执行。请检查通讯线路，查看状态后再试。")
+            .arg(name)
+            .arg(scheduler.replyTimeoutMs() / 1000);
     case exchange::Failure::PortLostAfterSend:
-        showMessage(QStringLiteral("通讯口 %1 已断开，命令“%2”没有得到确认：PLC可能已经执行，也可能"
-                                   "没有执行。请检查通讯线路，查看状态后再试。")
-                        .arg(port, name));
-        break;
+        return QStringLiteral("通讯口 %1 已断开，命令“%2”没有得到确认：PLC可能已经执行，也可能"
+                              "没有执行。请检查通讯线路，查看状态后再试。")
+            .arg(port, name);
     case exchange::Failure::PortLostBeforeSend:
-        showMessage(QStringLiteral("通讯口 %1 已断开，命令“%2”没有发出。请检查通讯线路后再试。")
-                        .arg(port, name));
-        break;
+        return QStringLiteral("通讯口 %1 已断开，命令“%2”没有发出。请检查通讯线路后再试。")
+            .arg(port, name);
     case exchange::Failure::NotSent:
-        showMessage(QStringLiteral("命令“%1”没有发出：PLC没有应答前一帧，线路还未恢复正常。请检查"
-                                   "通讯线路后再试。")
-                        .arg(name));
-        break;
+        return QStringLiteral("命令“%1”没有发出：PLC没有应答前一帧，线路还未恢复正常。请检查"
+                              "通讯线路后再试。")
+            .arg(name);
     }
+    return {};
+}
+
+void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
+                                int errorCode) {
+    // Reports come from inside the handlers of the line and the timers. A modal box opened there
+    // would hold the port's next replies back until it is closed (a serial port does not say
+    // that data arrived while its own notice is being handled), so it opens from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text = failureText(request, failure, errorCode)] { showMessage(text); },
+        Qt::QueuedConnection);
 }
 
 void PanelWindow::showContactState(const QString& reply) {

@@ -69,6 +69,8 @@ private:
     void showReadValue(const protocol::Request& request, const QString& reply);
     // One message box at a time: a text that comes while one is open waits for it to close.
     void showMessage(const QString& text);
+    QString failureText(const protocol::Request& request, exchange::Failure failure,
+                        int errorCode) const;
     void showContactState(const QString& reply);
     void setLamps(Lamp* const* lamps, const QList<bool>& on);
     static void setTextIfChanged(QLineEdit* box, const QString& text);

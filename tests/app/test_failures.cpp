@@ -3,6 +3,7 @@
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -65,6 +66,13 @@ const Click* clickNamed(const QString& key) {
         }
     }
     return nullptr;
+}
+
+// Reports of the exchange open their box from the event loop: let it run.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
 }
 
 // A window that has shown one whole poll cycle, so the display holds values to keep.
@@ -156,6 +164,7 @@ void TestFailures::errorReplies() {
     const QString error = protocol::frame(QStringLiteral("%01!") + digits);
     QCOMPARE(error.size(), 9);
     f.device->feed(protocol::toWire(error));
+    settle();
 
     // The wait ends with the ninth character, whatever the normal reply's length.
     QVERIFY(!f.window.scheduler.awaitingReply());
@@ -203,6 +212,7 @@ void TestFailures::successIsQuiet() {
     clickNamed(command)->run(f.window);
     f.tick();
     f.answer(reply);
+    settle();
     QVERIFY(!f.window.scheduler.requestPending());
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
     QVERIFY(f.messages.shown.isEmpty());
@@ -215,6 +225,7 @@ void TestFailures::unansweredCommandIsReported() {
     clickNamed(QStringLiteral("write"))->run(f.window);
     QVERIFY(f.tick().startsWith("%01#WDD"));
     f.window.scheduler.onReplyTimeout();
+    settle();
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);
     QCOMPARE(f.messages.shown.size(), 1);
     const QString& box = f.messages.shown[0];
@@ -231,6 +242,7 @@ void TestFailures::lostPortIsReported() {
     clickNamed(QStringLiteral("set"))->run(f.window);
     f.tick();
     f.device->failWith(QStringLiteral("Input/output error"));
+    settle();
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY2(f.messages.shown[0].contains(QStringLiteral("Com1")), qPrintable(f.messages.shown[0]));
     QVERIFY2(f.messages.shown[0].contains(QStringLiteral("置位 X0001")),
@@ -307,9 +319,11 @@ void TestFailures::boxesComeOneAtATime() {
         window.switchToProg();
         window.scheduler.onSendTick();
         window.scheduler.onReplyTimeout();
+        settle();
         QCOMPARE(messages.shown.size(), 1); // not yet: the first box is still open
     };
     device->feed(protocol::toWire(protocol::frame(u"%01!63")));
+    settle();
     QCOMPARE(messages.shown.size(), 2);
     QCOMPARE(messages.deepest, 1);
     QVERIFY(messages.shown[0].startsWith(QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63")));

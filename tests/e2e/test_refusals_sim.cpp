@@ -4,9 +4,11 @@
 #include "simwindow.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -25,6 +27,25 @@ struct TimedMessages : MessageSeam {
 
 using Window = SimWindowT<TimedMessages>;
 
+// A box that stays open for a while, running the event loop as a modal box does; it notes how
+// many replies the window took meanwhile.
+struct OpenForAWhile : MessageSeam {
+    PanelWindow* window = nullptr;
+    QStringList shown;
+    int repliesWhileOpen = -1;
+    void information(QWidget*, const QString& text) override {
+        shown << text;
+        int replies = 0;
+        const auto counted =
+            QObject::connect(&window->scheduler, &exchange::Scheduler::ticked, [&] { ++replies; });
+        QEventLoop loop;
+        QTimer::singleShot(600, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(counted);
+        repliesWhileOpen = replies;
+    }
+};
+
 struct Case {
     QString fault; // armed just before the command goes out
     std::function<void(PanelWindow&)> click;
@@ -42,6 +63,7 @@ private slots:
     void commandFails_data();
     void commandFails();
     void successShowsNoBox();
+    void pollsGoOnUnderAnOpenBox();
 };
 
 void TestRefusalsSim::commandFails_data() {
@@ -124,6 +146,26 @@ void TestRefusalsSim::successShowsNoBox() {
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("get DT7")), QStringLiteral("99"), 3000);
     QTest::qWait(200);
     QVERIFY(s.messages.shown.isEmpty());
+}
+
+void TestRefusalsSim::pollsGoOnUnderAnOpenBox() {
+    SimWindowT<OpenForAWhile> s;
+    s.messages.window = &s.window;
+    s.window.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    s.window.scheduler.setTickInterval(3600 * 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None, 3000);
+    QCOMPARE(s.must(QStringLiteral("fault error 63")), QString());
+    s.window.switchToRun();
+    s.window.scheduler.setTickInterval(10);
+    s.window.scheduler.onSendTick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.messages.repliesWhileOpen >= 0, true, 3000);
+    // Some twenty exchanges fit in 600 ms; each tick that sends counts.
+    qInfo("ticks while the box was open: %d", s.messages.repliesWhileOpen);
+    QVERIFY2(s.messages.repliesWhileOpen >= 5,
+             qPrintable(QString::number(s.messages.repliesWhileOpen)));
+    QCOMPARE(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
 }
 
 QTEST_MAIN(TestRefusalsSim)
