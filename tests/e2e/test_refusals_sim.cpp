@@ -3,6 +3,7 @@
 // go on. The times are printed for the record; the checks only bound them loosely.
 #include "simwindow.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -101,6 +102,12 @@ void TestRefusalsSim::commandFails() {
     Window s;
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
     s.window.start();
+    if (c.refused) {
+        // A loaded machine (the sanitizer round beside other tests) may answer slowly: give the
+        // refusal 3 s to come, so that it is not taken for no reply.
+        s.window.ui.timeoutList->setCurrentIndex(2);
+        s.window.applyChosenTimeout();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
     // The polls pause once the exchange in flight has ended; the fault is armed, and the command
     // sent by a tick of the test's own, so that no poll can come between and take the fault.
