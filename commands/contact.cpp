@@ -1,16 +1,9 @@
 #include "commands/commands.h"
 
+#include "numtext/numtext.h"
+
 namespace commands {
 namespace {
-
-bool isDecimalDigit(QChar c) {
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool isHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return isDecimalDigit(c) || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-}
 
 // A contact address the frame carries as typed: up to three decimal digits and one hex digit.
 // Anything longer would be cut to another contact, anything else the PLC would refuse unseen.
@@ -19,11 +12,11 @@ bool isContactAddress(QStringView text) {
         return false;
     }
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (!isDecimalDigit(text[i])) {
+        if (!numtext::isDecimalDigit(text[i])) {
             return false;
         }
     }
-    return isHexDigit(text.back());
+    return numtext::isHexDigit(text.back());
 }
 
 protocol::RequestKind kindOf(ContactAction action) {
@@ -42,8 +35,7 @@ protocol::RequestKind kindOf(ContactAction action) {
 
 Outcome contactCommand(ContactAction action, QStringView contactType, QStringView typed) {
     Outcome o;
-    // Full-width digits and letters, as a Chinese input method types them, are what they look like.
-    const QString address = typed.toString().normalized(QString::NormalizationForm_KC);
+    const QString address = numtext::asciiForms(typed);
     if (!isContactAddress(address)) {
         o.refusal = Refusal{kAddressMessage, Field::ContactAddress};
         return o;

@@ -38,18 +38,6 @@ QString subject(const Addresses& addresses) {
     return QStringLiteral("DT%1").arg(addresses.first);
 }
 
-bool isHexDigits(QStringView text) {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool digit =
-            (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-        if (!digit) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The value's digits H (four or eight, most significant first), or the refusal.
 std::variant<QString, Refusal> valueDigits(QStringView typed, bool sixteenBit, bool decimal) {
     const Refusal invalid{kInvalidValueMessage, Field::RegisterValue};
@@ -71,8 +59,8 @@ std::variant<QString, Refusal> valueDigits(QStringView typed, bool sixteenBit, b
             .right(width);
     }
     // The operator's own digits go out; full-width forms are read as what they are.
-    const QString text = typed.toString().normalized(QString::NormalizationForm_KC);
-    if (text.isEmpty() || !isHexDigits(text)) {
+    const QString text = numtext::asciiForms(typed);
+    if (!numtext::isHexText(text)) {
         return invalid;
     }
     if (numtext::readNumber(QStringLiteral("&H") + text) > high) {

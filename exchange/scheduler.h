@@ -81,7 +81,6 @@ public:
     bool ticking() const { return sendTick_.isActive(); }
     bool awaitingReply() const { return replyTimer_.isActive(); }
     int replyTimeoutMs() const { return replyTimer_.interval(); }
-    int tickIntervalMs() const { return sendTick_.interval(); }
 
     // The timers' handlers. Public so that tests can step time instead of waiting for it.
     void onSendTick();

@@ -36,7 +36,6 @@ public:
     // `expected`: how many the answer most likely brings, if more; the line may wait for them
     // before it looks.
     void awaitCharacters(int count, int expected = 0);
-    int awaitedCharacters() const { return awaited_; }
     int bufferedCharacters() const { return static_cast<int>(in_.size()); }
 
     // Drops what was received and not taken, and what was not yet transmitted.

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -36,10 +37,6 @@ int hexDigit(QChar c) {
         return u - u'a' + 10;
     }
     return -1;
-}
-
-bool isDigit(QChar c) {
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
 // The run of hex digits at the start of an already blank-free text.
@@ -99,7 +96,7 @@ Decimal scanDecimal(QStringView s) {
     bool mantissaDigits = false;
     bool point = false;
     for (; i < s.size(); ++i) {
-        if (isDigit(s[i])) {
+        if (isDecimalDigit(s[i])) {
             clean += static_cast<char>(s[i].unicode());
             mantissaDigits = true;
         } else if (s[i] == u'.' && !point) {
@@ -120,7 +117,7 @@ Decimal scanDecimal(QStringView s) {
             ++j;
         }
         bool expDigits = false;
-        for (; j < s.size() && isDigit(s[j]); ++j) {
+        for (; j < s.size() && isDecimalDigit(s[j]); ++j) {
             exponent += static_cast<char>(s[j].unicode());
             expDigits = true;
         }
@@ -134,6 +131,22 @@ Decimal scanDecimal(QStringView s) {
 
 } // namespace
 
+bool isDecimalDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool isHexDigit(QChar c) {
+    return hexDigit(c) >= 0;
+}
+
+bool isHexText(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isHexDigit);
+}
+
+QString asciiForms(QStringView text) {
+    return text.toString().normalized(QString::NormalizationForm_KC);
+}
+
 double readNumber(QStringView text) {
     const QString s = withoutBlanks(text);
     if (s.startsWith(u"&H")) {
@@ -143,11 +156,10 @@ double readNumber(QStringView text) {
 }
 
 std::optional<double> parseNumber(QStringView text) {
-    // A Chinese input method types full-width digits, signs and points: read as what they are.
-    const QString s = withoutBlanks(text.toString().normalized(QString::NormalizationForm_KC));
+    const QString s = withoutBlanks(asciiForms(text));
     if (s.startsWith(u"&H")) {
         const QStringView digits = QStringView(s).sliced(2);
-        if (digits.isEmpty() || leadingHex(digits).size() != digits.size()) {
+        if (!isHexText(digits)) {
             return std::nullopt;
         }
         return readHex(digits);

@@ -9,6 +9,16 @@
 
 namespace numtext {
 
+// ASCII digit 0-9; hexadecimal digit 0-9, A-F, a-f.
+bool isDecimalDigit(QChar c);
+bool isHexDigit(QChar c);
+// True for a non-empty text of hexadecimal digits only.
+bool isHexText(QStringView text);
+
+// A text as the operator meant it: full-width digits, signs, points and letters, as a Chinese
+// input method types them, turned into their ASCII forms (compatibility normalisation).
+QString asciiForms(QStringView text);
+
 // Leading number of a text; 0 when there is none. "&H" + hex digits follows signedHexValue; a
 // hex text of more than eight significant digits gives its (unsigned, too large) value so that
 // every range test refuses it.

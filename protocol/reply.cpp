@@ -1,5 +1,6 @@
 #include "protocol/reply.h"
 
+#include "numtext/numtext.h"
 #include "protocol/frame.h"
 
 #include <algorithm>
@@ -8,25 +9,17 @@ namespace protocol {
 
 namespace {
 
-bool isDecimal(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
-bool isHex(char16_t c) {
-    return isDecimal(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
 bool dataIs(QStringView data, ReplyData kind) {
-    const auto all = [data](bool (*ok)(char16_t)) {
-        return std::all_of(data.begin(), data.end(), [ok](QChar c) { return ok(c.unicode()); });
+    const auto all = [data](bool (*ok)(QChar)) {
+        return std::all_of(data.begin(), data.end(), ok);
     };
     switch (kind) {
     case ReplyData::None:
         return data.isEmpty();
     case ReplyData::Hex:
-        return all(isHex);
+        return all(numtext::isHexDigit);
     case ReplyData::Digits:
-        return all(isDecimal);
+        return all(numtext::isDecimalDigit);
     }
     return false;
 }

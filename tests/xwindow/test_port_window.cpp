@@ -55,7 +55,9 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     QElapsedTimer sinceAppeared;
     QVERIFY(QFile::link(sim.linkPath(), com1));
     sinceAppeared.start();
-    QTRY_COMPARE_WITH_TIMEOUT(window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    // About a second (the next try, then one reply); the bound leaves room for the sanitizer
+    // round, where the first reply alone may take two.
+    QTRY_COMPARE_WITH_TIMEOUT(window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 6000);
     qInfo("the window showed the link working %lld ms after the device appeared",
           sinceAppeared.elapsed());
     QTRY_COMPARE_WITH_TIMEOUT(window.ui.registerBoxes[1]->text(), QStringLiteral("2024"), 3000);
