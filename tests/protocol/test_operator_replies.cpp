@@ -1,5 +1,5 @@
-#include "support/randomtext.h"
 #include "protocol/decode.h"
+#include "support/randomtext.h"
 
 #include <QRegularExpression>
 #include <QTest>
