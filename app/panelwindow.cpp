@@ -224,6 +224,13 @@ QString PanelWindow::failureText(const protocol::Request& request, exchange::Fai
 
 void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
                                 int errorCode) {
+    // What the last read or query showed belongs to another address, or to a state that may have
+    // changed since: it must not stand beside this one.
+    if (request.kind == protocol::RequestKind::ReadRegister) {
+        ui.registerValue->clear();
+    } else if (request.kind == protocol::RequestKind::QueryContact) {
+        ui.contactLamp->setColor(QColor::fromRgb(kQueryLampUnknown));
+    }
     // Reports come from inside the handlers of the line and the timers. A modal box opened there
     // would hold the port's next replies back until it is closed (a serial port does not say
     // that data arrived while its own notice is being handled), so it opens from the event loop.

@@ -4,11 +4,6 @@
 #include "protocol/frame.h"
 #include "protocol/reply.h"
 
-#ifdef Q_OS_LINUX
-#include <sys/timerfd.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +12,9 @@ namespace exchange {
 namespace {
 constexpr int kTickMs = 10;
 constexpr int kDefaultTimeoutMs = 1000;
+// A request held behind polls is dropped once this many went out without one of them showing
+// the line to be in step: a PLC that answers nothing but refusals must not keep it waiting.
+constexpr int kMostHeldPolls = protocol::kPollSteps;
 } // namespace
 
 ExchangeView::~ExchangeView() = default;
@@ -33,26 +31,12 @@ Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* pare
     connect(&replyTimer_, &QTimer::timeout, this, &Scheduler::onReplyTimeout);
     connect(&line_, &serial::SerialLine::charactersArrived, this, &Scheduler::onCharactersArrived);
     connect(&line_, &serial::SerialLine::lost, this, &Scheduler::onLineLost);
-#ifdef Q_OS_LINUX
-    wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (wakeFd_ >= 0) {
-        waker_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
-        connect(waker_.get(), &QSocketNotifier::activated, this, &Scheduler::onWake);
-    }
-#endif
 }
 
-Scheduler::~Scheduler() {
-    waker_.reset();
-#ifdef Q_OS_LINUX
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-    }
-#endif
-}
+Scheduler::~Scheduler() = default;
 
 void Scheduler::start() {
-    requestPending_ = false;
+    slot_ = SlotState::Empty;
     sendTick_.start();
     replyTimer_.stop();
 }
@@ -75,30 +59,13 @@ void Scheduler::setTickInterval(int ms) {
 
 void Scheduler::enableSendTick() {
     sendTick_.start();
-#ifdef Q_OS_LINUX
-    if (wakeFd_ >= 0) {
-        const int ms = sendTick_.interval();
-        itimerspec at{};
-        at.it_value.tv_sec = ms / 1000;
-        at.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
-        timerfd_settime(wakeFd_, 0, &at, nullptr);
-    }
-#endif
-}
-
-void Scheduler::onWake() {
-#ifdef Q_OS_LINUX
-    quint64 expirations = 0;
-    [[maybe_unused]] const auto n = ::read(wakeFd_, &expirations, sizeof expirations);
-#endif
-    // Nothing more: the send tick is due now and fires in this same pass of the event loop.
+    waker_.arm(sendTick_.interval());
 }
 
 void Scheduler::placeRequest(const protocol::Request& request) {
     request_ = request;
-    requestPending_ = true;
-    slotSent_ = false;
-    held_ = false;
+    slot_ = SlotState::Waiting;
+    heldPolls_ = 0;
 }
 
 void Scheduler::onSendTick() {
@@ -116,14 +83,22 @@ void Scheduler::onSendTick() {
     }
     view_.setActivityLamp(false);
 
-    // A late reply to an unanswered frame of the same shape would pass for this request's reply:
-    // a poll, whose reply cannot, goes first to show the line in step.
-    held_ = requestPending_ &&
-            unanswered_.contains(Shape{request_.command.replyCode, request_.command.replyLength});
-    if (requestPending_ && !held_) {
+    QList<Report> reports;
+    const bool placed = slot_ == SlotState::Waiting || slot_ == SlotState::Held;
+    if (placed && unanswered_.isEmpty()) {
         outstanding_ = {Outstanding::Request, request_, request_.command, {}};
-        slotSent_ = true;
+        slot_ = SlotState::OnLine;
     } else {
+        // While a frame is unanswered its reply may still come, and an error reply names no
+        // command: taken for the request's, it could report a command the PLC carried out as
+        // refused. Polls go first until one is answered in a way only it could be.
+        if (placed && heldPolls_ >= kMostHeldPolls) {
+            reports.append({request_, Failure::NotSent, 0});
+            slot_ = SlotState::Empty;
+        } else if (placed) {
+            slot_ = SlotState::Held;
+            ++heldPolls_;
+        }
         outstanding_ = {
             Outstanding::Poll, {}, protocol::polls()[static_cast<size_t>(pollStep_)], {}};
     }
@@ -141,6 +116,7 @@ void Scheduler::onSendTick() {
     sendTick_.stop();
     replyTimer_.start(); // each wait gets the whole interval
     emit ticked();
+    report(reports);
 }
 
 void Scheduler::endWaitWithoutReply(Failure failure, QList<Report>& reports) {
@@ -148,32 +124,42 @@ void Scheduler::endWaitWithoutReply(Failure failure, QList<Report>& reports) {
     // no longer want it. One placed behind it during the wait is still to be sent.
     if (outstanding_.what == Outstanding::Request) {
         reports.append({outstanding_.request, failure, 0});
-        if (slotSent_) {
-            requestPending_ = false;
-            slotSent_ = false;
+        if (slot_ == SlotState::OnLine) {
+            slot_ = SlotState::Empty;
         }
     }
     // One held behind this frame is dropped too, and said so: the line is still not known to be
     // in step, and holding it on could send it long after the operator asked.
-    if (held_) {
+    if (slot_ == SlotState::Held) {
         reports.append(
             {request_, failure == Failure::NoReply ? Failure::NotSent : Failure::PortLostBeforeSend,
              0});
-        requestPending_ = false;
-        held_ = false;
+        slot_ = SlotState::Empty;
     }
-    const Shape shape{outstanding_.command.replyCode, outstanding_.command.replyLength};
-    if (outstanding_.what != Outstanding::None && !unanswered_.contains(shape)) {
-        unanswered_.append(shape);
+    if (outstanding_.what != Outstanding::None) {
+        noteUnanswered(outstanding_.command);
     }
     outstanding_ = {};
 }
 
+void Scheduler::noteUnanswered(const protocol::Command& command) {
+    if (!unanswered_.contains(command)) {
+        unanswered_.append(command);
+    }
+}
+
+bool Scheduler::mayBeLate(const protocol::Command& awaited, bool errorReply) const {
+    return std::any_of(unanswered_.cbegin(), unanswered_.cend(),
+                       [&](const protocol::Command& earlier) {
+                           return errorReply || (earlier.replyLength == awaited.replyLength &&
+                                                 earlier.replyCode == awaited.replyCode);
+                       });
+}
+
 void Scheduler::dropUnsent(Failure failure, QList<Report>& reports) {
-    if (requestPending_ && !slotSent_) {
+    if (slot_ == SlotState::Waiting || slot_ == SlotState::Held) {
         reports.append({request_, failure, 0});
-        requestPending_ = false;
-        held_ = false;
+        slot_ = SlotState::Empty;
     }
 }
 
@@ -218,26 +204,33 @@ void Scheduler::onCharactersArrived() {
     }
 
     // The reply answers the frame on the line unless a frame that went unanswered could have
-    // sent it: one of the same shape, or any, for an error reply, which names no command.
+    // sent it. Such a reply proves nothing: the frame on the line stays unanswered too.
     const bool errorReply = reply.errorCode.has_value();
-    const bool mayBeLate =
-        std::any_of(unanswered_.cbegin(), unanswered_.cend(), [&](const Shape& earlier) {
-            return errorReply ||
-                   (earlier.length == awaited.replyLength && earlier.code == awaited.replyCode);
-        });
-    if (!mayBeLate) {
+    const bool late = mayBeLate(awaited, errorReply);
+    // Whichever of them sent it, a normal reply of frames that all carry the same command text
+    // means the same: the values are at most one wait old.
+    const bool sameMeaning =
+        !errorReply && std::all_of(unanswered_.cbegin(), unanswered_.cend(),
+                                   [&](const protocol::Command& earlier) {
+                                       return earlier.replyCode != awaited.replyCode ||
+                                              earlier.replyLength != awaited.replyLength ||
+                                              earlier.text == awaited.text;
+                                   });
+    if (late) {
+        noteUnanswered(awaited);
+    } else {
         unanswered_.clear();
     }
 
     const Outstanding answered = std::exchange(outstanding_, {});
     QList<Report> reports;
     if (answered.what == Outstanding::Request) {
-        // The link works, also when the PLC refuses.
+        // Sent only while no frame was unanswered, so the reply is its own. The link works, also
+        // when the PLC refuses.
         view_.setLinkStatus(LinkStatus::Ok);
         view_.setActivityLamp(true);
-        if (slotSent_) {
-            requestPending_ = false;
-            slotSent_ = false;
+        if (slot_ == SlotState::OnLine) {
+            slot_ = SlotState::Empty;
         }
         if (errorReply) {
             reports.append({answered.request, Failure::Refused, *reply.errorCode});
@@ -251,7 +244,9 @@ void Scheduler::onCharactersArrived() {
     } else {
         view_.setLinkStatus(LinkStatus::Ok);
         view_.setActivityLamp(true);
-        view_.showPoll(protocol::decodePoll(pollStep_, reply.text));
+        if (!late || sameMeaning) {
+            view_.showPoll(protocol::decodePoll(pollStep_, reply.text));
+        }
         pollStep_ = pollStep_ >= protocol::kPollSteps - 1 ? 0 : pollStep_ + 1;
     }
     enableSendTick();

@@ -4,15 +4,14 @@
 // when they hold the awaited reply. The scheduler owns the state of the exchange; the window
 // tells it what the operator wants (a request, a port, a timeout) and shows what it reports.
 
+#include "exchange/sendwaker.h"
 #include "link/serialline.h"
 #include "protocol/commands.h"
 #include "protocol/decode.h"
 
 #include <QList>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <memory>
 
 namespace exchange {
 
@@ -46,6 +45,14 @@ public:
                                int errorCode) = 0;
 };
 
+// Where the operator's request stands.
+enum class SlotState {
+    Empty,   // no request
+    Waiting, // placed: it goes out at the next tick
+    Held,    // placed, and waits behind polls until a reply shows the line to be in step
+    OnLine,  // sent: it is the frame on the line
+};
+
 class Scheduler : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +74,9 @@ public:
     void setPortOpen(bool open);
     bool portOpen() const { return portOpen_; }
     // An operator command fills the request slot. A request not yet sent is replaced; one whose
-    // reply is awaited keeps its place and this one goes out after it.
+    // reply is awaited keeps its place and this one goes out after it. While any frame is
+    // unanswered, a request is held behind polls until one is answered by a reply that no
+    // unanswered frame could have sent; if none is within a cycle, it is dropped as not sent.
     void placeRequest(const protocol::Request& request);
     void setReplyTimeout(int seconds);
     // The pace of the send tick; 10 ms. Long runs of the tests speed it up.
@@ -76,7 +85,9 @@ public:
     // Read-only views, for the window's tests and tools.
     const Outstanding& outstanding() const { return outstanding_; }
     int pollStep() const { return pollStep_; }
-    bool requestPending() const { return requestPending_; }
+    SlotState slotState() const { return slot_; }
+    // The slot holds a request to send, or one awaiting its reply.
+    bool requestPending() const { return slot_ != SlotState::Empty; }
     const protocol::Request& pendingRequest() const { return request_; }
     bool ticking() const { return sendTick_.isActive(); }
     bool awaitingReply() const { return replyTimer_.isActive(); }
@@ -93,12 +104,6 @@ signals:
     void ticked();
 
 private:
-    // A reply told apart by its command code and its length; nothing else in it names the frame.
-    struct Shape {
-        QString code;
-        int length = 0;
-        friend bool operator==(const Shape&, const Shape&) = default;
-    };
     struct Report {
         protocol::Request request;
         Failure failure;
@@ -113,11 +118,12 @@ private:
     // Drops the request in the slot that has not gone out.
     void dropUnsent(Failure failure, QList<Report>& reports);
     void report(const QList<Report>& reports);
-    // Enables the send tick and wakes the event loop the moment its interval is up. Qt rounds
-    // each wait up to a whole millisecond from when the loop goes to sleep, so without this the
-    // repaint that follows a reply would be added to the tick instead of overlapping it.
+    // Enables the send tick, with the waker armed for the moment its interval is up.
     void enableSendTick();
-    void onWake();
+    // Whether a frame that went unanswered could have sent `reply` to the frame awaiting
+    // `awaited`: any, for an error reply, which names no command; one of the same shape else.
+    bool mayBeLate(const protocol::Command& awaited, bool errorReply) const;
+    void noteUnanswered(const protocol::Command& command);
 
     serial::SerialLine& line_;
     ExchangeView& view_;
@@ -125,18 +131,17 @@ private:
     QTimer replyTimer_;
 
     bool portOpen_ = false;
-    bool requestPending_ = false; // the slot holds a request to send, or one awaiting its reply
-    protocol::Request request_;   // the request slot
-    bool slotSent_ = false;       // the slot's request is the one on the line
-    bool held_ = false;           // the slot's request waits behind the poll on the line
-    int pollStep_ = 0;            // the poll that the next poll frame carries, 0..4
+    SlotState slot_ = SlotState::Empty;
+    protocol::Request request_; // the request slot
+    int heldPolls_ = 0;         // polls sent while the slot's request was held
+    int pollStep_ = 0;          // the poll that the next poll frame carries, 0..4
     Outstanding outstanding_;
     // Frames whose wait ended without their reply: it may still come, and it would pass for the
-    // reply to a later frame of the same shape. Cleared once a reply comes that none of them
-    // could have sent, which shows the line to be in step again.
-    QList<Shape> unanswered_;
-    int wakeFd_ = -1; // a timerfd armed with each enabling of the send tick
-    std::unique_ptr<QSocketNotifier> waker_;
+    // reply to a later frame of the same shape (code and length), or for any frame's refusal.
+    // Cleared once a reply comes that none of them could have sent: replies come in the order
+    // of their frames, so that shows the line to be in step again.
+    QList<protocol::Command> unanswered_;
+    SendWaker waker_;
 };
 
 } // namespace exchange

@@ -22,6 +22,11 @@ namespace {
 constexpr int kListenAheadCharacters = 2;
 // A quiet spell shorter than this saves less than its timer costs.
 constexpr qint64 kShortestQuietUs = 2000;
+// A peer's clock may run this many percent fast, and the judgement of what came too early
+// leaves it that much room.
+constexpr qint64 kClockTolerancePercent = 3;
+// Whole replies there too early, in a row, before a peer is taken for one faster than the line.
+constexpr int kEarlyRepliesForFastPeer = 3;
 
 qint64 CharacterUs(const LineSettings& s) {
     const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
@@ -147,7 +152,12 @@ void QSerialDevice::forget() {
     awaited_ = 0;
     expected_ = 0;
     fasterThanLine_ = false;
+    earlyWholeReplies_ = 0;
     vmin_ = 0;
+    writtenCharacters_ = 0;
+    judgeAfterUs_ = 0;
+    readSinceWrite_ = 0;
+    beforeAnswer_ = 0;
 }
 
 void QSerialDevice::close() {
@@ -165,18 +175,46 @@ void QSerialDevice::write(const QByteArray& bytes) {
     // Hand the frame to the driver now rather than on the event loop's next pass, which
     // repaints first: the line time starts only once the first character is out.
     port_.flush();
+    sinceWrite_.start();
+    writtenCharacters_ = bytes.size();
+    readSinceWrite_ = 0;
+    beforeAnswer_ = 0;
     // The driver wakes a listener at every character that comes in, even while VMIN holds
     // readiness back, and no reply can be complete before the frame and the reply have both
     // crossed the line. So stop listening until all but the last few characters could be
     // there. A peer that turns out faster than the line (a pty) is listened to throughout.
     const qint64 answer = std::max(awaited_, expected_);
     const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs_;
+    judgeAfterUs_ = quietUs;
     if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
         earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
-        sinceWrite_.start();
         quiet_.start(int(quietUs / 1000));
     }
+}
+
+QByteArray QSerialDevice::readAll() {
+    QByteArray bytes = port_.readAll();
+    readSinceWrite_ += bytes.size();
+    noteEarlyCharacters();
+    return bytes;
+}
+
+void QSerialDevice::noteEarlyCharacters() {
+    if (fasterThanLine_ || characterUs_ <= 0 || writtenCharacters_ == 0 || !sinceWrite_.isValid()) {
+        return;
+    }
+    const qint64 sinceUs = sinceWrite_.nsecsElapsed() / 1000;
+    if (sinceUs < judgeAfterUs_) {
+        return; // too soon to tell a peer faster than the line from stray bytes
+    }
+    // Characters the peer could have sent since it heard the whole frame, with room for a fast
+    // clock and for a wake-up a couple of characters early. All read before those came earlier:
+    // a copy of the last reply, noise, a reply to some earlier frame.
+    const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs_);
+    const qint64 possible =
+        std::max<qint64>(0, lineCharacters - writtenCharacters_ + kListenAheadCharacters);
+    beforeAnswer_ = std::max(beforeAnswer_, readSinceWrite_ - possible);
 }
 
 void QSerialDevice::endQuiet() {
@@ -184,13 +222,17 @@ void QSerialDevice::endQuiet() {
         return;
     }
 #ifdef Q_OS_UNIX
-    // All of it there before the line could have carried it: the peer beats the line, and is
-    // listened to throughout from now on. (A timer that fired late proves nothing.)
+    // All of it there before the line could have carried it, for several replies in a row: the
+    // peer beats the line, and is listened to throughout from now on. (A timer that fired late
+    // proves nothing; one early reply alone may be a copy of the last.)
     int waiting = 0;
     if (awaited_ > 0 && sinceWrite_.nsecsElapsed() / 1000 < earliestReplyUs_ &&
-        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 &&
-        waiting >= std::max(awaited_, expected_)) {
-        fasterThanLine_ = true;
+        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
+        if (waiting < std::max(awaited_, expected_)) {
+            earlyWholeReplies_ = 0;
+        } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
+            fasterThanLine_ = true;
+        }
     }
 #endif
     readNotifier_->setEnabled(true);

@@ -24,17 +24,19 @@ public:
     QString errorString() const override { return port_.errorString(); }
     ErrorKind errorKind() const override { return errorKind_; }
     void write(const QByteArray& bytes) override;
-    QByteArray readAll() override { return port_.readAll(); }
+    QByteArray readAll() override;
     void discardInput() override;
     void discardOutput() override;
     void setWakeThreshold(int characters) override;
     void setExpectedCharacters(int characters) override { expected_ = characters; }
+    qint64 charactersBeforeAnswer() const override { return beforeAnswer_; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
     void findReadNotifier();
     void forget();
     void endQuiet();
+    void noteEarlyCharacters();
 
     QSerialPort port_;
     ErrorKind errorKind_ = ErrorKind::None;
@@ -46,14 +48,23 @@ private:
     int awaited_ = 0;
     int expected_ = 0; // of the answer to the next frame written
     int vmin_ = 0;
-    // A whole reply was there before the line could have carried it: a pty, not a line.
+    // Whole replies were there before the line could have carried them, several in a row: a pty
+    // with a peer that does not keep to the line's time. One alone may be a stray copy.
     bool fasterThanLine_ = false;
+    int earlyWholeReplies_ = 0;
     // The port's own read notifier, switched off while no reply can be complete yet.
     QPointer<QSocketNotifier> readNotifier_;
     QTimer quiet_;
     // When the last frame went out, and how soon after it a whole reply could be in.
     QElapsedTimer sinceWrite_;
     qint64 earliestReplyUs_ = 0;
+    // The last frame's length; how long after it the characters read can be judged (the quiet
+    // spell's end: a peer faster than the line is then not yet told from stray bytes before it);
+    // what has been read since it; and how many of those came before an answer could begin.
+    qint64 writtenCharacters_ = 0;
+    qint64 judgeAfterUs_ = 0;
+    qint64 readSinceWrite_ = 0;
+    qint64 beforeAnswer_ = 0;
 };
 
 } // namespace serial

@@ -53,6 +53,11 @@ public:
     // a device may sleep until they could be there. An answer that ends sooner is then taken
     // when they could have been, a few milliseconds late.
     virtual void setExpectedCharacters(int characters) { Q_UNUSED(characters) }
+    // Of the characters read since the last write, how many (counted from the first) came
+    // before any answer to that write could have begun: on a line of known rate the peer hears
+    // the write whole only after its characters' time. 0 where the device cannot tell (no known
+    // rate, a peer faster than the line).
+    virtual qint64 charactersBeforeAnswer() const { return 0; }
 
 signals:
     void readyRead();

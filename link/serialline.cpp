@@ -101,6 +101,7 @@ void SerialLine::awaitCharacters(int count, int expected) {
 }
 
 void SerialLine::discardInput() {
+    goneSinceSend_ += in_.size();
     in_.clear();
     device_->discardInput();
     device_->setWakeThreshold(awaited_);
@@ -113,7 +114,8 @@ void SerialLine::discardBuffers() {
 
 void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
-        device_->write(bytes); // the frame first, then its line in the log
+        goneSinceSend_ = -in_.size(); // what is buffered now came before it
+        device_->write(bytes);        // the frame first, then its line in the log
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
     }
 }
@@ -121,11 +123,14 @@ void SerialLine::send(const QByteArray& bytes) {
 QByteArray SerialLine::takeReceived() {
     QByteArray taken;
     taken.swap(in_);
+    goneSinceSend_ += taken.size();
     return taken;
 }
 
 void SerialLine::dropReceived(qsizetype n) {
-    in_.remove(0, std::min(n, in_.size()));
+    n = std::min(n, in_.size());
+    in_.remove(0, n);
+    goneSinceSend_ += n;
 }
 
 void SerialLine::onReadyRead() {
@@ -135,7 +140,18 @@ void SerialLine::onReadyRead() {
     }
     in_ += run;
     if (in_.size() > kMaxBuffered) {
+        goneSinceSend_ += in_.size() - kMaxBuffered;
         in_.remove(0, in_.size() - kMaxBuffered);
+    }
+    // What came before the last frame could have been answered: a copy of an earlier reply, a
+    // late one, noise. The reply to it starts after them.
+    const qint64 beforeAnswer = device_->charactersBeforeAnswer();
+    const qint64 early = std::min<qint64>(beforeAnswer - goneSinceSend_, in_.size());
+    if (beforeAnswer > 0 && early > 0) {
+        qCInfo(trafficLog, "ev %s %lld characters came before the answer could begin: not a reply",
+               qUtf8Printable(path_), static_cast<long long>(early));
+        in_.remove(0, early);
+        goneSinceSend_ += early;
     }
     if (awaited_ > 0 && in_.size() >= awaited_) {
         emit charactersArrived();

@@ -40,6 +40,8 @@ public:
 
     // Drops what was received and not taken, and what was not yet transmitted.
     void discardBuffers();
+    // Sends a frame. Bytes that the device says came before any answer to it could have begun
+    // are dropped as they come, never handed up: they cannot be its reply.
     void send(const QByteArray& bytes);
     // Everything received so far; the buffer is empty afterwards.
     QByteArray takeReceived();
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<SerialDevice> device_;
     int awaited_ = 0;
     QByteArray in_;
+    // Bytes received since the last send that are no longer in `in_` (taken, dropped).
+    qint64 goneSinceSend_ = 0;
     QString path_;
     ErrorKind errorKind_ = ErrorKind::None;
     QString error_;

@@ -343,7 +343,7 @@ struct Builder {
         c.contactAddress->setFont(songti(10.5));
         c.contactAddress->setText(QStringLiteral("0"));
         c.contactLamp = lamp(c.contactFrame, QStringLiteral("Shape8"), Lamp::Shape::Circle,
-                             kFrameBlue, 2760, 1920, 300);
+                             kQueryLampUnknown, 2760, 1920, 300);
         c.setButton = button(c.contactFrame, QStringLiteral("Command8"), QStringLiteral("置位"),
                              120, 2400, 975, 300);
         c.resetButton = button(c.contactFrame, QStringLiteral("Command7"), QStringLiteral("复位"),

@@ -132,3 +132,7 @@ constexpr QRgb fromBgr(unsigned bgr) {
     return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
+
+// The query lamp's colour while the state of the contact is not known: at start, and after a
+// query that ended without it.
+inline constexpr QRgb kQueryLampUnknown = fromBgr(0x00FFC0C0);

@@ -84,7 +84,9 @@ struct Started : WindowFixture {
             tick();
             answer(QString::fromLatin1(reply));
         }
+        // As a read and a query before this one left them.
         window.ui.registerValue->setText(QStringLiteral("kept"));
+        window.ui.contactLamp->setColor(PanelWindow::kLampOn);
     }
     QStringList display() const {
         QStringList d;
@@ -170,7 +172,14 @@ void TestFailures::errorReplies() {
     QVERIFY(!f.window.scheduler.awaitingReply());
     QVERIFY(f.window.scheduler.ticking());
     QVERIFY(!f.window.scheduler.requestPending());
-    QCOMPARE(f.display(), before);
+    // A refused read or query leaves no value or state of an earlier one beside its address.
+    QStringList after = before;
+    if (command == u"read") {
+        after[6].clear();
+    } else if (command == u"query") {
+        after[7] = QColor(kQueryLampUnknown).name();
+    }
+    QCOMPARE(f.display(), after);
     if (!click) {
         // A poll's refusal is no operator's business: like a timeout, without a box.
         QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);

@@ -247,13 +247,17 @@ void TestScheduler::commandBehindInFlightRequestIsNext() {
     QCOMPARE(f.view.replies.size(), 2);
     QVERIFY(f.view.replies[1].startsWith(u"query:"));
     QVERIFY(!f.scheduler.requestPending());
-    // A request queued behind a read that times out is still sent.
+    // A request queued behind a read that times out is still sent, once a poll's reply has shown
+    // the line to be in step.
     f.tick();
     f.answerPoll();
     f.scheduler.placeRequest(readRequest(10, true));
     f.tick();
     f.scheduler.placeRequest(modeRequest(false));
     f.scheduler.onReplyTimeout();
+    QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
+    QCOMPARE(f.scheduler.slotState(), exchange::SlotState::Held);
+    f.answerPoll();
     QCOMPARE(f.tick(), QByteArray("%01#RMP48\r"));
 }
 

@@ -1,6 +1,8 @@
 // A reply that comes after its wait timed out names no frame: only its command code and length
-// tell it apart. The scheduler must not send a request whose reply it could pass for until a
-// reply of another shape has shown the line to be in step again.
+// tell it apart, and an error reply not even that. The scheduler must not send a request while
+// any frame is unanswered, until a reply that only the frame on the line could have sent has
+// shown the line to be in step again; and a reply that another frame could have sent is never
+// shown as the answer to a different command.
 #include "exchange/scheduler.h"
 #include "link/memorydevice.h"
 #include "protocol/commands.h"
@@ -84,6 +86,8 @@ class TestLateReplies : public QObject {
 private slots:
     void heldAfterTimeout_data();
     void heldAfterTimeout();
+    void lateErrorReplyIsNoRequestsRefusal();
+    void heldRequestNotSentWhenNoReplyShowsTheLineInStep();
     void heldReadGoesOnceThePollIsAnswered();
     void heldReadDroppedWhenThePollTimesOut();
     void lateReplyRunningIntoThePollsIsSkipped();
@@ -93,7 +97,6 @@ private slots:
 void TestLateReplies::heldAfterTimeout_data() {
     QTest::addColumn<Request>("first");
     QTest::addColumn<Request>("next");
-    QTest::addColumn<bool>("held");
 
     const Request write{RequestKind::WriteRegister,
                         protocol::writeRegisters(100, 100, QStringLiteral("0001")),
@@ -102,28 +105,76 @@ void TestLateReplies::heldAfterTimeout_data() {
                       QStringLiteral("R0020")};
     const Request query{RequestKind::QueryContact,
                         protocol::readContacts({QStringLiteral("R0021")}), QStringLiteral("R0021")};
-    QTest::newRow("16-bit read, then a 16-bit read")
-        << readRequest(101) << readRequest(102) << true;
-    QTest::newRow("16-bit read, then a 32-bit read")
-        << readRequest(101) << readRequest(102, false) << false;
-    QTest::newRow("query, then a query") << query << query << true;
-    QTest::newRow("write, then a write") << write << write << true;
-    QTest::newRow("set, then a write") << set << write << false;
-    QTest::newRow("read, then a query") << readRequest(101) << query << false;
+    // Of the same shape, the late reply would pass for the next one's; of another, a late error
+    // reply still would, since it names no command.
+    QTest::newRow("16-bit read, then a 16-bit read") << readRequest(101) << readRequest(102);
+    QTest::newRow("16-bit read, then a 32-bit read") << readRequest(101) << readRequest(102, false);
+    QTest::newRow("query, then a query") << query << query;
+    QTest::newRow("write, then a write") << write << write;
+    QTest::newRow("set, then a write") << set << write;
+    QTest::newRow("read, then a query") << readRequest(101) << query;
 }
 
 void TestLateReplies::heldAfterTimeout() {
     QFETCH(Request, first);
     QFETCH(Request, next);
-    QFETCH(bool, held);
 
     Fixture f;
     f.scheduler.placeRequest(first);
     QCOMPARE(f.tick(), first.command.text);
     f.scheduler.placeRequest(next); // waits behind it
     f.scheduler.onReplyTimeout();
-    QCOMPARE(f.tick(), held ? kDtPoll : next.command.text);
-    QVERIFY(f.scheduler.requestPending());
+    QCOMPARE(f.tick(), kDtPoll);
+    QCOMPARE(f.scheduler.slotState(), SlotState::Held);
+    f.answer(QStringLiteral("%01$RD01000200030004000500"));
+    QCOMPARE(f.tick(), next.command.text);
+}
+
+void TestLateReplies::lateErrorReplyIsNoRequestsRefusal() {
+    // The mode poll times out; the PLC's refusal of it comes while a command waits. It must not
+    // be shown as the command's refusal: the command goes out only after a poll's own reply.
+    Fixture f;
+    for (int step = 0; step < 4; ++step) {
+        f.tick();
+        f.answer(QStringList{QStringLiteral("%01$RD01000200030004000500"),
+                             QStringLiteral("%01$RC00000000"), QStringLiteral("%01$RC0000"),
+                             QStringLiteral("%01$RC0000")}[step]);
+    }
+    QVERIFY(f.tick().startsWith(u"%01#RT"));
+    f.scheduler.onReplyTimeout();
+    const Request run{RequestKind::Mode, protocol::setMode(true), QStringLiteral("RUN")};
+    f.scheduler.placeRequest(run);
+    QCOMPARE(f.tick(), kDtPoll);
+    f.answer(QStringLiteral("%01!53")); // the late refusal of RT, or the DT poll's own
+    QVERIFY(f.view.failures.isEmpty());
+    QCOMPARE(f.scheduler.slotState(), SlotState::Held);
+    // Either way the DT poll may still be answered: the next poll's reply, of its own shape,
+    // shows the line in step.
+    QCOMPARE(f.tick(), kDtPoll);
+    f.answer(QStringLiteral("%01$RD01000200030004000500"));
+    QCOMPARE(f.tick(), kRPoll);
+    f.answer(QStringLiteral("%01$RC00000000"));
+    QCOMPARE(f.tick(), run.command.text);
+    f.answer(QStringLiteral("%01$RM"));
+    QVERIFY(f.view.failures.isEmpty());
+    QVERIFY(!f.scheduler.requestPending());
+}
+
+void TestLateReplies::heldRequestNotSentWhenNoReplyShowsTheLineInStep() {
+    // After a timeout the PLC answers every poll with a refusal: none shows the line in step. The
+    // request is not held for ever, and the operator is told it was not sent.
+    Fixture f;
+    f.tick();
+    f.scheduler.onReplyTimeout();
+    f.scheduler.placeRequest(readRequest(101));
+    for (int poll = 0; poll < protocol::kPollSteps; ++poll) {
+        QVERIFY(f.tick().startsWith(u"%01#R"));
+        QVERIFY(f.view.failures.isEmpty());
+        f.answer(QStringLiteral("%01!53"));
+    }
+    QCOMPARE(f.tick(), kDtPoll);
+    QCOMPARE(f.view.failures, QList<exchange::Failure>{exchange::Failure::NotSent});
+    QVERIFY(!f.scheduler.requestPending());
 }
 
 void TestLateReplies::heldReadGoesOnceThePollIsAnswered() {
