@@ -27,6 +27,9 @@ constexpr qint64 kShortestQuietUs = 2000;
 constexpr qint64 kClockTolerancePercent = 3;
 // Whole replies there too early, in a row, before a peer is taken for one faster than the line.
 constexpr int kEarlyRepliesForFastPeer = 3;
+// Frames after which nothing had come before the peer could have heard them, in a row, before a
+// whole reply there that soon is taken for a stray copy rather than a fast peer's answer.
+constexpr int kQuietFramesForPacedPeer = 3;
 
 qint64 CharacterUs(const LineSettings& s) {
     const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
@@ -103,7 +106,7 @@ QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
     quiet_.setSingleShot(true);
     quiet_.setTimerType(Qt::PreciseTimer);
-    connect(&quiet_, &QTimer::timeout, this, &QSerialDevice::endQuiet);
+    connect(&quiet_, &QTimer::timeout, this, &QSerialDevice::onQuietTimer);
 }
 
 bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
@@ -158,6 +161,9 @@ void QSerialDevice::forget() {
     judgeAfterUs_ = 0;
     readSinceWrite_ = 0;
     beforeAnswer_ = 0;
+    lookAtFrameEndDue_ = false;
+    quietUs_ = 0;
+    pacedReplies_ = 0;
 }
 
 void QSerialDevice::close() {
@@ -189,8 +195,46 @@ void QSerialDevice::write(const QByteArray& bytes) {
     if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
         earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
-        quiet_.start(int(quietUs / 1000));
+        quietUs_ = quietUs;
+        const qint64 heardUs = frameHeardUs();
+        lookAtFrameEndDue_ = heardUs >= 1000 && heardUs + 1000 < quietUs;
+        quiet_.start(int((lookAtFrameEndDue_ ? heardUs : quietUs) / 1000));
     }
+}
+
+qint64 QSerialDevice::frameHeardUs() const {
+    return writtenCharacters_ * characterUs_ * (100 - kClockTolerancePercent) / 100;
+}
+
+void QSerialDevice::onQuietTimer() {
+    if (!lookAtFrameEndDue_) {
+        endQuiet();
+        return;
+    }
+    lookAtFrameEndDue_ = false;
+    lookAtFrameEnd();
+    quiet_.start(int(std::max<qint64>(0, quietUs_ - sinceWrite_.nsecsElapsed() / 1000) / 1000));
+}
+
+void QSerialDevice::lookAtFrameEnd() {
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (!port_.isOpen() || sinceWrite_.nsecsElapsed() / 1000 > frameHeardUs() ||
+        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) != 0) {
+        return; // a timer that fired late proves nothing
+    }
+    if (waiting == 0) {
+        pacedReplies_ = std::min(pacedReplies_ + 1, kQuietFramesForPacedPeer);
+        return;
+    }
+    // Part of a reply before the frame could be heard is no answer to it. A whole one may be the
+    // answer of a peer faster than the line, unless the peer has shown that it is not one.
+    if (waiting < awaited_ || pacedReplies_ >= kQuietFramesForPacedPeer) {
+        beforeAnswer_ = std::max<qint64>(beforeAnswer_, waiting);
+    } else {
+        pacedReplies_ = 0;
+    }
+#endif
 }
 
 QByteArray QSerialDevice::readAll() {

@@ -35,6 +35,10 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void findReadNotifier();
     void forget();
+    void onQuietTimer();
+    // How long after a write the peer can have heard all of it, a fast clock allowed for.
+    qint64 frameHeardUs() const;
+    void lookAtFrameEnd();
     void endQuiet();
     void noteEarlyCharacters();
 
@@ -65,6 +69,12 @@ private:
     qint64 judgeAfterUs_ = 0;
     qint64 readSinceWrite_ = 0;
     qint64 beforeAnswer_ = 0;
+    // A quiet spell first wakes when the peer can just have heard the frame: what waits then came
+    // before any answer could begin. Frames after which nothing waited then, in a row (a peer that
+    // keeps to the line's time; from a few on, a whole reply waiting then is a stray copy too).
+    bool lookAtFrameEndDue_ = false;
+    qint64 quietUs_ = 0;
+    int pacedReplies_ = 0;
 };
 
 } // namespace serial

@@ -97,9 +97,11 @@ void TestFaults::faultTable_data() {
     QTest::addColumn<Row>("row");
     const auto add = [](const char* name, const Row& row) { QTest::newRow(name) << row; };
 
-    // A write (W) placed during the faulted wait goes out as soon as the wait ends.
+    // A write (W) placed during the faulted wait goes out as soon as the wait ends with a reply;
+    // after a timeout, once a poll's reply has shown the line in step. Held behind a poll that
+    // times out too, it is dropped as not sent.
     add("silence for 3 frames",
-        {.fault = "silence 3", .frames = "X W D D R X Y T", .timeouts = 3, .written = false});
+        {.fault = "silence 3", .frames = "X D D D R X Y T", .timeouts = 3, .written = false});
     add("error reply to a poll", {.fault = "error 42", .frames = "X W D R X Y T", .timeouts = 1});
     // The error reply ends the write's exchange; a read (G) placed meanwhile goes out next.
     add("error reply to a write", {.fault = "error 61",
@@ -107,16 +109,16 @@ void TestFaults::faultTable_data() {
                                    .command = "G",
                                    .frames = "W G X Y T D",
                                    .written = false});
-    add("wrong check code", {.fault = "badcheck", .frames = "X W D R X Y T", .timeouts = 1});
-    add("garbage bytes", {.fault = "garbage", .frames = "X W D R X Y T", .timeouts = 1});
-    add("truncated reply", {.fault = "truncate", .frames = "X W D R X Y T", .timeouts = 1});
+    add("wrong check code", {.fault = "badcheck", .frames = "X D W R X Y T", .timeouts = 1});
+    add("garbage bytes", {.fault = "garbage", .frames = "X D W R X Y T", .timeouts = 1});
+    add("truncated reply", {.fault = "truncate", .frames = "X D W R X Y T", .timeouts = 1});
     add("extra bytes after a reply", {.fault = "extra", .frames = "X W Y T D R"});
-    // The X reply comes 100 ms after its wait timed out, while the reply to a 16-bit read (G),
-    // of the same length, is awaited; the read's own reply follows 100 ms later.
+    // The X reply comes 100 ms after its wait timed out, while the DT poll that a 16-bit read
+    // (G) waits behind is awaited; the DT reply follows 100 ms later and lets the read go.
     add("late reply after a timeout", {.fault = "delay 1100",
                                        .followUp = "delay 100",
                                        .command = "G",
-                                       .frames = "X G D R X Y T",
+                                       .frames = "X D G R X Y T",
                                        .timeouts = 1});
     // Here the DT reply follows the late one at once and the two arrive as one text: the late
     // one is passed over, and the DT reply after it is taken.
@@ -140,11 +142,11 @@ void TestFaults::faultTable_data() {
     add("port held by another process",
         {.scenario = Scenario::HeldPort, .command = "", .frames = "D R X Y T"});
     // Com2 is chosen while the X reply trickles in on Com1: the wait ends by its timeout, and
-    // everything after goes to Com2.
+    // everything after goes to Com2, the write once a poll there has been answered.
     add("another port chosen mid-wait", {.scenario = Scenario::OtherPort,
                                          .fault = "trickle 100",
                                          .frames = "X",
-                                         .otherPort = "W D R X Y T",
+                                         .otherPort = "D W R X Y T",
                                          .timeouts = 1});
 }
 
