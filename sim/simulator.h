@@ -18,8 +18,10 @@
 namespace sim {
 
 struct Config {
-    std::string link;    // symlink kept pointing at the line's path
-    std::string device;  // a real serial device instead of a pty
+    std::string link;               // symlink kept pointing at the line's path
+    std::string device;             // a real serial device instead of a pty
+    std::optional<TcpEndpoint> tcp; // a TCP port instead of a pty
+    int baud = kDefaultBaud;
     std::string control; // UNIX socket of the control channel
     bool pacing = true;
     int scanMs = 2;
@@ -59,7 +61,9 @@ private:
     void transmit(Nanos now);
     void finishTransmission();
     void hangUp();
+    void startAfresh();
 
+    void takeTcpClient();
     void readLine();
     void lineLost();
 
