@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fp0sim [--link PATH | --device PATH | --tcp [HOST:]PORT] [--control PATH]\n"
+    "usage: fp0sim [--link PATH] [--device PATH | --tcp [HOST:]PORT] [--control PATH]\n"
     "              [--baud B] [--no-pacing] [--scan-ms N] [--demo]\n"
     "              [--model C10|C14|C16|C32|T32] [--station N]\n"
     "       fp0sim --help | --version\n"
@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "A virtual FP0 answering MEWTOCOL-COM. It opens a pseudo-terminal (or DEVICE, or a TCP\n"
     "port) and prints the path to open (tcp://HOST:PORT for TCP) as the first line of stdout.\n"
     "\n"
-    "  --link PATH        keep a symlink PATH pointing at the pty; removed on exit\n"
+    "  --link PATH        keep a symlink PATH pointing at the line; removed on exit\n"
     "  --device PATH      serve a real serial device instead of a pty\n"
     "  --tcp [HOST:]PORT  serve one TCP client at a time instead (host 127.0.0.1, IPv6 in\n"
     "                     brackets, port 0 picks a free one); a newer client takes over\n"

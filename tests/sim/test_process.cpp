@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <termios.h>
 #include <unistd.h>
 
 using sim::Fault;
@@ -580,10 +581,16 @@ void TestProcess::servesADevice() {
     // A pty slave stands in for a serial device; the test plays the far end on the master.
     PtyPair cable;
     QVERIFY(cable.isOpen());
-    sim::SimProcess sim(
-        {QStringLiteral("--device"), cable.slavePath(), QStringLiteral("--no-pacing")});
+    sim::SimProcess sim({QStringLiteral("--device"), cable.slavePath(),
+                         QStringLiteral("--no-pacing"), QStringLiteral("--baud=19200")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QCOMPARE(sim.slavePath(), cable.slavePath());
+    // Set to the rate asked for (the master reports the slave's settings; a pty keeps no
+    // parity, so only the size and the stop bits show).
+    termios t{};
+    QCOMPARE(tcgetattr(cable.masterFd(), &t), 0);
+    QCOMPARE(cfgetospeed(&t), speed_t(B19200));
+    QCOMPARE(t.c_cflag & (CSIZE | CSTOPB), tcflag_t(CS8));
     QVERIFY(cable.write(kStatus));
     QCOMPARE(cable.readUntil('\r', 2000), kStatusReply);
 }
