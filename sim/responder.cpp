@@ -118,7 +118,8 @@ Outcome readContactSingle(std::string_view args, Memory& memory) {
 }
 
 int contactCount(char c) {
-    return c >= '1' && c <= '8' ? c - '0' : 0;
+    const int n = decimalDigit(c);
+    return n >= 1 && n <= 8 ? n : 0;
 }
 
 Outcome readContactPlural(std::string_view args, Memory& memory) {
