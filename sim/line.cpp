@@ -213,11 +213,13 @@ bool Line::openTcp(std::string& error) {
     return true;
 }
 
-bool Line::acceptClients() {
+bool Line::acceptClients(bool& starved) {
     int newest = -1;
+    starved = false;
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
+            starved = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
             break;
         }
         if (newest >= 0) {

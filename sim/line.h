@@ -56,8 +56,9 @@ public:
     const std::string& path() const { return path_; }
 
     // Takes the clients waiting at the listening socket: the newest takes the line, the ones
-    // before it are closed. True when the line changed hands.
-    bool acceptClients();
+    // before it are closed. True when the line changed hands. `starved` is set when a client
+    // waits that cannot be taken for want of descriptors or memory.
+    bool acceptClients(bool& starved);
     // Closes the TCP client's connection; the socket goes on listening.
     void dropClient();
     // TCP clients taken so far.

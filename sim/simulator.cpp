@@ -23,6 +23,7 @@ extern "C" void onStopSignal(int signal) {
 }
 
 constexpr Nanos kDeviceRetry = 1'000'000'000;
+constexpr Nanos kAcceptPause = 100'000'000;
 // The line stays up this long after the last bytes before a hang-up, so that the client can
 // read them: closing the master at once would flush them from the slave unread.
 constexpr Nanos kHangupLinger = 50'000'000;
@@ -138,7 +139,7 @@ int Simulator::run() {
         fds.clear();
         const int lineFd = line_.fd();
         fds.push_back({lineFd, POLLIN, 0});
-        fds.push_back({line_.listenFd(), POLLIN, 0});
+        fds.push_back({acceptPausedUntil_ ? -1 : line_.listenFd(), POLLIN, 0});
         control_.watch(fds);
 
         const auto deadline = nextDeadline();
@@ -161,7 +162,7 @@ int Simulator::run() {
             errno = EIO;
             lineLost();
         }
-        if (fds[1].revents != 0) {
+        if (fds[1].revents != 0 || (acceptPausedUntil_ && monotonicNow() >= *acceptPausedUntil_)) {
             takeTcpClient();
         }
         control_.serve(std::span(fds).subspan(2), monotonicNow());
@@ -180,6 +181,9 @@ Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
 std::optional<Nanos> Simulator::nextDeadline() const {
     std::optional<Nanos> deadline = reopenAt_;
     auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
+    if (acceptPausedUntil_) {
+        sooner(*acceptPausedUntil_);
+    }
     if (const auto control = control_.nextDeadline()) {
         sooner(*control);
     }
@@ -345,7 +349,16 @@ void Simulator::startAfresh() {
 
 void Simulator::takeTcpClient() {
     const bool hadClient = line_.isOpen();
-    if (line_.acceptClients()) {
+    bool starved = false;
+    const bool taken = line_.acceptClients(starved);
+    if (starved && !acceptPausedUntil_) {
+        note("cannot take a TCP client for now: no descriptor or memory free; trying again");
+    }
+    acceptPausedUntil_.reset();
+    if (starved) {
+        acceptPausedUntil_ = monotonicNow() + kAcceptPause;
+    }
+    if (taken) {
         if (hadClient) {
             note("TCP client " + std::to_string(line_.connections()) +
                  " takes the line over; the one before is closed");

@@ -78,6 +78,9 @@ private:
     Nanos lineFreeAt_ = 0;
     std::optional<Nanos> reopenAt_;
     std::optional<Nanos> hangupAt_;
+    // The TCP listener is left out of the wait until then after an accept found no descriptor:
+    // the client stays queued and the socket readable, and waiting on it would spin.
+    std::optional<Nanos> acceptPausedUntil_;
     std::uint32_t seed_ = 1;
     ControlServer control_;
     bool linked_ = false;
