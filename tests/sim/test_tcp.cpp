@@ -1,21 +1,29 @@
 // fp0sim serving MEWTOCOL on a TCP port: paced as on a pty, a request split across segments,
 // one client at a time with a newer one taking over, a client coming back, the hang-up fault,
-// and a simulator stopped and continued under its clients.
+// a simulator stopped and continued under its clients, and one out of descriptors.
 
 #include "sim/responder.h"
 #include "sim/simprocess.h"
+#include "support/procstat.h"
 #include "support/serialend.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +67,33 @@ sim::SimProcess::Launch onTcp(const QString& spec, const QStringList& args = {})
     return launch;
 }
 
+// Descriptor numbers below `limit` that a process has open (one inherited above its limit
+// takes no place of those it can open).
+int openDescriptors(qint64 pid, int limit) {
+    int n = 0;
+    for (const QString& name :
+         QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        n += name.toInt() < limit ? 1 : 0;
+    }
+    return n;
+}
+
+// A control client that only connects: it takes one of the simulator's descriptors.
+int holdControlConnection(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(address.sun_path, name.constData(),
+                std::min(sizeof address.sun_path - 1, size_t(name.size())));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Until the simulator has taken `n` clients in all.
 bool waitForConnections(sim::SimProcess& sim, int n) {
     const QString wanted = QStringLiteral("ok %1").arg(n);
@@ -83,6 +118,7 @@ private slots:
     void hangupClosesTheConnection();
     void stoppedAndContinued();
     void listensOnIpv6();
+    void descriptorsUsedUpDoNotSpin();
 };
 
 void TestTcp::servesPacedAsOnAPty() {
@@ -213,6 +249,58 @@ void TestTcp::listensOnIpv6() {
     QVERIFY(client);
     client->write(kStatus);
     QCOMPARE(client->read(2000).bytes, kStatusReply);
+}
+
+void TestTcp::descriptorsUsedUpDoNotSpin() {
+    constexpr int kDescriptors = 16;
+    sim::SimProcess::Launch launch = onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")});
+    launch.keepStderr = true;
+    launch.inChild = [] {
+        const rlimit limit{kDescriptors, kDescriptors};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    sim::SimProcess sim(launch);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    const qint64 pid = sim.processId();
+    // Control clients take every descriptor it has left.
+    std::vector<int> held;
+    auto release = qScopeGuard([&held] {
+        for (int fd : held) {
+            ::close(fd);
+        }
+    });
+    // Our own control connection answered, so that it is among those counted.
+    QCOMPARE(sim.command(QStringLiteral("mode")), QStringLiteral("ok run"));
+    const int open = openDescriptors(pid, kDescriptors);
+    for (int free = kDescriptors - open; free > 0; --free) {
+        held.push_back(holdControlConnection(sim.controlPath()));
+        QVERIFY(held.back() >= 0);
+    }
+    const int full = open + int(held.size());
+    for (int i = 0; i < 500 && openDescriptors(pid, kDescriptors) < full; ++i) {
+        QThread::msleep(5);
+    }
+    QCOMPARE(openDescriptors(pid, kDescriptors), full);
+
+    // A TCP client now waits in the queue, and the listening socket stays readable.
+    const auto client = connectTo(sim);
+    QVERIFY(client);
+    QThread::msleep(200); // for it to run into the limit
+    const double before = cpuSeconds(pid);
+    QThread::msleep(1000);
+    const double cpu = cpuSeconds(pid) - before;
+    qInfo("a TCP client queued with no descriptor free: %.3f s of CPU in 1 s", cpu);
+    QVERIFY(before >= 0);
+    QVERIFY2(cpu < 0.2, "fp0sim spins on a TCP client it has no descriptor for");
+    QCOMPARE(sim.command(QStringLiteral("get connections")), QStringLiteral("ok 0"));
+
+    // A descriptor freed: the client is taken and served.
+    ::close(held.back());
+    held.pop_back();
+    client->write(kStatus);
+    QCOMPARE(client->read(5000).bytes, kStatusReply);
+    const QByteArray errors = sim.standardError();
+    QCOMPARE(errors.count("cannot take a TCP client"), 1);
 }
 
 QTEST_APPLESS_MAIN(TestTcp)
