@@ -2,9 +2,9 @@
 // that ask without reading are dropped while the line goes on answering, and running out of
 // descriptors does not make it spin.
 
-#include "sim/simprocess.h"
 #include "support/procstat.h"
 #include "support/serialend.h"
+#include "support/simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,11 +4,11 @@
 
 #include "sim/faults.h"
 #include "sim/responder.h"
-#include "sim/simprocess.h"
 #include "support/monotonic.h"
 #include "support/procstat.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
+#include "support/simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -3,9 +3,9 @@
 // a simulator stopped and continued under its clients, and one out of descriptors.
 
 #include "sim/responder.h"
-#include "sim/simprocess.h"
 #include "support/procstat.h"
 #include "support/serialend.h"
+#include "support/simprocess.h"
 
 #include <QDir>
 #include <QScopeGuard>

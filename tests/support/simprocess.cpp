@@ -1,4 +1,4 @@
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include "sim/trace.h"
 
