@@ -2,7 +2,7 @@
 
 #include "bench/monotonic.h"
 #include "bench/stampdevice.h"
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include "app/messages.h"
 #include "app/panelwindow.h"

@@ -6,7 +6,7 @@
 #include "bench/monotonic.h"
 #include "bench/processes.h"
 #include "bench/procstat.h"
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include "protocol/commands.h"
 #include "protocol/frame.h"

@@ -2,7 +2,7 @@
 
 #include "bench/cannotmeasure.h"
 #include "bench/monotonic.h"
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

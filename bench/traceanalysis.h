@@ -2,7 +2,7 @@
 // The figures that a frame trace gives: exchanges, poll cycles with their floor, and the gaps
 // between a reply and the next frame.
 
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include <vector>
 

@@ -276,7 +276,11 @@ void checkShapes(const std::string& reply, std::uint32_t seed, int parameter) {
         case Fault::Trickle:
             FUZZ_CHECK(t.bytes == reply && t.gap == Nanos{parameter} * 1'000'000, reply);
             break;
+        case Fault::Repeat:
+            FUZZ_CHECK(t.bytes == reply && t.repeatAfter == Nanos{parameter} * 1'000'000, reply);
+            break;
         }
+        FUZZ_CHECK(info.fault == Fault::Repeat || t.repeatAfter == -1, reply);
     }
 }
 

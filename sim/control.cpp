@@ -1,9 +1,10 @@
 #include "sim/control.h"
 
-#include <algorithm>
-#include <charconv>
+#include "sim/digits.h"
+
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -29,28 +30,6 @@ std::vector<std::string_view> words(std::string_view line) {
     return out;
 }
 
-std::optional<std::int64_t> integer(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && text[0] == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.size() > 12) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
 std::string ok(std::string_view text = {}) {
     return text.empty() ? "ok\n" : "ok " + std::string(text) + "\n";
 }
@@ -68,38 +47,11 @@ struct Address {
     int bit = 0;
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-std::optional<int> decimalIndex(std::string_view digits) {
-    if (digits.empty() || digits.size() > 5) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // X3, Y000A, R62F (word in decimal, bit in hex); WX0, WR62; DT10; DDT10.
 std::optional<Address> parseAddress(std::string_view text, const Memory& memory, std::string& why) {
     why = "bad address";
     auto indexed = [&](std::string_view digits, int limit, Address a) -> std::optional<Address> {
-        const auto index = decimalIndex(digits);
+        const auto index = unsignedNumber(digits);
         if (!index) {
             return std::nullopt;
         }
@@ -107,7 +59,7 @@ std::optional<Address> parseAddress(std::string_view text, const Memory& memory,
             why = "address out of range";
             return std::nullopt;
         }
-        a.index = *index;
+        a.index = static_cast<int>(*index);
         return a;
     };
     if (text.starts_with("DDT")) {
@@ -125,7 +77,7 @@ std::optional<Address> parseAddress(std::string_view text, const Memory& memory,
     }
     if (text.size() >= 2) {
         const auto area = areaByCode(text[0]);
-        const int bit = hexDigit(text.back());
+        const int bit = hexDigit(text.back(), true);
         if (!area || bit < 0) {
             return std::nullopt;
         }
@@ -198,83 +150,138 @@ std::string setValue(const Address& a, std::int64_t value, Memory& memory) {
     return ok();
 }
 
-std::string faultCommand(const std::vector<std::string_view>& w, SimState& state) {
-    if (w.size() == 1) {
-        const ArmedFault& f = state.fault;
-        if (!f.active()) {
-            return ok("none");
-        }
-        std::string text(faultName(f.fault));
-        if (faultTakesParameter(f.fault)) {
-            text += ' ' + std::to_string(f.parameter);
-        }
-        return ok(text + ' ' + std::to_string(f.remaining));
+using Words = std::span<const std::string_view>;
+
+// One control command: its name, the usage shown in help and on a misuse, and its handler,
+// which gets the words after the name. A handler returns an empty string for a misuse.
+struct ControlCommand {
+    std::string_view name;
+    std::string_view usage;
+    std::string (*run)(Words args, SimState& state);
+};
+
+std::string getCommand(Words args, SimState& state) {
+    if (args.size() != 1) {
+        return {};
     }
-    if (w[1] == "clear") {
-        if (w.size() != 2) {
-            return err("usage: fault clear");
+    if (args[0] == "pty") {
+        return ok(state.ptyPath);
+    }
+    if (args[0] == "hangups") {
+        return ok(std::to_string(state.hangups));
+    }
+    if (args[0] == "connections") {
+        return ok(std::to_string(state.connections));
+    }
+    std::string why;
+    const auto a = parseAddress(args[0], state.memory, why);
+    return a ? getValue(*a, state.memory) : err(why);
+}
+
+std::string setCommand(Words args, SimState& state) {
+    if (args.size() != 2) {
+        return {};
+    }
+    std::string why;
+    const auto a = parseAddress(args[0], state.memory, why);
+    if (!a) {
+        return err(why);
+    }
+    const auto value = signedNumber(args[1]);
+    return value ? setValue(*a, *value, state.memory) : err("bad value");
+}
+
+std::string modeCommand(Words args, SimState& state) {
+    if (args.empty()) {
+        return ok(state.memory.run() ? "run" : "prog");
+    }
+    if (args.size() == 1 && (args[0] == "run" || args[0] == "prog")) {
+        state.memory.setRun(args[0] == "run");
+        return ok();
+    }
+    return {};
+}
+
+std::string traceCommand(Words args, SimState& state) {
+    if (args.size() == 1 && args[0] == "clear") {
+        state.trace.clear();
+        return ok();
+    }
+    if (!args.empty()) {
+        return {};
+    }
+    const auto& entries = state.trace.entries();
+    std::string out = std::string(kMultiLineMark) + ' ' + std::to_string(entries.size()) + '\n';
+    for (const auto& e : entries) {
+        out += traceLine(e);
+        out += '\n';
+    }
+    return out + std::string(kEndOfReply) + '\n';
+}
+
+std::string countCommand(Words args, SimState& state) {
+    if (args.empty()) {
+        return ok(std::to_string(state.trace.rxCount()));
+    }
+    if (args.size() == 1 && args[0] == "tx") {
+        return ok(std::to_string(state.trace.txCount()));
+    }
+    return {};
+}
+
+std::string faultCommand(Words args, SimState& state) {
+    if (args.empty()) {
+        return ok(state.fault.active() ? describeFault(state.fault) : "none");
+    }
+    if (args[0] == "clear") {
+        if (args.size() != 1) {
+            return {};
         }
         state.fault = {};
         return ok();
     }
-    const auto fault = faultByName(w[1]);
-    if (!fault) {
-        return err("unknown fault " + std::string(w[1]));
+    std::string why;
+    if (!parseFault(args, state.fault, why)) {
+        return err(why);
     }
-    const FaultInfo& info = *faultInfo(*fault);
-    const std::size_t wanted = faultTakesParameter(*fault) ? 3 : 2;
-    // Appended piece by piece: GCC 12 at -O2 takes `"literal" + std::string` for an
-    // overlapping copy (-Wrestrict).
-    std::string usage = "usage: fault ";
-    usage += info.name;
-    if (wanted == 3) {
-        usage += ' ';
-        usage += info.parameter;
-    }
-    usage += " [N]";
-    if (w.size() < wanted || w.size() > wanted + 1) {
-        return err(usage);
-    }
-    int parameter = 0;
-    if (wanted == 3) {
-        const auto p = integer(w[2]);
-        if (!p || *p < info.minParameter || *p > info.maxParameter) {
-            return err(std::string(info.parameter) + " must be " +
-                       std::to_string(info.minParameter) + "-" + std::to_string(info.maxParameter));
-        }
-        parameter = static_cast<int>(*p);
-    }
-    int count = 1;
-    if (w.size() == wanted + 1) {
-        const auto n = integer(w[wanted]);
-        if (!n || *n < 1 || *n > 1'000'000) {
-            return err("N must be 1-1000000");
-        }
-        count = static_cast<int>(*n);
-    }
-    state.fault = {*fault, parameter, count};
     return ok();
 }
 
-std::string help() {
+std::string helpCommand(Words args, SimState& state);
+
+constexpr ControlCommand kControlCommands[] = {
+    {"get", "get ADDR | get pty | get hangups | get connections", getCommand},
+    {"set", "set ADDR VALUE", setCommand},
+    {"mode", "mode [run|prog]", modeCommand},
+    {"trace", "trace [clear]", traceCommand},
+    {"count", "count [tx]", countCommand},
+    {"fault", "fault | fault clear | fault NAME [PARAM] [N] [COMMAND] [after MS]", faultCommand},
+    {"help", "help", helpCommand},
+};
+
+std::string helpCommand(Words args, SimState&) {
+    if (!args.empty()) {
+        return {};
+    }
     std::string body =
         "get ADDR              X3 Y000A R62F (0/1), WX0 WY0 WR5, DT10, DDT10 (low word DT10)\n"
         "set ADDR VALUE        decimal or 0x hex; X and WX set the field inputs\n"
-        "get pty | get hangups the current slave path, the number of hang-ups so far\n"
+        "get pty | get hangups the line's path, the number of hang-ups so far\n"
+        "get connections       TCP clients taken so far\n"
         "mode [run|prog]       show or change the operation mode\n"
         "trace [clear]         frames seen and sent: first_us last_us rx|tx text\n"
         "count [tx]            frames received (sent) since the last trace clear\n"
-        "fault                 the armed fault\n"
+        "fault                 the armed fault: NAME [PARAM] N [COMMAND] [after MS]\n"
         "fault clear           disarm\n";
     for (const auto& f : kFaults) {
-        std::string usage = "fault " + std::string(f.name);
-        if (!f.parameter.empty()) {
-            usage += ' ' + std::string(f.parameter);
-        }
-        usage += " [N]";
-        usage.resize(std::max<std::size_t>(usage.size() + 1, 22), ' ');
-        body += usage + std::string(f.help) + "\n";
+        std::string usage = faultUsage(f);
+        usage += "  ";
+        usage += f.help;
+        body += usage + "\n";
     }
+    body += "  N: frames it hits (default 1); COMMAND: only frames whose text after # starts\n"
+            "  with it (RT, RCS, WCS, RD, WD, RM, RCCX...), others pass and do not count;\n"
+            "  after MS: the reply starts MS ms later. Clauses in any order.\n";
     return std::string(kMultiLineMark) + " help\n" + body + std::string(kEndOfReply) + "\n";
 }
 
@@ -286,76 +293,24 @@ std::string executeControl(std::string_view line, SimState& state, Nanos now) {
     }
     const auto w = words(line);
     if (w.empty()) {
-        return {};
+        return err("empty line (try help)");
     }
     state.demo.advance(state.memory, now);
-    const std::string_view cmd = w[0];
-
-    if (cmd == "help") {
-        return help();
+    for (const ControlCommand& c : kControlCommands) {
+        if (c.name == w[0]) {
+            std::string reply = c.run(Words(w).subspan(1), state);
+            if (reply.empty()) {
+                reply = "err usage: ";
+                reply += c.usage;
+                reply += '\n';
+            }
+            return reply;
+        }
     }
-    if (cmd == "get" && w.size() == 2) {
-        if (w[1] == "pty") {
-            return ok(state.ptyPath);
-        }
-        if (w[1] == "hangups") {
-            return ok(std::to_string(state.hangups));
-        }
-        std::string why;
-        const auto a = parseAddress(w[1], state.memory, why);
-        return a ? getValue(*a, state.memory) : err(why);
-    }
-    if (cmd == "set" && w.size() == 3) {
-        std::string why;
-        const auto a = parseAddress(w[1], state.memory, why);
-        if (!a) {
-            return err(why);
-        }
-        const auto value = integer(w[2]);
-        return value ? setValue(*a, *value, state.memory) : err("bad value");
-    }
-    if (cmd == "get" || cmd == "set") {
-        return err("usage: get ADDR | set ADDR VALUE");
-    }
-    if (cmd == "mode") {
-        if (w.size() == 1) {
-            return ok(state.memory.run() ? "run" : "prog");
-        }
-        if (w.size() == 2 && (w[1] == "run" || w[1] == "prog")) {
-            state.memory.setRun(w[1] == "run");
-            return ok();
-        }
-        return err("usage: mode [run|prog]");
-    }
-    if (cmd == "trace") {
-        if (w.size() == 2 && w[1] == "clear") {
-            state.trace.clear();
-            return ok();
-        }
-        if (w.size() != 1) {
-            return err("usage: trace [clear]");
-        }
-        const auto& entries = state.trace.entries();
-        std::string out = std::string(kMultiLineMark) + ' ' + std::to_string(entries.size()) + '\n';
-        for (const auto& e : entries) {
-            out += traceLine(e);
-            out += '\n';
-        }
-        return out + std::string(kEndOfReply) + '\n';
-    }
-    if (cmd == "count") {
-        if (w.size() == 1) {
-            return ok(std::to_string(state.trace.rxCount()));
-        }
-        if (w.size() == 2 && w[1] == "tx") {
-            return ok(std::to_string(state.trace.txCount()));
-        }
-        return err("usage: count [tx]");
-    }
-    if (cmd == "fault") {
-        return faultCommand(w, state);
-    }
-    return err("unknown command " + std::string(cmd) + " (try help)");
+    std::string reply = "err unknown command ";
+    reply += w[0];
+    reply += " (try help)\n";
+    return reply;
 }
 
 } // namespace sim

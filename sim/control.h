@@ -23,14 +23,15 @@ struct SimState {
     Demo demo;
     Trace trace;
     ArmedFault fault;
-    std::string ptyPath;
+    std::string ptyPath; // or tcp://HOST:PORT
     int hangups = 0;
+    int connections = 0; // TCP clients taken so far
 };
 
 inline constexpr std::string_view kMultiLineMark = "ok+";
 inline constexpr std::string_view kEndOfReply = ".";
 
-// Returns the reply, each line ending in '\n'; an empty line gets an empty reply.
+// Returns the reply, each line ending in '\n'. A blank line is a bad command like any other.
 std::string executeControl(std::string_view line, SimState& state, Nanos now);
 
 } // namespace sim

@@ -67,7 +67,7 @@ bool ControlServer::open(std::string& error) {
     const int bindError = errno;
     ::umask(startedWith);
     errno = bindError;
-    if (bound != 0 || ::listen(listenFd_, 8) != 0) {
+    if (bound != 0 || ::listen(listenFd_, SOMAXCONN) != 0) {
         error = path_ + ": " + std::strerror(errno);
         ::close(listenFd_);
         listenFd_ = -1;

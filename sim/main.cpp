@@ -1,9 +1,9 @@
-// fp0sim: a virtual FP0 PLC answering MEWTOCOL-COM on a pseudo-terminal.
+// fp0sim: a virtual FP0 PLC answering MEWTOCOL-COM on a pseudo-terminal, a device or TCP.
 
+#include "sim/digits.h"
 #include "sim/memory.h"
 #include "sim/simulator.h"
 
-#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -13,31 +13,41 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fp0sim [--link PATH] [--device PATH] [--control SOCKETPATH] [--no-pacing]\n"
-    "              [--scan-ms N] [--demo] [--model C10|C14|C16|C32|T32] [--station N]\n"
+    "usage: fp0sim [--link PATH] [--device PATH | --tcp [HOST:]PORT] [--control PATH]\n"
+    "              [--baud B] [--no-pacing] [--scan-ms N] [--demo]\n"
+    "              [--model C10|C14|C16|C32|T32] [--station N]\n"
+    "       fp0sim --help | --version\n"
     "\n"
-    "A virtual FP0 answering MEWTOCOL-COM. It opens a pseudo-terminal (or DEVICE at 9600 8O1)\n"
-    "and prints the path to open as the first line of stdout.\n"
+    "A virtual FP0 answering MEWTOCOL-COM. It opens a pseudo-terminal (or DEVICE, or a TCP\n"
+    "port) and prints the path to open (tcp://HOST:PORT for TCP) as the first line of stdout.\n"
     "\n"
-    "  --link PATH        keep a symlink PATH pointing at the pty; removed on exit\n"
+    "  --link PATH        keep a symlink PATH pointing at the line; removed on exit\n"
     "  --device PATH      serve a real serial device instead of a pty\n"
+    "  --tcp [HOST:]PORT  serve one TCP client at a time instead (host 127.0.0.1, IPv6 in\n"
+    "                     brackets, port 0 picks a free one); a newer client takes over\n"
     "  --control PATH     control channel on this UNIX socket (stdin always is one)\n"
+    "  --baud B           2400, 4800, 9600 (default), 19200, 38400, 57600 or 115200, 8O1\n"
     "  --no-pacing        answer at once in one write instead of at the line rate\n"
     "  --scan-ms N        scan time added before each reply, 0-1000 (default 2)\n"
     "  --demo             run the built-in demo program in RUN mode\n"
     "  --model M          C10, C14, C16, C32 or T32 (default C16)\n"
     "  --station N        station number 1-99 (default 1)\n"
     "  --help             this text\n"
+    "  --version          the version\n"
     "\n"
     "Type 'help' on stdin or the control socket for the control commands.\n";
 
 bool number(std::string_view text, int low, int high, int& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size() && out >= low && out <= high;
+    const auto value = sim::decimalIn(text, low, high);
+    if (value) {
+        out = *value;
+    }
+    return value.has_value();
 }
 
+// One line on stderr: what was wrong, and where to look.
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "fp0sim: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "fp0sim: %s (see fp0sim --help)\n", message.c_str());
     return 2;
 }
 
@@ -83,12 +93,17 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            std::puts("fp0sim " FP0SIM_VERSION);
+            return 0;
+        }
         if (arg == "--no-pacing") {
             config.pacing = false;
         } else if (arg == "--demo") {
             config.demo = true;
         } else if (arg == "--link" || arg == "--device" || arg == "--control" ||
-                   arg == "--scan-ms" || arg == "--model" || arg == "--station") {
+                   arg == "--scan-ms" || arg == "--model" || arg == "--station" ||
+                   arg == "--baud" || arg == "--tcp") {
             if (!takeValue() || value.empty()) {
                 return usageError(std::string(arg) + " needs a value");
             }
@@ -106,6 +121,17 @@ int main(int argc, char** argv) {
                 if (!number(value, 1, 99, config.station)) {
                     return usageError("--station takes 1-99");
                 }
+            } else if (arg == "--baud") {
+                if (!number(value, 0, 115200, config.baud) || !sim::isBaud(config.baud)) {
+                    return usageError("--baud takes 2400, 4800, 9600, 19200, 38400, 57600 or "
+                                      "115200");
+                }
+            } else if (arg == "--tcp") {
+                std::string why;
+                config.tcp = sim::parseTcpSpec(value, why);
+                if (!config.tcp) {
+                    return usageError(why);
+                }
             } else {
                 const auto model = sim::modelByName(value);
                 if (!model) {
@@ -116,6 +142,9 @@ int main(int argc, char** argv) {
         } else {
             return usageError("unknown option " + std::string(arg));
         }
+    }
+    if (config.tcp && (!config.link.empty() || !config.device.empty())) {
+        return usageError("--tcp serves no pty and no device: it goes without --link and --device");
     }
     sim::Simulator simulator(std::move(config));
     return simulator.run();

@@ -1,5 +1,7 @@
 #include "sim/responder.h"
 
+#include "sim/digits.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,37 +12,15 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-bool isDecimal(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Upper-case only: the protocol's text is upper case.
-int hexValue(char c) {
-    if (isDecimal(c)) {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<int> decimal(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) {
-        if (!isDecimal(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return decimalIn(digits, 0, 99999);
 }
 
 // A word travels as four hex digits, low byte first.
 std::optional<std::uint16_t> wireWord(std::string_view digits) {
     int nibbles[4];
     for (int i = 0; i < 4; ++i) {
-        nibbles[i] = hexValue(digits[i]);
+        nibbles[i] = hexDigit(digits[i]);
         if (nibbles[i] < 0) {
             return std::nullopt;
         }
@@ -87,7 +67,7 @@ int parseContact(std::string_view field, Contact& out) {
         return errc::kNotSupported;
     }
     const auto word = decimal(field.substr(1, 3));
-    const int bit = hexValue(field[4]);
+    const int bit = hexDigit(field[4]);
     if (!word || bit < 0 || *word >= areaWords(*area)) {
         return errc::kData;
     }
@@ -138,7 +118,8 @@ Outcome readContactSingle(std::string_view args, Memory& memory) {
 }
 
 int contactCount(char c) {
-    return c >= '1' && c <= '8' ? c - '0' : 0;
+    const int n = decimalDigit(c);
+    return n >= 1 && n <= 8 ? n : 0;
 }
 
 Outcome readContactPlural(std::string_view args, Memory& memory) {

@@ -23,6 +23,7 @@ extern "C" void onStopSignal(int signal) {
 }
 
 constexpr Nanos kDeviceRetry = 1'000'000'000;
+constexpr Nanos kAcceptPause = 100'000'000;
 // The line stays up this long after the last bytes before a hang-up, so that the client can
 // read them: closing the master at once would flush them from the slave unread.
 constexpr Nanos kHangupLinger = 50'000'000;
@@ -34,7 +35,8 @@ timespec toTimespec(Nanos ns) {
 
 Simulator::Simulator(Config config)
     : config_(std::move(config)), state_(config_.model, config_.demo, monotonicNow()),
-      line_(config_.device), control_(config_.control, [this](std::string_view line) {
+      line_(LineSettings{config_.device, config_.tcp, config_.baud}),
+      control_(config_.control, [this](std::string_view line) {
           // The line first: what arrived and what fell due while earlier commands ran is taken
           // in and sent before the next one runs, so however much the control side is asked,
           // the line keeps its time.
@@ -46,6 +48,7 @@ Simulator::Simulator(Config config)
       }) {
     pacing_.enabled = config_.pacing;
     pacing_.scan = static_cast<Nanos>(config_.scanMs) * 1'000'000;
+    pacing_.baud = config_.baud;
     responder_.station = config_.station;
 }
 
@@ -136,6 +139,7 @@ int Simulator::run() {
         fds.clear();
         const int lineFd = line_.fd();
         fds.push_back({lineFd, POLLIN, 0});
+        fds.push_back({acceptPausedUntil_ ? -1 : line_.listenFd(), POLLIN, 0});
         control_.watch(fds);
 
         const auto deadline = nextDeadline();
@@ -158,7 +162,10 @@ int Simulator::run() {
             errno = EIO;
             lineLost();
         }
-        control_.serve(std::span(fds).subspan(1), monotonicNow());
+        if (fds[1].revents != 0 || (acceptPausedUntil_ && monotonicNow() >= *acceptPausedUntil_)) {
+            takeTcpClient();
+        }
+        control_.serve(std::span(fds).subspan(2), monotonicNow());
     }
     cleanup();
     return 0;
@@ -168,12 +175,15 @@ Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
     const auto i = static_cast<std::int64_t>(index);
     // Paced, a character reaches the far end once its stop bit is through, a character time
     // after it started.
-    return a.start + (pacing_.enabled ? charOffset(i + 1) : 0) + i * a.tx.gap;
+    return a.start + (pacing_.enabled ? pacing_.charOffset(i + 1) : 0) + i * a.tx.gap;
 }
 
 std::optional<Nanos> Simulator::nextDeadline() const {
     std::optional<Nanos> deadline = reopenAt_;
     auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
+    if (acceptPausedUntil_) {
+        sooner(*acceptPausedUntil_);
+    }
     if (const auto control = control_.nextDeadline()) {
         sooner(*control);
     }
@@ -229,7 +239,7 @@ void Simulator::answer(const RxFrame& frame, Nanos due) {
     if (!addressedTo(frame.bytes, responder_.station)) {
         return;
     }
-    const ArmedFault fault = state_.fault.take();
+    const ArmedFault fault = state_.fault.take(frame.bytes);
     std::string reply;
     if (fault.fault == Fault::Error) {
         reply = errorReply(responder_.station, fault.parameter);
@@ -261,7 +271,7 @@ void Simulator::transmit(Nanos now) {
             // their times, or every wake-up's latency would add up over a reply; the first
             // character sets the times of all.
             const Nanos late = written - byteTime(a, a.sent);
-            if (late > 0 && (a.sent == 0 || late > charOffset(1) / 2)) {
+            if (late > 0 && (a.sent == 0 || late > pacing_.charOffset(1) / 2)) {
                 a.start += late;
             }
         }
@@ -297,9 +307,25 @@ void Simulator::finishTransmission() {
     if (a.tx.hangup) {
         hangupAt_ = std::max(lineFreeAt_, a.lastWrite) + kHangupLinger;
     }
+    if (a.tx.repeatAfter >= 0 && size > 0) {
+        // The copy a converter makes: the same bytes, paced as any reply, once the first
+        // has left the line and the pause has passed. It holds the line as a reply does.
+        Transmission copy;
+        copy.bytes = std::move(a.tx.bytes);
+        copy.gap = a.tx.gap;
+        active_ = Active{std::move(copy), lineFreeAt_ + a.tx.repeatAfter};
+    }
 }
 
 void Simulator::hangUp() {
+    if (line_.isTcp()) {
+        // The connection drops; the port goes on listening for the client to come back.
+        line_.dropClient();
+        startAfresh();
+        ++state_.hangups;
+        note("hung up the TCP client; " + line_.path() + " is listening");
+        return;
+    }
     line_.close();
     framer_.reset();
     pending_.clear();
@@ -313,7 +339,42 @@ void Simulator::hangUp() {
     note("hung up; the line is now " + line_.path());
 }
 
+// A new line: nothing heard on the old one is answered, nothing due on it is sent.
+void Simulator::startAfresh() {
+    framer_.reset();
+    pending_.clear();
+    active_.reset();
+    hangupAt_.reset();
+}
+
+void Simulator::takeTcpClient() {
+    const bool hadClient = line_.isOpen();
+    bool starved = false;
+    const bool taken = line_.acceptClients(starved);
+    if (starved && !acceptPausedUntil_) {
+        note("cannot take a TCP client for now: no descriptor or memory free; trying again");
+    }
+    acceptPausedUntil_.reset();
+    if (starved) {
+        acceptPausedUntil_ = monotonicNow() + kAcceptPause;
+    }
+    if (taken) {
+        if (hadClient) {
+            note("TCP client " + std::to_string(line_.connections()) +
+                 " takes the line over; the one before is closed");
+        }
+        startAfresh();
+        state_.connections = line_.connections();
+    }
+}
+
 void Simulator::lineLost() {
+    if (line_.isTcp()) {
+        // The client went away (or reset the connection): quietly wait for the next.
+        line_.dropClient();
+        startAfresh();
+        return;
+    }
     note("line lost: " + std::string(std::strerror(errno)));
     line_.close();
     framer_.reset();

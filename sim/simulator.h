@@ -18,8 +18,10 @@
 namespace sim {
 
 struct Config {
-    std::string link;    // symlink kept pointing at the line's path
-    std::string device;  // a real serial device instead of a pty
+    std::string link;               // symlink kept pointing at the line's path
+    std::string device;             // a real serial device instead of a pty
+    std::optional<TcpEndpoint> tcp; // a TCP port instead of a pty
+    int baud = kDefaultBaud;
     std::string control; // UNIX socket of the control channel
     bool pacing = true;
     int scanMs = 2;
@@ -59,7 +61,9 @@ private:
     void transmit(Nanos now);
     void finishTransmission();
     void hangUp();
+    void startAfresh();
 
+    void takeTcpClient();
     void readLine();
     void lineLost();
 
@@ -74,6 +78,9 @@ private:
     Nanos lineFreeAt_ = 0;
     std::optional<Nanos> reopenAt_;
     std::optional<Nanos> hangupAt_;
+    // The TCP listener is left out of the wait until then after an accept found no descriptor:
+    // the client stays queued and the socket readable, and waiting on it would spin.
+    std::optional<Nanos> acceptPausedUntil_;
     std::uint32_t seed_ = 1;
     ControlServer control_;
     bool linked_ = false;

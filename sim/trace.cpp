@@ -1,5 +1,7 @@
 #include "sim/trace.h"
 
+#include "sim/digits.h"
+
 namespace sim {
 
 std::string escapeBytes(std::string_view bytes) {
@@ -24,12 +26,7 @@ std::string escapeBytes(std::string_view bytes) {
 }
 
 std::string unescapeBytes(std::string_view text) {
-    auto hexValue = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                      : -1;
-    };
+    auto hexValue = [](char c) { return hexDigit(c, true); };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -44,7 +44,7 @@ Nanos replyFloor(const RxFrame& frame, const Pacing& pacing) {
         return frame.last;
     }
     const auto length = static_cast<std::int64_t>(frame.bytes.size());
-    return std::max(frame.first + charOffset(length), frame.last) + pacing.scan;
+    return std::max(frame.first + pacing.charOffset(length), frame.last) + pacing.scan;
 }
 
 Transmission shape(std::string reply, const ArmedFault& fault, std::uint32_t seed) {
@@ -92,7 +92,11 @@ Transmission shape(std::string reply, const ArmedFault& fault, std::uint32_t see
         reply.resize(reply.size() / 2);
         t.hangup = true;
         break;
+    case Fault::Repeat:
+        t.repeatAfter = static_cast<Nanos>(fault.parameter) * 1'000'000;
+        break;
     }
+    t.delay += static_cast<Nanos>(fault.afterMs) * 1'000'000;
     t.bytes = std::move(reply);
     return t;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The line as the PLC's serial port sees it: bytes gathered into frames, replies shaped by the
-// armed fault, and the times at which reply characters go out at 9600 baud, 8O1.
+// armed fault, and the times at which reply characters go out at the line's rate, 8O1.
 
 #include "sim/faults.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,12 +23,23 @@ inline std::int64_t toMicros(Nanos t) {
 
 // Start bit, 8 data bits, parity, stop bit.
 inline constexpr int kBitsPerChar = 11;
-inline constexpr int kBaud = 9600;
+inline constexpr int kDefaultBaud = 9600;
+// The rates --baud takes.
+inline constexpr std::array<int, 7> kBauds{2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-// When character `index` of a transmission that started at `start` is on the line. Computed
-// from the start each time, so that rounding never adds up.
-constexpr Nanos charOffset(std::int64_t index) {
-    return index * kBitsPerChar * 1'000'000'000LL / kBaud;
+constexpr bool isBaud(int baud) {
+    for (int b : kBauds) {
+        if (b == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How long after the start of a transmission character `index` is on the line at `baud`.
+// Computed from the start each time, so that rounding never adds up.
+constexpr Nanos charOffset(std::int64_t index, int baud) {
+    return index * kBitsPerChar * 1'000'000'000LL / baud;
 }
 
 struct RxFrame {
@@ -54,6 +66,9 @@ private:
 struct Pacing {
     bool enabled = true;
     Nanos scan = 2'000'000;
+    int baud = kDefaultBaud;
+
+    Nanos charOffset(std::int64_t index) const { return sim::charOffset(index, baud); }
 };
 
 // The earliest moment the reply to `frame` may start: once the whole request could have
@@ -66,6 +81,8 @@ struct Transmission {
     Nanos delay = 0;     // before the first character
     Nanos gap = 0;       // added between characters
     bool hangup = false; // drop the line once the bytes are out
+    // Send the same bytes again this long after they have left the line; -1: no copy.
+    Nanos repeatAfter = -1;
 };
 
 // Shapes the reply (already the error reply for Fault::Error) by the fault. `seed` varies the

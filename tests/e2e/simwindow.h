@@ -4,7 +4,7 @@
 #include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include <QTest>
 

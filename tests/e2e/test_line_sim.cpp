@@ -6,10 +6,10 @@
 #include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
-#include "sim/simprocess.h"
 #include "support/monotonic.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
+#include "support/simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

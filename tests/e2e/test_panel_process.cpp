@@ -2,8 +2,8 @@
 // against fp0sim, no display, a clean end on a signal with its port's lock gone, and what it
 // costs while its port is missing.
 #include "link/traffic.h"
-#include "sim/simprocess.h"
 #include "support/procstat.h"
+#include "support/simprocess.h"
 
 #include <QDir>
 #include <QFile>

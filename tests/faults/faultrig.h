@@ -8,7 +8,7 @@
 #include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "protocol/commands.h"
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include <QElapsedTimer>
 #include <QObject>

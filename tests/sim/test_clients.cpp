@@ -2,9 +2,9 @@
 // that ask without reading are dropped while the line goes on answering, and running out of
 // descriptors does not make it spin.
 
-#include "sim/simprocess.h"
 #include "support/procstat.h"
 #include "support/serialend.h"
+#include "support/simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <poll.h>
@@ -133,6 +134,7 @@ private slots:
     void nonReadingClientsAreDropped_data();
     void nonReadingClientsAreDropped();
     void descriptorsUsedUpDoNotSpin();
+    void manyClientsAtOnceAreAllTaken();
 };
 
 void TestClients::socketIsOwnerOnly_data() {
@@ -310,6 +312,32 @@ void TestClients::descriptorsUsedUpDoNotSpin() {
     clients.erase(clients.begin(), clients.end() - 1);
     const QByteArray reply = last.readLine(5000);
     QVERIFY2(reply.startsWith("ok "), reply.constData());
+}
+
+void TestClients::manyClientsAtOnceAreAllTaken() {
+    // Clients that all connect while fp0sim cannot accept (stopped here; busy, in life) wait in
+    // the socket's queue: the system's length of it, not a handful.
+    constexpr int kClients = 300;
+    sim::SimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    const pid_t pid = pid_t(sim.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    std::vector<std::unique_ptr<RawClient>> clients;
+    int refused = 0;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(sim.controlPath()));
+        refused += clients.back()->connected() ? 0 : 1;
+    }
+    QCOMPARE(refused, 0);
+    resume.dismiss();
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    for (auto& client : clients) {
+        QVERIFY(client->send("mode\n"));
+    }
+    for (auto& client : clients) {
+        QCOMPARE(client->readLine(5000), QByteArray("ok run"));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestClients)

@@ -1,444 +1,199 @@
-// fp0sim as a process, seen from the other end of its pty: pacing measured, each fault as a
-// client meets it, hang-up and reopen, signals, stdin, --device and --demo.
+// The line in process: framing of the byte stream, the pacing floor and character times, fault
+// shaping, and the trace's text.
 
 #include "sim/faults.h"
-#include "sim/simprocess.h"
-#include "support/monotonic.h"
-#include "support/procstat.h"
-#include "support/ptypair.h"
-#include "support/serialend.h"
+#include "sim/trace.h"
+#include "sim/wire.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 
-#include <csignal>
-#include <unistd.h>
-
-using sim::Fault;
+using namespace sim;
 
 Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
-constexpr double kCharUs = 11e6 / 9600; // one character at 9600 8O1
-const QByteArray kStatus = "%01#RT01\r";
-const QByteArray kStatusReply = "%01$RT052303810000000008\r";
-
-double us(qint64 microseconds) {
-    return double(microseconds);
-}
-
-QString faultCommand(Fault fault, int parameter) {
-    QString text = QStringLiteral("fault ") +
-                   QString::fromLatin1(sim::faultName(fault).data(), sim::faultName(fault).size());
-    if (sim::faultTakesParameter(fault)) {
-        text += QLatin1Char(' ') + QString::number(parameter);
-    }
-    return text;
-}
+constexpr Nanos kMs = 1'000'000;
+const std::string kReply = "%01$RT052303810000000008\r";
 
 } // namespace
 
 class TestWire : public QObject {
     Q_OBJECT
 private slots:
-    void commandLine_data();
-    void commandLine();
-    void startsServesAndStops();
-    void sigintRemovesTheLink();
-    void pacing_data();
-    void pacing();
-    void backToBackFramesDoNotOverlap();
-    void unpacedIsOneWrite();
-    void faults_data();
-    void faults();
-    void faultCountsOnlyFramesForUs();
-    void refusedRequestsAreNotExecuted_data();
-    void refusedRequestsAreNotExecuted();
-    void hangupRepointsTheLink();
-    void reopenKeepsServingAndIdles();
-    void stdinIsAControlChannel();
-    void servesADevice();
-    void demoLives();
+    void framer_data();
+    void framer();
+    void framerStampsArrival();
+    void framerBoundsARunawayFrame();
+    void replyFloor_data();
+    void replyFloor();
+    void charTimesDoNotDrift();
+    void shape_data();
+    void shape();
+    void garbageIsNoFrame();
+    void traceText_data();
+    void traceText();
 };
 
-void TestWire::commandLine_data() {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("says");
-    QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("usage: fp0sim");
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray("--bogus");
-    QTest::newRow("value missing") << QStringList{"--link"} << 2 << QByteArray("needs a value");
-    QTest::newRow("unknown model") << QStringList{"--model", "C99"} << 2 << QByteArray("C99");
-    QTest::newRow("station 0") << QStringList{"--station=0"} << 2 << QByteArray("1-99");
-    QTest::newRow("negative scan") << QStringList{"--scan-ms", "-1"} << 2 << QByteArray("0-1000");
-    QTest::newRow("no such device")
-        << QStringList{"--device", "/nonexistent/tty"} << 1 << QByteArray("/nonexistent/tty");
+void TestWire::framer_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::newRow("one") << QByteArray("%01#RT01\r") << QList<QByteArray>{"%01#RT01\r"};
+    QTest::newRow("two in a row") << QByteArray("%01#RT01\r%01#RMR4A\r")
+                                  << QList<QByteArray>{"%01#RT01\r", "%01#RMR4A\r"};
+    QTest::newRow("noise before and after")
+        << QByteArray("xx\r\x00%01#RT01\rzz", 15) << QList<QByteArray>{"%01#RT01\r"};
+    QTest::newRow("% starts over")
+        << QByteArray("%01#RD%01#RT01\r") << QList<QByteArray>{"%01#RT01\r"};
+    QTest::newRow("unfinished") << QByteArray("%01#RT01") << QList<QByteArray>{};
+    QTest::newRow("empty frame") << QByteArray("%\r") << QList<QByteArray>{"%\r"};
 }
 
-void TestWire::commandLine() {
-    QFETCH(QStringList, args);
-    QFETCH(int, exitCode);
-    QFETCH(QByteArray, says);
-    QProcess sim;
-    sim.start(qEnvironmentVariable("FP0SIM"), args);
-    QVERIFY(sim.waitForFinished(3000));
-    QCOMPARE(sim.exitCode(), exitCode);
-    QVERIFY((sim.readAllStandardOutput() + sim.readAllStandardError()).contains(says));
-}
-
-void TestWire::startsServesAndStops() {
-    sim::SimProcess sim({QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    QCOMPARE(QFileInfo(sim.linkPath()).symLinkTarget(), sim.slavePath());
-    QCOMPARE(sim.command(QStringLiteral("get pty")), QStringLiteral("ok ") + sim.slavePath());
-    // Its stdin is closed already; it must still be there.
-    QThread::msleep(100);
-    QVERIFY(sim.isRunning());
-
-    SerialEnd client(sim.linkPath());
-    QVERIFY2(client.isOpen(), qPrintable(client.errorString()));
-    client.write(kStatus);
-    QCOMPARE(client.read(2000).bytes, kStatusReply);
-
-    QCOMPARE(sim.stop(), 0);
-    QVERIFY(!QFileInfo::exists(sim.linkPath()) && !QFileInfo(sim.linkPath()).isSymLink());
-    QVERIFY(!QFileInfo::exists(sim.controlPath()));
-}
-
-void TestWire::sigintRemovesTheLink() {
-    sim::SimProcess sim;
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    QCOMPARE(::kill(pid_t(sim.processId()), SIGINT), 0);
-    for (int i = 0; i < 300 && QFileInfo(sim.linkPath()).isSymLink(); ++i) {
-        QThread::msleep(10);
+void TestWire::framer() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<QByteArray>, frames);
+    // The same stream whole, byte by byte, and in two halves must give the same frames.
+    for (qsizetype piece : {stream.size(), qsizetype(1), qMax<qsizetype>(1, stream.size() / 2)}) {
+        Framer framer;
+        QList<QByteArray> got;
+        for (qsizetype i = 0; i < stream.size(); i += piece) {
+            const QByteArray chunk = stream.mid(i, piece);
+            for (auto& f : framer.feed({chunk.constData(), size_t(chunk.size())}, 0)) {
+                got << QByteArray::fromStdString(f.bytes);
+            }
+        }
+        QCOMPARE(got, frames);
     }
-    QVERIFY(!QFileInfo(sim.linkPath()).isSymLink());
-    QVERIFY(!QFileInfo::exists(sim.controlPath()));
 }
 
-void TestWire::pacing_data() {
+void TestWire::framerStampsArrival() {
+    Framer framer;
+    QVERIFY(framer.feed("%01#R", 100).empty());
+    QVERIFY(framer.feed("T0", 200).empty());
+    const auto frames = framer.feed("1\r%01", 300);
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(frames[0].first, 100);
+    QCOMPARE(frames[0].last, 300);
+    QCOMPARE(framer.feed("#RT01\r", 400).at(0).first, 300);
+}
+
+void TestWire::framerBoundsARunawayFrame() {
+    Framer framer;
+    const std::string big = "%01#" + std::string(5000, 'A') + "\r";
+    const auto frames = framer.feed(big, 0);
+    QCOMPARE(frames.size(), size_t(1));
+    QCOMPARE(frames[0].bytes.size(), Framer::kMaxHeld);
+    QCOMPARE(frames[0].bytes.back(), '\r');
+}
+
+void TestWire::replyFloor_data() {
+    QTest::addColumn<bool>("paced");
     QTest::addColumn<int>("scanMs");
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<int>("replyLength");
-    QTest::newRow("RT, 9 + 25") << 2 << kStatus << 25;
-    QTest::newRow("DT poll, 20 + 29") << 2 << QByteArray("%01#RDD000000000451\r") << 29;
-    QTest::newRow("R poll, 51 + 17")
-        << 2 << QByteArray("%01#RCP8R0000R0001R0002R0003R0004R0005R0006R00077E\r") << 17;
-    QTest::newRow("RT, scan 20 ms") << 20 << kStatus << 25;
-    QTest::newRow("RT, scan 0") << 0 << kStatus << 25;
+    QTest::addColumn<qint64>("firstUs");
+    QTest::addColumn<qint64>("lastUs");
+    QTest::addColumn<qint64>("floorUs");
+    // %01#RT01\r: 9 characters, 10312.5 us at the line rate.
+    QTest::newRow("all at once, then the line time and a scan")
+        << true << 2 << 0LL << 0LL << 12312LL;
+    QTest::newRow("no scan") << true << 0 << 0LL << 0LL << 10312LL;
+    QTest::newRow("CR later than the line time") << true << 2 << 0LL << 50000LL << 52000LL;
+    QTest::newRow("unpaced: at the CR") << false << 2 << 0LL << 700LL << 700LL;
+    QTest::newRow("115200: 9 x 95.5 us and a scan") << true << 2 << 0LL << 0LL << 2859LL;
 }
 
-void TestWire::pacing() {
+void TestWire::replyFloor() {
+    QFETCH(bool, paced);
     QFETCH(int, scanMs);
-    QFETCH(QByteArray, frame);
-    QFETCH(int, replyLength);
-    sim::SimProcess sim({QStringLiteral("--scan-ms"), QString::number(scanMs)});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    SerialEnd client(sim.linkPath());
-    QVERIFY(client.isOpen());
-
-    const qint64 sent = client.write(frame);
-    const Arrival reply = client.read(2000);
-    QCOMPARE(reply.bytes.size(), replyLength);
-
-    const auto trace = sim.trace();
-    QCOMPARE(trace.size(), 2);
-    const sim::TraceRecord& rx = trace[0];
-    const sim::TraceRecord& tx = trace[1];
-    QVERIFY(rx.rx && !tx.rx);
-    QCOMPARE(rx.text, frame);
-    QCOMPARE(tx.text, reply.bytes);
-
-    const double floorUs = double(frame.size()) * kCharUs + scanMs * 1000.0;
-    const double lineUs = (replyLength - 1) * kCharUs;
-    const double simStartUs = us(tx.firstUs - rx.firstUs);
-    const double simSpanUs = us(tx.lastUs - tx.firstUs);
-    const double clientStartUs = us(reply.firstUs - sent);
-    const double clientSpanUs = us(reply.lastUs - reply.firstUs);
-    qInfo("%s: reply starts %.2f ms after the request (floor %.2f), its %d characters take %.2f ms"
-          " on the sim (line %.2f) and %.2f ms at the client, in %d reads; %.2f ms in all",
-          QTest::currentDataTag(), simStartUs / 1000, floorUs / 1000, replyLength, simSpanUs / 1000,
-          lineUs / 1000, clientSpanUs / 1000, reply.reads, us(reply.lastUs - sent) / 1000);
-
-    // Never early, by the simulator's own clock and by ours.
-    QVERIFY(simStartUs >= floorUs - 1000);
-    QVERIFY(clientStartUs >= floorUs - 1000);
-    QVERIFY(simSpanUs >= lineUs - 1000);
-    // The client may read late, never early: only its lower bounds from the send are sound.
-    QVERIFY(us(reply.lastUs - sent) >= floorUs + lineUs - 1000);
-    // A character at a time, not in one lump.
-    QVERIFY(reply.reads >= replyLength / 2);
-    // Loose: a slow machine may be late, but not by whole seconds.
-    QVERIFY(us(reply.lastUs - sent) < floorUs + lineUs + 500000);
+    QFETCH(qint64, firstUs);
+    QFETCH(qint64, lastUs);
+    QFETCH(qint64, floorUs);
+    const RxFrame frame{"%01#RT01\r", firstUs * 1000, lastUs * 1000};
+    const int baud = QByteArray(QTest::currentDataTag()).startsWith("115200") ? 115200 : 9600;
+    const Pacing pacing{paced, scanMs * kMs, baud};
+    QCOMPARE(sim::replyFloor(frame, pacing) / 1000, floorUs);
 }
 
-void TestWire::backToBackFramesDoNotOverlap() {
-    sim::SimProcess sim;
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    SerialEnd client(sim.linkPath());
-    client.write(kStatus + "%01#RMP48\r");
-    QCOMPARE(client.read(2000).bytes, kStatusReply);
-    QCOMPARE(client.read(2000).bytes, QByteArray("%01$RM1F\r"));
-    const auto trace = sim.trace();
-    QCOMPARE(trace.size(), 4);
-    QVERIFY(trace[0].rx && trace[1].rx && !trace[2].rx && !trace[3].rx);
-    // The second reply waits for the first to leave the line.
-    const double gapUs = us(trace[3].firstUs - trace[2].lastUs);
-    qInfo("second reply starts %.2f ms after the last character of the first", gapUs / 1000);
-    QVERIFY(gapUs >= kCharUs - 1000);
+void TestWire::charTimesDoNotDrift() {
+    QCOMPARE(charOffset(1, 9600), Nanos(1145833));
+    QCOMPARE(charOffset(9600, 9600), Nanos(11) * 1'000'000'000);
+    QCOMPARE(charOffset(960000, 9600), Nanos(1100) * 1'000'000'000);
+    // Every rate: a second's worth of characters takes exactly 11 s, from the start.
+    for (int baud : kBauds) {
+        QCOMPARE(charOffset(baud, baud), Nanos(11) * 1'000'000'000);
+        QCOMPARE((Pacing{true, 0, baud}.charOffset(1)), charOffset(1, baud));
+    }
+    QCOMPARE(charOffset(1, 115200), Nanos(95486));
+    QCOMPARE(charOffset(1, 2400), Nanos(4583333));
+    QVERIFY(!isBaud(9601) && !isBaud(0) && isBaud(57600));
 }
 
-void TestWire::unpacedIsOneWrite() {
-    sim::SimProcess sim({QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    SerialEnd client(sim.linkPath());
-    const qint64 sent = client.write(kStatus);
-    const Arrival reply = client.read(2000);
-    QCOMPARE(reply.bytes, kStatusReply);
-    const auto trace = sim.trace();
-    QCOMPARE(trace.size(), 2);
-    qInfo("unpaced reply complete %.3f ms after the request", us(reply.lastUs - sent) / 1000);
-    QCOMPARE(trace[1].firstUs, trace[1].lastUs);
-    QCOMPARE(reply.reads, 1);
-}
-
-void TestWire::faults_data() {
+void TestWire::shape_data() {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("parameter");
-    for (const auto& info : sim::kFaults) {
-        if (info.fault == Fault::Hangup) {
-            continue; // has its own test
-        }
-        const int parameter = info.fault == Fault::Error     ? 42
-                              : info.fault == Fault::Delay   ? 300
-                              : info.fault == Fault::Trickle ? 15
-                                                             : 0;
-        QTest::newRow(info.name.data()) << info.fault << parameter;
-    }
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("delayMs");
+    QTest::addColumn<qint64>("gapMs");
+    QTest::addColumn<bool>("hangup");
+    const QByteArray reply = QByteArray::fromStdString(kReply);
+    QTest::newRow("none") << Fault::None << 0 << reply << 0LL << 0LL << false;
+    QTest::newRow("silence") << Fault::Silence << 0 << QByteArray() << 0LL << 0LL << false;
+    QTest::newRow("badcheck") << Fault::BadCheck << 0 << QByteArray("%01$RT052303810000000009\r")
+                              << 0LL << 0LL << false;
+    QTest::newRow("truncate") << Fault::Truncate << 0 << reply.left(12) << 0LL << 0LL << false;
+    QTest::newRow("extra") << Fault::Extra << 0 << reply + QByteArray("\x00\xFF", 2) << 0LL << 0LL
+                           << false;
+    QTest::newRow("delay") << Fault::Delay << 250 << reply << 250LL << 0LL << false;
+    QTest::newRow("trickle") << Fault::Trickle << 30 << reply << 0LL << 30LL << false;
+    QTest::newRow("hangup") << Fault::Hangup << 0 << reply.left(12) << 0LL << 0LL << true;
+    QTest::newRow("repeat") << Fault::Repeat << 15 << reply << 0LL << 0LL << false;
 }
 
-void TestWire::faults() {
+void TestWire::shape() {
     QFETCH(Fault, fault);
     QFETCH(int, parameter);
-    // Unpaced, so that what is seen is the fault alone.
-    sim::SimProcess sim({QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    SerialEnd client(sim.linkPath());
-    QCOMPARE(sim.command(faultCommand(fault, parameter)), QStringLiteral("ok"));
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, delayMs);
+    QFETCH(qint64, gapMs);
+    QFETCH(bool, hangup);
+    const Transmission t = sim::shape(kReply, ArmedFault{fault, parameter, 1}, 7);
+    QCOMPARE(QByteArray::fromStdString(t.bytes), bytes);
+    QCOMPARE(t.delay, delayMs * kMs);
+    QCOMPARE(t.gap, gapMs * kMs);
+    QCOMPARE(t.hangup, hangup);
+    QCOMPARE(t.repeatAfter, fault == Fault::Repeat ? parameter * kMs : -1);
+    // "after MS" moves the start of whatever the fault sends, and nothing else.
+    const Transmission later = sim::shape(kReply, ArmedFault{fault, parameter, 1, {}, 40}, 7);
+    QCOMPARE(later.bytes, t.bytes);
+    QCOMPARE(later.delay, t.delay + 40 * kMs);
+    QCOMPARE(later.gap, t.gap);
+    QCOMPARE(later.repeatAfter, t.repeatAfter);
+}
 
-    const qint64 sent = client.write(kStatus);
-    // A short wait once nothing more should come: the reply has no CR, or there is none.
-    const Arrival got = client.read(fault == Fault::Delay ? 3000 : 1500, '\r');
-    const Arrival after = client.readFor(200);
-    const QByteArray& bytes = got.bytes;
-
-    switch (fault) {
-    case Fault::Silence:
-        QVERIFY(bytes.isEmpty());
-        break;
-    case Fault::Error:
-        QCOMPARE(bytes, QByteArray("%01!4203\r"));
-        break;
-    case Fault::BadCheck:
-        QCOMPARE(bytes.size(), kStatusReply.size());
-        QCOMPARE(bytes.left(22), kStatusReply.left(22));
-        QVERIFY(bytes.mid(22, 2) != kStatusReply.mid(22, 2));
-        QVERIFY(QByteArray("0123456789ABCDEF").contains(bytes[23]));
-        break;
-    case Fault::Garbage:
-        QCOMPARE(bytes.size() + after.bytes.size(), kStatusReply.size());
-        QVERIFY(!bytes.contains('%') && !bytes.contains('\r'));
-        break;
-    case Fault::Truncate:
-        QCOMPARE(bytes + after.bytes, kStatusReply.left(12));
-        break;
-    case Fault::Extra:
-        QCOMPARE(bytes, kStatusReply);
-        QCOMPARE(after.bytes, QByteArray("\x00\xFF", 2));
-        break;
-    case Fault::Delay:
-        QCOMPARE(bytes, kStatusReply);
-        qInfo("delayed reply came %.1f ms after the request", us(got.firstUs - sent) / 1000);
-        QVERIFY(got.firstUs - sent >= parameter * 1000 - 1000);
-        break;
-    case Fault::Trickle: {
-        QCOMPARE(bytes, kStatusReply);
-        const auto trace = sim.trace();
-        QCOMPARE(trace.size(), 2);
-        const double spanMs = us(trace[1].lastUs - trace[1].firstUs) / 1000;
-        const double wanted = double((kStatusReply.size() - 1) * parameter);
-        qInfo("trickled reply took %.1f ms (gaps alone %.0f ms) in %d reads", spanMs, wanted,
-              got.reads);
-        QVERIFY(spanMs >= wanted - 1);
-        QVERIFY(us(got.lastUs - sent) / 1000 >= wanted - 1);
-        QVERIFY(got.reads >= kStatusReply.size() / 2);
-        break;
+void TestWire::garbageIsNoFrame() {
+    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+        const std::string g = sim::shape(kReply, {Fault::Garbage, 0, 1}, seed).bytes;
+        QCOMPARE(g.size(), kReply.size());
+        QVERIFY(g.find('%') == std::string::npos);
+        QVERIFY(g.find('\r') == std::string::npos);
     }
-    case Fault::None:
-    case Fault::Hangup:
-        QFAIL("not a row of this test");
-    }
-    if (fault != Fault::Garbage && fault != Fault::Truncate && fault != Fault::Extra) {
-        QVERIFY(after.bytes.isEmpty());
-    }
-    // Armed for one frame: the next one is answered as ever.
-    QCOMPARE(sim.command(QStringLiteral("fault")), QStringLiteral("ok none"));
-    client.write(kStatus);
-    QCOMPARE(client.read(2000).bytes, kStatusReply);
+    QVERIFY(sim::shape(kReply, {Fault::Garbage, 0, 1}, 1).bytes !=
+            sim::shape(kReply, {Fault::Garbage, 0, 1}, 2).bytes);
 }
 
-void TestWire::faultCountsOnlyFramesForUs() {
-    sim::SimProcess sim({QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    SerialEnd client(sim.linkPath());
-    QCOMPARE(sim.command(QStringLiteral("fault error 60 2")), QStringLiteral("ok"));
-    client.write("%02#RT02\r"); // not ours: no reply, and the fault stays armed
-    QVERIFY(client.readFor(200).bytes.isEmpty());
-    QCOMPARE(sim.command(QStringLiteral("fault")), QStringLiteral("ok error 60 2"));
-    for (int i = 0; i < 2; ++i) {
-        client.write(kStatus);
-        QCOMPARE(client.read(2000).bytes, QByteArray("%01!6003\r"));
-    }
-    client.write(kStatus);
-    QCOMPARE(client.read(2000).bytes, kStatusReply);
+void TestWire::traceText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("frame") << QByteArray("%01#RT01\r") << QByteArray("%01#RT01\\r");
+    QTest::newRow("non-printables") << QByteArray("\x00\xFF\n", 3) << QByteArray("\\x00\\xFF\\x0A");
+    QTest::newRow("backslash and blank") << QByteArray("a\\ b") << QByteArray("a\\\\ b");
 }
 
-void TestWire::refusedRequestsAreNotExecuted_data() {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("y0");
-    QTest::newRow("silence: the request was not heard") << "fault silence"
-                                                        << "ok 0";
-    QTest::newRow("error: the request was refused") << "fault error 42"
-                                                    << "ok 0";
-    QTest::newRow("truncate: executed, the reply broke") << "fault truncate"
-                                                         << "ok 1";
-}
-
-void TestWire::refusedRequestsAreNotExecuted() {
-    QFETCH(QString, fault);
-    QFETCH(QString, y0);
-    sim::SimProcess sim({QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    SerialEnd client(sim.linkPath());
-    QCOMPARE(sim.command(fault), QStringLiteral("ok"));
-    client.write("%01#WCSY0000128\r");
-    client.readFor(200);
-    QVERIFY(sim.waitForRx(1));
-    QCOMPARE(sim.command(QStringLiteral("get Y0")), y0);
-}
-
-void TestWire::hangupRepointsTheLink() {
-    sim::SimProcess sim({QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    const QString before = QFileInfo(sim.linkPath()).symLinkTarget();
-    SerialEnd client(sim.linkPath());
-    QCOMPARE(sim.command(QStringLiteral("fault hangup")), QStringLiteral("ok"));
-    client.write(kStatus);
-    const Arrival got = client.read(2000);
-    QCOMPARE(got.bytes, kStatusReply.left(12));
-    QVERIFY(client.hungUp());
-
-    QCOMPARE(sim.command(QStringLiteral("get hangups")), QStringLiteral("ok 1"));
-    const QString pty = sim.command(QStringLiteral("get pty")).mid(3);
-    QCOMPARE(QFileInfo(sim.linkPath()).symLinkTarget(), pty);
-    QVERIFY(pty != before); // the old one is still held open by our client
-    qInfo("hung up %s, link now points to %s", qPrintable(before), qPrintable(pty));
-
-    // What a client does: close, open the same link again, and carry on.
-    client.close();
-    SerialEnd again(sim.linkPath());
-    QVERIFY2(again.isOpen(), qPrintable(again.errorString()));
-    again.write(kStatus);
-    QCOMPARE(again.read(2000).bytes, kStatusReply);
-}
-
-void TestWire::reopenKeepsServingAndIdles() {
-    sim::SimProcess sim({QStringLiteral("--demo")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    for (int round = 0; round < 3; ++round) {
-        SerialEnd client(sim.linkPath());
-        QVERIFY(client.isOpen());
-        client.write(kStatus);
-        QCOMPARE(client.read(2000).bytes, kStatusReply);
-    }
-    // Nobody has the line open now; a poll loop that spun on the hang-up would burn a core.
-    const double before = cpuSeconds(sim.processId());
-    QThread::msleep(1000);
-    const double used = cpuSeconds(sim.processId()) - before;
-    qInfo("CPU used in one idle second with the line closed: %.3f s", used);
-    QVERIFY(before >= 0);
-    QVERIFY(used < 0.2);
-}
-
-void TestWire::stdinIsAControlChannel() {
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(qEnvironmentVariable("FP0SIM"), {QStringLiteral("--no-pacing")});
-    QVERIFY(sim.waitForStarted());
-    const auto reap = qScopeGuard([&sim] {
-        sim.kill();
-        sim.waitForFinished();
-    });
-    sim.write("get pty\nmode prog\nmode\nhelp\nset DT3 77\n");
-    sim.closeWriteChannel();
-    QByteArray out;
-    while (!out.contains("ok\n.\n") && !out.endsWith(".\nok\n") && sim.waitForReadyRead(3000)) {
-        out += sim.readAll();
-    }
-    const QList<QByteArray> lines = out.split('\n');
-    QVERIFY2(lines.size() > 5, out.constData());
-    QVERIFY(lines[0].startsWith("/dev/"));
-    QCOMPARE(lines[1], "ok " + lines[0]);
-    QCOMPARE(lines[2], QByteArray("ok"));
-    QCOMPARE(lines[3], QByteArray("ok prog"));
-    QVERIFY(lines[4].startsWith("ok+"));
-    QVERIFY(out.endsWith(".\nok\n"));
-    // End of stdin is not the end of the simulator, and the line still works.
-    QVERIFY(!sim.waitForFinished(200));
-    SerialEnd client(QString::fromLocal8Bit(lines[0]));
-    client.write("%01#RDD0000300003**\r");
-    QCOMPARE(client.read(2000).bytes, QByteArray("%01$RD4D0066\r"));
-    sim.terminate();
-    QVERIFY(sim.waitForFinished(3000));
-    QCOMPARE(sim.exitCode(), 0);
-}
-
-void TestWire::servesADevice() {
-    // A pty slave stands in for a serial device; the test plays the far end on the master.
-    PtyPair cable;
-    QVERIFY(cable.isOpen());
-    sim::SimProcess sim(
-        {QStringLiteral("--device"), cable.slavePath(), QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    QCOMPARE(sim.slavePath(), cable.slavePath());
-    QVERIFY(cable.write(kStatus));
-    QCOMPARE(cable.readUntil('\r', 2000), kStatusReply);
-}
-
-void TestWire::demoLives() {
-    sim::SimProcess sim({QStringLiteral("--demo"), QStringLiteral("--no-pacing")});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    const QString x0 = sim.command(QStringLiteral("get WX0"));
-    QThread::msleep(1100);
-    SerialEnd client(sim.linkPath());
-    client.write("%01#RCCX000000000D\r");
-    const QByteArray x = client.read(2000).bytes;
-    QCOMPARE(x.size(), 13);
-    // Two steps of the walking pattern later the inputs are not what they were.
-    QVERIFY(QStringLiteral("ok %1").arg(x.mid(6, 2).toInt(nullptr, 16)) != x0);
-    QVERIFY(sim.command(QStringLiteral("get DT0")) != QStringLiteral("ok 0"));
-    // PROG: outputs off, the program stops.
-    client.write("%01#RMP48\r");
-    QCOMPARE(client.read(2000).bytes, QByteArray("%01$RM1F\r"));
-    const QString dt0 = sim.command(QStringLiteral("get DT0"));
-    QThread::msleep(1100);
-    QCOMPARE(sim.command(QStringLiteral("get DT0")), dt0);
-    QCOMPARE(sim.command(QStringLiteral("get WY0")), QStringLiteral("ok 0"));
+void TestWire::traceText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QCOMPARE(QByteArray::fromStdString(escapeBytes(bytes.toStdString())), text);
+    const TraceEntry e{12, 34, true, bytes.toStdString()};
+    QCOMPARE(QByteArray::fromStdString(traceLine(e)), "12 34 rx " + text);
 }
 
 QTEST_APPLESS_MAIN(TestWire)

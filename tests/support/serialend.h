@@ -16,6 +16,8 @@ struct Arrival {
 class SerialEnd {
 public:
     explicit SerialEnd(const QString& path);
+    // Takes over a descriptor opened elsewhere (a connected TCP socket reads the same way).
+    explicit SerialEnd(int fd) : fd_(fd) {}
     ~SerialEnd();
     SerialEnd(const SerialEnd&) = delete;
     SerialEnd& operator=(const SerialEnd&) = delete;

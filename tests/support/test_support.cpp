@@ -1,8 +1,8 @@
 // The helpers other tests stand on: the trace parser, and a pty pair with a client at the end.
 
-#include "sim/simprocess.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
+#include "support/simprocess.h"
 
 #include <QTest>
 

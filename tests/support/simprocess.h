@@ -1,7 +1,10 @@
 #pragma once
 
 // Runs fp0sim for a test or a measurement: in a fresh temporary directory, with its link at
-// <dir>/com1 and its control socket at <dir>/ctl, stdin closed. The destructor stops it.
+// <dir>/com1 (or on a TCP port) and its control socket at <dir>/ctl, stdin closed. The
+// destructor stops it.
+
+#include "sim/faults.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +26,21 @@ struct TraceRecord {
     QByteArray text; // the frame's bytes, unescaped
 };
 
+// One fault to arm, in the words of the control channel (sim/faults.h has the grammar).
+struct FaultSpec {
+    FaultSpec(Fault f, int p = 0, int n = 1, QString aimedAt = {}, int after = 0)
+        : fault(f), parameter(p), count(n), command(std::move(aimedAt)), afterMs(after) {}
+
+    Fault fault = Fault::None;
+    int parameter = 0; // CODE or MS, for the faults that take one
+    int count = 1;     // frames it hits
+    QString command;   // only frames whose text after '#' starts with it: "RT", "WCS", "RCCX"
+    int afterMs = 0;   // every reply it shapes starts this much later
+
+    // "fault NAME [PARAM] N [COMMAND] [after MS]"
+    QString line() const;
+};
+
 class SimProcess {
 public:
     struct Launch {
@@ -33,12 +51,15 @@ public:
         std::function<void()> inChild;
         // Keep its stderr for standardError() instead of passing it on to ours.
         bool keepStderr = false;
+        // Serve TCP on this [HOST:]PORT ("0": a free port on 127.0.0.1) instead of a pty
+        // behind the link.
+        QString tcp;
     };
 
     // Starts fp0sim at once; check isRunning() (and errorString()) before use.
     explicit SimProcess(const Launch& launch);
     explicit SimProcess(const QStringList& extraArgs = {}, const QString& program = {})
-        : SimProcess(Launch{extraArgs, program, {}, false}) {}
+        : SimProcess(Launch{extraArgs, program, {}, false, {}}) {}
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -51,6 +72,11 @@ public:
     QString linkPath() const { return dir_.filePath(QStringLiteral("com1")); }
     QString controlPath() const { return dir_.filePath(QStringLiteral("ctl")); }
     QString slavePath() const { return slave_; } // as printed on the first line of stdout
+    // With Launch::tcp: where it listens, from its first line tcp://HOST:PORT (no brackets
+    // around an IPv6 host here).
+    bool isTcp() const { return slave_.startsWith(QLatin1String("tcp://")); }
+    QString tcpHost() const;
+    quint16 tcpPort() const;
     // What it has written to stderr so far, with Launch::keepStderr.
     QByteArray standardError();
 
@@ -58,6 +84,10 @@ public:
     // up to the closing "." (which is left off), joined by '\n'. Empty on timeout.
     QString command(const QString& line, int timeoutMs = 10000);
     QList<TraceRecord> trace();
+    // Arms the fault; true when fp0sim took it.
+    bool armFault(const FaultSpec& fault);
+    // What `fault` reports: "none", or "NAME [PARAM] REMAINING [COMMAND] [after MS]".
+    QString armedFault();
     void clearTrace();
     // Frames received since the last trace clear; -1 on failure.
     qint64 rxCount();

@@ -1,4 +1,4 @@
-#include "sim/simprocess.h"
+#include "support/simprocess.h"
 
 #include "sim/trace.h"
 
@@ -29,8 +29,10 @@ SimProcess::SimProcess(const Launch& launch) {
     if (launch.inChild) {
         process_.setChildProcessModifier(launch.inChild);
     }
-    process_.start(program, QStringList{QStringLiteral("--link"), linkPath(),
-                                        QStringLiteral("--control"), controlPath()} +
+    const QStringList line = launch.tcp.isEmpty()
+                                 ? QStringList{QStringLiteral("--link"), linkPath()}
+                                 : QStringList{QStringLiteral("--tcp"), launch.tcp};
+    process_.start(program, line + QStringList{QStringLiteral("--control"), controlPath()} +
                                 launch.extraArgs);
     if (!process_.waitForStarted(kStartMs)) {
         error_ = program + QStringLiteral(": ") + process_.errorString();
@@ -50,7 +52,7 @@ SimProcess::SimProcess(const Launch& launch) {
         return;
     }
     slave_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    if (!QFileInfo(linkPath()).isSymLink() || !QFileInfo::exists(controlPath())) {
+    if ((!isTcp() && !QFileInfo(linkPath()).isSymLink()) || !QFileInfo::exists(controlPath())) {
         error_ = QStringLiteral("fp0sim made no link or no control socket");
         stop();
         return;
@@ -110,6 +112,32 @@ QString SimProcess::command(const QString& line, int timeoutMs) {
 
 QList<TraceRecord> SimProcess::trace() {
     return parseTrace(command(QStringLiteral("trace")));
+}
+
+QString FaultSpec::line() const {
+    const ArmedFault armed{fault, parameter, count, command.toStdString(), afterMs};
+    return QStringLiteral("fault ") + QString::fromStdString(describeFault(armed));
+}
+
+bool SimProcess::armFault(const FaultSpec& fault) {
+    return command(fault.line()) == QLatin1String("ok");
+}
+
+QString SimProcess::armedFault() {
+    const QString reply = command(QStringLiteral("fault"));
+    return reply.startsWith(QLatin1String("ok ")) ? reply.mid(3) : QString();
+}
+
+QString SimProcess::tcpHost() const {
+    QString host = slave_.mid(6).section(QLatin1Char(':'), 0, -2);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
+        host = host.mid(1, host.size() - 2);
+    }
+    return host;
+}
+
+quint16 SimProcess::tcpPort() const {
+    return quint16(slave_.section(QLatin1Char(':'), -1).toUInt());
 }
 
 void SimProcess::clearTrace() {
