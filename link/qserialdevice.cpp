@@ -219,22 +219,37 @@ void QSerialDevice::onQuietTimer() {
 void QSerialDevice::lookAtFrameEnd() {
 #ifdef Q_OS_UNIX
     int waiting = 0;
-    if (!port_.isOpen() || sinceWrite_.nsecsElapsed() / 1000 > frameHeardUs() ||
-        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) != 0) {
-        return; // a timer that fired late proves nothing
-    }
-    if (waiting == 0) {
-        pacedReplies_ = std::min(pacedReplies_ + 1, kQuietFramesForPacedPeer);
+    if (!port_.isOpen() || ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) != 0) {
         return;
     }
-    // Part of a reply before the frame could be heard is no answer to it. A whole one may be the
+    const qint64 sinceUs = sinceWrite_.nsecsElapsed() / 1000;
+    const bool onTime = sinceUs <= frameHeardUs();
+    if (waiting == 0) {
+        if (onTime) { // late, it proves nothing
+            pacedReplies_ = std::min(pacedReplies_ + 1, kQuietFramesForPacedPeer);
+        }
+        return;
+    }
+    // What waits beyond what the peer could have sent since it heard the frame (nothing, on time)
+    // came before any answer could begin. Part of a reply is no answer; a whole one may be the
     // answer of a peer faster than the line, unless the peer has shown that it is not one.
+    const qint64 early = waiting - possibleSince(sinceUs);
+    if (early <= 0) {
+        return;
+    }
     if (waiting < awaited_ || pacedReplies_ >= kQuietFramesForPacedPeer) {
-        beforeAnswer_ = std::max<qint64>(beforeAnswer_, waiting);
+        beforeAnswer_ = std::max(beforeAnswer_, early);
     } else {
         pacedReplies_ = 0;
     }
 #endif
+}
+
+qint64 QSerialDevice::possibleSince(qint64 sinceUs) const {
+    // Characters the peer could have sent since it heard the whole frame, with room for a fast
+    // clock and for a wake-up a couple of characters early.
+    const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs_);
+    return std::max<qint64>(0, lineCharacters - writtenCharacters_ + kListenAheadCharacters);
 }
 
 QByteArray QSerialDevice::readAll() {
@@ -252,13 +267,9 @@ void QSerialDevice::noteEarlyCharacters() {
     if (sinceUs < judgeAfterUs_) {
         return; // too soon to tell a peer faster than the line from stray bytes
     }
-    // Characters the peer could have sent since it heard the whole frame, with room for a fast
-    // clock and for a wake-up a couple of characters early. All read before those came earlier:
-    // a copy of the last reply, noise, a reply to some earlier frame.
-    const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs_);
-    const qint64 possible =
-        std::max<qint64>(0, lineCharacters - writtenCharacters_ + kListenAheadCharacters);
-    beforeAnswer_ = std::max(beforeAnswer_, readSinceWrite_ - possible);
+    // All read before the characters the peer could have sent since came earlier: a copy of the
+    // last reply, noise, a reply to some earlier frame.
+    beforeAnswer_ = std::max(beforeAnswer_, readSinceWrite_ - possibleSince(sinceUs));
 }
 
 void QSerialDevice::endQuiet() {
@@ -267,12 +278,13 @@ void QSerialDevice::endQuiet() {
     }
 #ifdef Q_OS_UNIX
     // All of it there before the line could have carried it, for several replies in a row: the
-    // peer beats the line, and is listened to throughout from now on. (A timer that fired late
-    // proves nothing; one early reply alone may be a copy of the last.)
+    // peer beats the line, and is listened to throughout from now on. A reply that does not show
+    // it (also one whose timer fired late, which proves nothing) starts the count again: one
+    // early reply now and then is a stray copy of the last.
     int waiting = 0;
-    if (awaited_ > 0 && sinceWrite_.nsecsElapsed() / 1000 < earliestReplyUs_ &&
-        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
-        if (waiting < std::max(awaited_, expected_)) {
+    if (awaited_ > 0 && ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
+        if (sinceWrite_.nsecsElapsed() / 1000 >= earliestReplyUs_ ||
+            waiting < std::max(awaited_, expected_)) {
             earlyWholeReplies_ = 0;
         } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
             fasterThanLine_ = true;

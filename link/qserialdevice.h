@@ -38,6 +38,9 @@ private:
     void onQuietTimer();
     // How long after a write the peer can have heard all of it, a fast clock allowed for.
     qint64 frameHeardUs() const;
+    // How many characters the peer can have sent between hearing the frame and `sinceUs` after
+    // it was written.
+    qint64 possibleSince(qint64 sinceUs) const;
     void lookAtFrameEnd();
     void endQuiet();
     void noteEarlyCharacters();
