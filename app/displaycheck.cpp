@@ -21,8 +21,10 @@ QByteArray qtOption(int argc, char** argv, const char* name) {
     return {};
 }
 
-const char kAdvice[] = "fp0panel: start it from a desktop session, or run ./run, which falls back "
-                       "to Xvfb when there is no display.";
+// What the user of the installed program can do; the source tree's ./run falls back to Xvfb
+// before it starts fp0panel, so it never sees this.
+const char kAdvice[] = "fp0panel: start it from a desktop session, or on a virtual X display "
+                       "with 'xvfb-run -a fp0panel' (Debian package xvfb).";
 
 } // namespace
 
