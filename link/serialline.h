@@ -28,6 +28,8 @@ public:
     void close();
     bool isOpen() const;
     ErrorKind errorKind() const { return errorKind_; }
+    // Who holds the port, when the last open failed as InUse and its lock file names a process.
+    PortHolder holder() const { return holder_; }
     QString errorText() const { return error_; }
     // The path of the last open, whether or not it succeeded.
     QString path() const { return path_; }
@@ -62,6 +64,7 @@ private:
     QByteArray in_;
     QString path_;
     ErrorKind errorKind_ = ErrorKind::None;
+    PortHolder holder_;
     QString error_;
 };
 
