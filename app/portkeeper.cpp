@@ -49,6 +49,10 @@ void PortKeeper::choose(int port) {
     retryTimer_.stop();
     // Nothing goes out from the moment of the choice until the port is open.
     scheduler_.setPortOpen(false);
+    if (line_.isOpen()) {
+        qCInfo(serial::trafficLog, "ev %s Com%d closed", qUtf8Printable(line_.path()), port_);
+        line_.close();
+    }
     port_ = port;
     openedOnce_ = false;
     device_ = portMap_ ? portMap_(port) : QString();

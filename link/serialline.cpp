@@ -116,6 +116,7 @@ void SerialLine::discardBuffers() {
 void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         device_->write(bytes); // the frame first, then its line in the log
+        sentOn_ = path_;
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
     }
 }

@@ -33,6 +33,8 @@ public:
     QString errorText() const { return error_; }
     // The path of the last open, whether or not it succeeded.
     QString path() const { return path_; }
+    // The device the last frame went out on: the path of an earlier open once another is tried.
+    QString sentOn() const { return sentOn_; }
 
     // charactersArrived() is emitted once this many characters are buffered (0: never).
     // `expected`: how many the answer most likely brings, if more; the line may wait for them
@@ -63,6 +65,7 @@ private:
     int awaited_ = 0;
     QByteArray in_;
     QString path_;
+    QString sentOn_;
     ErrorKind errorKind_ = ErrorKind::None;
     PortHolder holder_;
     QString error_;

@@ -2,7 +2,9 @@
 // says what to do, quiet tries about once a second after it, each resolving Com n afresh, a lost
 // port taken up with no box, and the tries of an old choice ended by a new one. The words of each
 // cause on the in-memory device, and on real files, directories, FIFOs and ptys.
+#include "app/trafficlog.h"
 #include "link/qserialdevice.h"
+#include "link/traffic.h"
 #include "support/ptypair.h"
 #include "windowfixture.h"
 
@@ -73,6 +75,8 @@ private slots:
     void firstFailureBoxThenQuietTries();
     void eachTryResolvesComAfresh();
     void anotherChoiceEndsTheTries();
+    void choiceClosesThePortOnceInTheLog_data();
+    void choiceClosesThePortOnceInTheLog();
     void lostPortTakenUpWithoutBox();
     void triesGoOnWhileTheBoxIsUp();
     void wordsOfEachCause_data();
@@ -152,6 +156,67 @@ void TestPortKeeper::anotherChoiceEndsTheTries() {
     f.window.portKeeper.retry();
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/com3"));
     QVERIFY(!f.device->opened.mid(opens).contains(QStringLiteral("/dev/com1")));
+}
+
+void TestPortKeeper::choiceClosesThePortOnceInTheLog_data() {
+    QTest::addColumn<bool>("com2HasDevice"); // one that fails to open, or none at all
+    QTest::newRow("Com2 has no device") << false;
+    QTest::newRow("Com2's device fails to open") << true;
+}
+
+void TestPortKeeper::choiceClosesThePortOnceInTheLog() {
+    // Com2 chosen while a poll waits on Com1: the log says once that Com1 was closed, the poll
+    // that went out on Com1 times out once, under Com1's device, and nothing follows while Com2
+    // is tried (no timeouts of frames that never went out).
+    QFETCH(bool, com2HasDevice);
+    static QTemporaryDir dir; // the log's handler is installed once a process
+    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    static const bool started = [&] {
+        QString error;
+        return startTrafficLog(logPath, error);
+    }();
+    QVERIFY(started);
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    log.seek(log.size()); // this row's lines only
+    // The lines from here on, without their time stamps.
+    const auto logged = [&log] {
+        QStringList lines;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                lines << QString::fromUtf8(line.mid(24)); // "yyyy-MM-dd hh:mm:ss.zzz "
+            }
+        }
+        return lines;
+    };
+
+    KeeperFixture f;
+    if (com2HasDevice) {
+        f.device->openablePaths = {QStringLiteral("/dev/com1")};
+    } else {
+        f.paths.remove(2);
+    }
+    f.window.start();
+    f.window.scheduler.setReplyTimeout(1);
+    const QByteArray poll = f.tick();
+    QVERIFY(!poll.isEmpty());
+    f.choose(2);
+    QStringList expected{QStringLiteral("ev /dev/com1 Com1 opened"),
+                         QStringLiteral("tx /dev/com1 ") + serial::escapeTraffic(poll),
+                         QStringLiteral("ev /dev/com1 Com1 closed"),
+                         com2HasDevice ? QStringLiteral("ev /dev/com2 Com2 open failed: no such "
+                                                        "device (No such file or directory)")
+                                       : QStringLiteral("ev - Com2 has no device"),
+                         QStringLiteral("ev /dev/com1 reply timeout: ") +
+                             serial::escapeTraffic(poll)};
+    QStringList lines;
+    QTRY_VERIFY_WITH_TIMEOUT((lines += logged()).size() >= expected.size(), 3000);
+    QVERIFY(!f.window.scheduler.awaitingReply()); // the wait has ended: no second timeout
+    for (int i = 0; i < 3; ++i) {
+        f.window.portKeeper.retry(); // the quiet tries
+    }
+    lines += logged();
+    QCOMPARE(lines, expected);
 }
 
 void TestPortKeeper::lostPortTakenUpWithoutBox() {
