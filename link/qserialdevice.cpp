@@ -55,7 +55,13 @@ PortHolder lockHolder(const QString& path) {
     PortHolder holder{pid, {}};
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (comm.open(QIODevice::ReadOnly)) {
+        // Any process may name itself as it likes: nothing of it that is not printable passes.
         holder.name = QString::fromLocal8Bit(comm.readLine(64).trimmed());
+        for (QChar& c : holder.name) {
+            if (!c.isPrint()) {
+                c = u'?';
+            }
+        }
     }
     return holder;
 }
