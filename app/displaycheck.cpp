@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstring>
+#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -21,8 +22,10 @@ QByteArray qtOption(int argc, char** argv, const char* name) {
     return {};
 }
 
-const char kAdvice[] = "fp0panel: start it from a desktop session, or run ./run, which falls back "
-                       "to Xvfb when there is no display.";
+// What the user of the installed program can do; the source tree's ./run falls back to Xvfb
+// before it starts fp0panel, so it never sees this.
+const char kAdvice[] = "fp0panel: start it from a desktop session, or on a virtual X display "
+                       "with 'xvfb-run -a fp0panel' (Debian package xvfb).";
 
 } // namespace
 
@@ -49,10 +52,12 @@ QString displayProblem(int argc, char** argv) {
                               "WAYLAND_DISPLAY are not set).\n") +
                QLatin1String(kAdvice);
     }
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const int error = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);
-    if (error == 0) {
+    // A good connection stays open until the program ends: were it the server's only client,
+    // closing it would reset the server (Xvfb does so when its last client leaves), and Qt's own
+    // connection, a moment later, could come in the middle of the reset and fail.
+    static const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> probe(
+        xcb_connect(display.constData(), nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(probe.get()) == 0) {
         return {};
     }
     return QStringLiteral("fp0panel: cannot show the window: no X server answers on display "

@@ -38,6 +38,9 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                        "<file>, one line each, stamped to the millisecond."),
         QStringLiteral("file"));
     parser.addOption(log);
+    // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
+    // it loads the platform plugin, which needs the display this parse must do without; Qt
+    // offers no list of them. These are the ones QGuiApplication and QApplication take.
     for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
                              "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style",
                              "stylesheet", "display", "geometry", "title", "name"}) {
@@ -60,7 +63,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                                       .arg(parser.positionalArguments().value(0))
                                 : parser.errorText();
         std::fprintf(stderr, "fp0panel: %s\nTry 'fp0panel --help'.\n", qUtf8Printable(why));
-        status = 1;
+        status = 2;
         return std::nullopt;
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {

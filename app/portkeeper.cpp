@@ -49,6 +49,10 @@ void PortKeeper::choose(int port) {
     retryTimer_.stop();
     // Nothing goes out from the moment of the choice until the port is open.
     scheduler_.setPortOpen(false);
+    if (line_.isOpen()) {
+        qCInfo(serial::trafficLog, "ev %s Com%d closed", qUtf8Printable(line_.path()), port_);
+        line_.close();
+    }
     port_ = port;
     openedOnce_ = false;
     device_ = portMap_ ? portMap_(port) : QString();
@@ -85,9 +89,16 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         scheduler_.setPortOpen(true);
         return;
     } else if (firstOfChoice) {
-        qCInfo(serial::trafficLog, "ev %s Com%d open failed: %s (%s)", qUtf8Printable(device_),
-               port_, logWords(line_.errorKind()), qUtf8Printable(line_.errorText()));
-        text = portErrorText(port_, device_, line_.errorKind(), line_.errorText());
+        const serial::PortHolder holder = line_.holder();
+        const QString by = holder.pid == 0
+                               ? QString()
+                               : QStringLiteral(" (%1, PID %2)")
+                                     .arg(holder.name.isEmpty() ? QStringLiteral("?") : holder.name)
+                                     .arg(holder.pid);
+        qCInfo(serial::trafficLog, "ev %s Com%d open failed: %s%s (%s)", qUtf8Printable(device_),
+               port_, logWords(line_.errorKind()), qUtf8Printable(by),
+               qUtf8Printable(line_.errorText()));
+        text = portErrorText(port_, device_, line_.errorKind(), line_.errorText(), holder);
     }
     // Tries go on while the box is up: a device that appears meanwhile is taken up.
     retryTimer_.start();
@@ -103,7 +114,8 @@ void PortKeeper::onLost(const QString& description) {
     retryTimer_.start();
 }
 
-QString portErrorText(int port, const QString& device, ErrorKind kind, const QString& detail) {
+QString portErrorText(int port, const QString& device, ErrorKind kind, const QString& detail,
+                      const serial::PortHolder& holder) {
     QString what;
     switch (kind) {
     case ErrorKind::NoSuchDevice:
@@ -113,8 +125,23 @@ QString portErrorText(int port, const QString& device, ErrorKind kind, const QSt
         what = QStringLiteral("没有权限。请将当前用户加入 dialout 组后重新登录。");
         break;
     case ErrorKind::InUse:
-        what = QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板或"
-                              "串口终端）；通讯口空出后会自动连接。");
+        // The lock file's process, which may be another user's: the operator cannot close it
+        // from here, but can find it (its name, its PID for ps or the system monitor).
+        if (holder.pid != 0 && !holder.name.isEmpty()) {
+            what = PortKeeper::tr("通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个"
+                                  "操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动"
+                                  "连接。")
+                       .arg(holder.name)
+                       .arg(holder.pid);
+        } else if (holder.pid != 0) {
+            what = PortKeeper::tr("通讯口正被进程号为 %1 的程序使用。请关闭该程序（例如另一个操作"
+                                  "面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接"
+                                  "。")
+                       .arg(holder.pid);
+        } else {
+            what = QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板"
+                                  "或串口终端）；通讯口空出后会自动连接。");
+        }
         break;
     case ErrorKind::NotSerial:
         what = QStringLiteral("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM%1 "

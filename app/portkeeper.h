@@ -62,9 +62,10 @@ private:
 };
 
 // The box of a failed open of Com `port` at `device`, in the window's language: which port and
-// device, what happened, what to do, then the device layer's own text in brackets.
+// device, what happened, what to do, then the device layer's own text in brackets. A port in use
+// names the process that holds it, where its lock file says.
 QString portErrorText(int port, const QString& device, serial::ErrorKind kind,
-                      const QString& detail);
+                      const QString& detail, const serial::PortHolder& holder = {});
 // The box of a Com n that has no device: no FP0PANEL_COMn names one and the host has fewer than
 // n serial ports.
 QString noDeviceText(int port, int hostPorts);

@@ -1,5 +1,6 @@
 # The manual pages and the Debian package: `cpack -G DEB` in a build tree gives one .deb of the
-# two programs, the desktop entry, the icons and the manual pages. Tests, benchmarks and
+# two programs, the desktop entry, the icons, the manual pages, the copyright file and the
+# package's changelog. Tests, benchmarks and
 # fuzzers install nothing, so none of them goes in.
 
 # The pages carry the project's version and go in compressed, as Debian ships them; both are
@@ -16,8 +17,34 @@ endforeach()
 add_custom_target(manpages ALL DEPENDS ${fp0_man_pages})
 install(FILES ${fp0_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-set(FP0_PACKAGE_MAINTAINER "fp0panel developers <fp0panel@localhost>"
-    CACHE STRING "The Maintainer field of the Debian package")
+# Whoever builds a package for others puts their own name and address here. The default is the
+# project's form of it, in a domain reserved for examples (RFC 2606), so that mail to it can
+# never reach a stranger.
+set(FP0_PACKAGE_MAINTAINER "fp0panel maintainers <maintainers@fp0panel.example>"
+    CACHE STRING "The Maintainer field of the Debian package: Name <address>")
+if(FP0_PACKAGE_MAINTAINER STREQUAL "fp0panel developers <fp0panel@localhost>")
+    # The earlier default, which Debian refuses, in a build tree made before it changed.
+    set(FP0_PACKAGE_MAINTAINER "fp0panel maintainers <maintainers@fp0panel.example>"
+        CACHE STRING "The Maintainer field of the Debian package: Name <address>" FORCE)
+endif()
+# The Debian revision of the package of this version: 0.1.0-1 is the first package of 0.1.0.
+set(FP0_PACKAGE_REVISION 1 CACHE STRING "The Debian revision of the package")
+set(FP0_DEBIAN_VERSION ${PROJECT_VERSION}-${FP0_PACKAGE_REVISION})
+
+# What every Debian package carries in /usr/share/doc/<package>: the licence in the
+# machine-readable format, and the changelog of the package, compressed as Debian ships it. Both
+# are made in the build tree; the date is the build's, or SOURCE_DATE_EPOCH's for a
+# reproducible build.
+string(TIMESTAMP FP0_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(fp0_doc ${PROJECT_BINARY_DIR}/doc)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${fp0_doc}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${fp0_doc}/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${fp0_doc}/changelog.Debian.gz
+                   COMMAND ${FP0_GZIP} -9nkf ${fp0_doc}/changelog.Debian
+                   DEPENDS ${fp0_doc}/changelog.Debian
+                   COMMENT "Compressing the package's changelog" VERBATIM)
+add_custom_target(packagedoc ALL DEPENDS ${fp0_doc}/changelog.Debian.gz)
+install(FILES ${fp0_doc}/copyright ${fp0_doc}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fp0panel)
@@ -36,6 +63,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FP0_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${FP0_PACKAGE_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the binaries link (dpkg-shlibdeps, from dpkg-dev).

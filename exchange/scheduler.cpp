@@ -172,7 +172,8 @@ void Scheduler::report(const QList<Report>& reports) {
 }
 
 void Scheduler::onReplyTimeout() {
-    qCInfo(serial::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.path()),
+    replyTimer_.stop(); // one timeout a wait, also when no tick restarts it (no port open)
+    qCInfo(serial::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.sentOn()),
            serial::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
     view_.setLinkStatus(LinkStatus::Failed);
     QList<Report> reports;

@@ -8,10 +8,12 @@ bool MemoryDevice::open(const QString& path, const LineSettings& settings) {
     if (!openablePaths.isEmpty() && !openablePaths.contains(path)) {
         error_ = openError;
         errorKind_ = openErrorKind;
+        holder_ = openHolder;
         return false;
     }
     error_.clear();
     errorKind_ = ErrorKind::None;
+    holder_ = {};
     open_ = true;
     return true;
 }

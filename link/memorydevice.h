@@ -17,6 +17,7 @@ public:
     bool isOpen() const override { return open_; }
     QString errorString() const override { return error_; }
     ErrorKind errorKind() const override { return errorKind_; }
+    PortHolder holder() const override { return holder_; }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override;
     void discardInput() override { pending_.clear(); }
@@ -29,6 +30,7 @@ public:
     QString openError = QStringLiteral("No such file or directory");
     // What a refused open reports.
     ErrorKind openErrorKind = ErrorKind::NoSuchDevice;
+    PortHolder openHolder;     // and who holds the port
     QStringList opened;        // every path that open() was asked for
     LineSettings lastSettings; // settings of the last open
     QByteArray written;        // everything written since the last take
@@ -39,6 +41,7 @@ private:
     bool open_ = false;
     QString error_;
     ErrorKind errorKind_ = ErrorKind::None;
+    PortHolder holder_;
     QByteArray pending_;
 };
 

@@ -1,7 +1,8 @@
 #include "link/portmap.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -18,34 +19,23 @@ bool isAdapter(const QString& path) {
     return name.startsWith(u"ttyUSB") || name.startsWith(u"ttyACM");
 }
 
-// Natural order: the text part, then the trailing number as a number.
-bool naturalLess(const QString& a, const QString& b) {
-    static const QRegularExpression tail(QStringLiteral("^(.*?)(\\d+)$"));
-    const auto ma = tail.match(a);
-    const auto mb = tail.match(b);
-    const QString sa = ma.hasMatch() ? ma.captured(1) : a;
-    const QString sb = mb.hasMatch() ? mb.captured(1) : b;
-    if (sa != sb) {
-        return sa < sb;
-    }
-    const qlonglong na = ma.hasMatch() ? ma.captured(2).toLongLong() : -1;
-    const qlonglong nb = mb.hasMatch() ? mb.captured(2).toLongLong() : -1;
-    if (na != nb) {
-        return na < nb;
-    }
-    return a < b;
-}
-
 } // namespace
 
 QStringList orderHostPorts(QStringList ports) {
-    std::stable_sort(ports.begin(), ports.end(), [](const QString& a, const QString& b) {
+    // Natural order (ttyS2 before ttyS10). Qt's collator in the C locale, the one of a C.UTF-8
+    // or root session, compares code points and ignores the numeric mode; device names are
+    // ASCII, so English collation (ICU's own data, no locale package needed) gives the same
+    // order everywhere. One collator a call: it is not shared between threads.
+    QCollator natural{QLocale(QLocale::English)};
+    natural.setNumericMode(true);
+    std::stable_sort(ports.begin(), ports.end(), [&natural](const QString& a, const QString& b) {
         const bool ua = isAdapter(a);
         const bool ub = isAdapter(b);
         if (ua != ub) {
             return ua;
         }
-        return naturalLess(a, b);
+        const int order = natural.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
     });
     return ports;
 }

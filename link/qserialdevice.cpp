@@ -1,13 +1,16 @@
 #include "link/qserialdevice.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -38,11 +41,46 @@ qint64 CharacterUs(const LineSettings& s) {
     return s.baudRate > 0 ? qint64(bits) * 1000000 / s.baudRate : 0;
 }
 
-// What a failed open means. QSerialPort says "permission error" alike for a denied open, a lock
-// file of another program and an exclusive open, and reports "inappropriate ioctl" (not a
-// terminal) as an unsupported operation, like settings the driver refuses; the file itself tells
-// them apart.
-ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path) {
+#ifdef Q_OS_UNIX
+// The folders QSerialPort keeps its lock files in, in the order it tries them.
+constexpr const char* kLockFolders[] = {"/var/lock",         "/etc/locks", "/var/spool/locks",
+                                        "/var/spool/uucp",   "/tmp",       "/var/tmp",
+                                        "/var/lock/lockdev", "/run/lock"};
+
+// The live process the port's lock file names (its first line is the PID), with its name where
+// /proc lets this account read it. None for a stale file: QSerialPort takes that one over.
+PortHolder lockHolder(const QString& path) {
+    QFile lock(lockFilePath(path));
+    if (!lock.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    bool number = false;
+    const qint64 pid = lock.readLine(64).trimmed().toLongLong(&number);
+    if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+        (::kill(pid_t(pid), 0) != 0 && errno != EPERM)) {
+        return {};
+    }
+    PortHolder holder{pid, {}};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (comm.open(QIODevice::ReadOnly)) {
+        // Any process may name itself as it likes: nothing of it that is not printable passes.
+        holder.name = QString::fromLocal8Bit(comm.readLine(64).trimmed());
+        for (QChar& c : holder.name) {
+            if (!c.isPrint()) {
+                c = u'?';
+            }
+        }
+    }
+    return holder;
+}
+#endif
+
+// What a failed open means, and who holds a port in use. QSerialPort says "permission error"
+// alike for a denied open, a lock file of another program and an exclusive open, and reports
+// "inappropriate ioctl" (not a terminal) as an unsupported operation, like settings the driver
+// refuses; the file itself and the lock file tell them apart.
+ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path, PortHolder& holder) {
+    holder = {};
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
@@ -56,6 +94,13 @@ ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path) {
     case QSerialPort::DeviceNotFoundError:
         return ErrorKind::NoSuchDevice;
     case QSerialPort::PermissionError:
+        // QSerialPort looks at the lock file before it opens the device: a live process named
+        // there holds the port, whether or not this account may open the device itself (a
+        // port held by another user's program).
+        holder = lockHolder(path);
+        if (holder.pid != 0) {
+            return ErrorKind::InUse;
+        }
         return ::access(name.constData(), R_OK | W_OK) == 0 ? ErrorKind::InUse
                                                             : ErrorKind::PermissionDenied;
     default:
@@ -101,6 +146,28 @@ ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path) {
 
 } // namespace
 
+QString lockFilePath(const QString& path) {
+#ifdef Q_OS_UNIX
+    // QSerialPort's name for it: the path without /dev/, its slashes as underscores.
+    QString name = path.startsWith(u"/dev/") ? path.mid(5) : path;
+    name = QStringLiteral("/LCK..") + name.replace(u'/', u'_');
+    QStringList folders;
+    for (const char* folder : kLockFolders) {
+        folders << QString::fromLatin1(folder);
+    }
+    folders << QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    for (const QString& dir : std::as_const(folders)) {
+        const QFileInfo info(dir);
+        if (info.isReadable() && (QFile::exists(dir + name) || info.isWritable())) {
+            return dir + name;
+        }
+    }
+#else
+    Q_UNUSED(path)
+#endif
+    return {};
+}
+
 QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
@@ -120,6 +187,7 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     forget();
     characterUs_ = CharacterUs(settings);
     errorKind_ = ErrorKind::None;
+    holder_ = {};
     if (port_.open(QIODevice::ReadWrite)) {
         findReadNotifier();
         return true;
@@ -135,7 +203,7 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
             return true;
         }
     }
-    errorKind_ = failureKind(port_.error(), path);
+    errorKind_ = failureKind(port_.error(), path, holder_);
     return false;
 }
 

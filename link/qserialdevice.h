@@ -10,6 +10,11 @@
 
 namespace serial {
 
+// The lock file QSerialPort keeps for the device at `path` while it is open (LCK..ttyUSB0 for
+// /dev/ttyUSB0, LCK.._tmp_com1 for /tmp/com1), in the lock folder it would use; empty where
+// there is none (not a Unix host).
+QString lockFilePath(const QString& path);
+
 // A host serial port (or a pty) through QSerialPort.
 class QSerialDevice final : public SerialDevice {
     Q_OBJECT
@@ -23,6 +28,7 @@ public:
     bool isListening() const { return readNotifier_ ? readNotifier_->isEnabled() : port_.isOpen(); }
     QString errorString() const override { return port_.errorString(); }
     ErrorKind errorKind() const override { return errorKind_; }
+    PortHolder holder() const override { return holder_; }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override;
     void discardInput() override;
@@ -47,6 +53,7 @@ private:
 
     QSerialPort port_;
     ErrorKind errorKind_ = ErrorKind::None;
+    PortHolder holder_;
     bool failedOnce_ = false;
     // Microseconds one character takes on the line at the settings of the open.
     qint64 characterUs_ = 0;

@@ -28,6 +28,13 @@ enum class ErrorKind {
     Other,
 };
 
+// The process that holds a port in use, as the port's lock file names it.
+struct PortHolder {
+    qint64 pid = 0; // 0: no lock file names one
+    QString name;   // its process name; empty where it cannot be read
+    friend bool operator==(const PortHolder&, const PortHolder&) = default;
+};
+
 class SerialDevice : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +48,8 @@ public:
     virtual QString errorString() const = 0;
     // Of the last open; ErrorKind::None after one that succeeded.
     virtual ErrorKind errorKind() const = 0;
+    // Of the last open that failed as InUse: who holds the port, where its lock file says so.
+    virtual PortHolder holder() const { return {}; }
     virtual void write(const QByteArray& bytes) = 0;
     virtual QByteArray readAll() = 0;
     // Drops what the device and its driver hold in the given direction.

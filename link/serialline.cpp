@@ -74,6 +74,7 @@ bool SerialLine::open(const QString& path, const LineSettings& settings) {
         if (errorKind_ == ErrorKind::None) {
             errorKind_ = ErrorKind::Other; // a device that failed must not pass for an open one
         }
+        holder_ = errorKind_ == ErrorKind::InUse ? device_->holder() : PortHolder{};
         error_ = device_->errorString();
         if (error_.isEmpty()) {
             error_ = QStringLiteral("%1: cannot be opened").arg(path);
@@ -81,6 +82,7 @@ bool SerialLine::open(const QString& path, const LineSettings& settings) {
         return false;
     }
     errorKind_ = ErrorKind::None;
+    holder_ = {};
     error_.clear();
     // Bytes that reached the device before it was opened belong to nobody.
     discardBuffers();
@@ -116,6 +118,7 @@ void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         goneSinceSend_ = -in_.size(); // what is buffered now came before it
         device_->write(bytes);        // the frame first, then its line in the log
+        sentOn_ = path_;
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
     }
 }

@@ -28,9 +28,13 @@ public:
     void close();
     bool isOpen() const;
     ErrorKind errorKind() const { return errorKind_; }
+    // Who holds the port, when the last open failed as InUse and its lock file names a process.
+    PortHolder holder() const { return holder_; }
     QString errorText() const { return error_; }
     // The path of the last open, whether or not it succeeded.
     QString path() const { return path_; }
+    // The device the last frame went out on: the path of an earlier open once another is tried.
+    QString sentOn() const { return sentOn_; }
 
     // charactersArrived() is emitted once this many characters are buffered (0: never).
     // `expected`: how many the answer most likely brings, if more; the line may wait for them
@@ -65,7 +69,9 @@ private:
     // Bytes received since the last send that are no longer in `in_` (taken, dropped).
     qint64 goneSinceSend_ = 0;
     QString path_;
+    QString sentOn_;
     ErrorKind errorKind_ = ErrorKind::None;
+    PortHolder holder_;
     QString error_;
 };
 

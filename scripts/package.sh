@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree and checks it as a user gets it: unpacked into a
-# scratch root, it holds exactly the programs, the desktop entry, the icons and the manual
-# pages; the installed programs answer --version and --help with no display; the desktop
-# entry validates and the pages render without a warning.
+# scratch root, it holds exactly the programs, the desktop entry, the icons, the manual pages,
+# the copyright file and the changelog; the installed programs answer --version and --help with
+# no display; the desktop entry validates, the pages render without a warning, and lintian
+# finds no error (its warnings are printed).
 #   scripts/package.sh <build dir>     the package is left in <build dir>/package
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +31,8 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 expected=(usr/bin/fp0panel usr/bin/fp0sim usr/share/applications/fp0panel.desktop
-    usr/share/man/man1/fp0panel.1.gz usr/share/man/man1/fp0sim.1.gz)
+    usr/share/man/man1/fp0panel.1.gz usr/share/man/man1/fp0sim.1.gz
+    usr/share/doc/fp0panel/copyright usr/share/doc/fp0panel/changelog.Debian.gz)
 for size in 16 32 48 64; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/fp0panel.png")
 done
@@ -42,13 +44,14 @@ if [ "$found" != "$wanted" ]; then
 fi
 
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*} # without the Debian revision
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt libraries: '$depends'"
 
 # No display at all, and a platform that would need one: --version must not open it.
 answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" --version 2>&1) ||
     fail "installed fp0panel --version failed: $answer"
-[ "$answer" = "fp0panel $version" ] || fail "installed fp0panel --version says '$answer', not 'fp0panel $version'"
+[ "$answer" = "fp0panel $upstream" ] || fail "installed fp0panel --version says '$answer', not 'fp0panel $upstream'"
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" --help >"$work/help" 2>&1 ||
     fail "installed fp0panel --help failed: $(cat "$work/help")"
 "$root/usr/bin/fp0sim" --help >"$work/simhelp" 2>&1 || fail "installed fp0sim --help failed: $(cat "$work/simhelp")"
@@ -60,4 +63,10 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(zcat "$page" | groff -k -man -ww -z -Tutf8 2>&1) || true
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
+# lintian's own notice about root is no finding of the package.
+if ! lintian --fail-on error "$deb" >"$work/lintian" 2>&1; then
+    grep -v 'running with root privileges' "$work/lintian" | sed 's/^/   /' >&2
+    fail "lintian found errors"
+fi
+grep -v 'running with root privileges' "$work/lintian" | sed 's/^/   lintian: /' || true
 echo "package: $deb, ${#expected[@]} files, Depends: $depends"

@@ -152,16 +152,23 @@ void Soak::armFault() {
     const std::string kind = warmupFaults_ < int(std::size(kinds))
                                  ? kinds[warmupFaults_++]
                                  : kinds[uniform(0, int(std::size(kinds)) - 1)];
-    std::string line = "fault " + kind;
+    // The parameter is appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in
+    // `" " + std::string` once it is inlined here.
+    std::string param;
     if (kind == "silence") {
-        line += " " + std::to_string(uniform(1, 3)); // that many frames in a row
+        param = std::to_string(uniform(1, 3)); // that many frames in a row
     } else if (kind == "error") {
-        line += " " + std::to_string(uniform(0, 99));
+        param = std::to_string(uniform(0, 99));
     } else if (kind == "delay") {
         // Within the timeout half of the time, after it the other half.
-        line += uniform(0, 1) ? " 1100" : " 400";
+        param = uniform(0, 1) ? "1100" : "400";
     } else if (kind == "trickle") {
-        line += " " + std::to_string(uniform(5, 40));
+        param = std::to_string(uniform(5, 40));
+    }
+    std::string line = "fault " + kind;
+    if (!param.empty()) {
+        line += ' ';
+        line += param;
     }
     if (!rig_.must(0, QString::fromStdString(line)).isEmpty()) {
         ++faults_[kind];

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     if (line.open(path, *serial::parseLineSettings(u"9600,o,8,1"))) {
         return 0;
     }
-    std::puts(portErrorText(1, path, line.errorKind(), line.errorText()).toUtf8().constData());
+    std::puts(portErrorText(1, path, line.errorKind(), line.errorText(), line.holder())
+                  .toUtf8()
+                  .constData());
     return 1;
 }

@@ -2,7 +2,9 @@
 // says what to do, quiet tries about once a second after it, each resolving Com n afresh, a lost
 // port taken up with no box, and the tries of an old choice ended by a new one. The words of each
 // cause on the in-memory device, and on real files, directories, FIFOs and ptys.
+#include "app/trafficlog.h"
 #include "link/qserialdevice.h"
+#include "link/traffic.h"
 #include "support/ptypair.h"
 #include "windowfixture.h"
 
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +23,7 @@
 using serial::ErrorKind;
 
 Q_DECLARE_METATYPE(serial::ErrorKind)
+Q_DECLARE_METATYPE(serial::PortHolder)
 
 namespace {
 
@@ -70,6 +75,8 @@ private slots:
     void firstFailureBoxThenQuietTries();
     void eachTryResolvesComAfresh();
     void anotherChoiceEndsTheTries();
+    void choiceClosesThePortOnceInTheLog_data();
+    void choiceClosesThePortOnceInTheLog();
     void lostPortTakenUpWithoutBox();
     void triesGoOnWhileTheBoxIsUp();
     void wordsOfEachCause_data();
@@ -79,6 +86,7 @@ private slots:
     void wordsOnRealFiles_data();
     void wordsOnRealFiles();
     void permissionDeniedOnRealPty();
+    void heldByAnotherUsersProgram();
 };
 
 void TestPortKeeper::firstFailureBoxThenQuietTries() {
@@ -150,6 +158,67 @@ void TestPortKeeper::anotherChoiceEndsTheTries() {
     QVERIFY(!f.device->opened.mid(opens).contains(QStringLiteral("/dev/com1")));
 }
 
+void TestPortKeeper::choiceClosesThePortOnceInTheLog_data() {
+    QTest::addColumn<bool>("com2HasDevice"); // one that fails to open, or none at all
+    QTest::newRow("Com2 has no device") << false;
+    QTest::newRow("Com2's device fails to open") << true;
+}
+
+void TestPortKeeper::choiceClosesThePortOnceInTheLog() {
+    // Com2 chosen while a poll waits on Com1: the log says once that Com1 was closed, the poll
+    // that went out on Com1 times out once, under Com1's device, and nothing follows while Com2
+    // is tried (no timeouts of frames that never went out).
+    QFETCH(bool, com2HasDevice);
+    static QTemporaryDir dir; // the log's handler is installed once a process
+    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    static const bool started = [&] {
+        QString error;
+        return startTrafficLog(logPath, error);
+    }();
+    QVERIFY(started);
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    log.seek(log.size()); // this row's lines only
+    // The lines from here on, without their time stamps.
+    const auto logged = [&log] {
+        QStringList lines;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                lines << QString::fromUtf8(line.mid(24)); // "yyyy-MM-dd hh:mm:ss.zzz "
+            }
+        }
+        return lines;
+    };
+
+    KeeperFixture f;
+    if (com2HasDevice) {
+        f.device->openablePaths = {QStringLiteral("/dev/com1")};
+    } else {
+        f.paths.remove(2);
+    }
+    f.window.start();
+    f.window.scheduler.setReplyTimeout(1);
+    const QByteArray poll = f.tick();
+    QVERIFY(!poll.isEmpty());
+    f.choose(2);
+    QStringList expected{QStringLiteral("ev /dev/com1 Com1 opened"),
+                         QStringLiteral("tx /dev/com1 ") + serial::escapeTraffic(poll),
+                         QStringLiteral("ev /dev/com1 Com1 closed"),
+                         com2HasDevice ? QStringLiteral("ev /dev/com2 Com2 open failed: no such "
+                                                        "device (No such file or directory)")
+                                       : QStringLiteral("ev - Com2 has no device"),
+                         QStringLiteral("ev /dev/com1 reply timeout: ") +
+                             serial::escapeTraffic(poll)};
+    QStringList lines;
+    QTRY_VERIFY_WITH_TIMEOUT((lines += logged()).size() >= expected.size(), 3000);
+    QVERIFY(!f.window.scheduler.awaitingReply()); // the wait has ended: no second timeout
+    for (int i = 0; i < 3; ++i) {
+        f.window.portKeeper.retry(); // the quiet tries
+    }
+    lines += logged();
+    QCOMPARE(lines, expected);
+}
+
 void TestPortKeeper::lostPortTakenUpWithoutBox() {
     KeeperFixture f;
     f.window.start();
@@ -193,46 +262,72 @@ void TestPortKeeper::wordsOfEachCause_data() {
     QTest::addColumn<ErrorKind>("kind");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<serial::PortHolder>("holder"); // of a port in use
     const QString head = QStringLiteral("无法打开通讯口 Com1（/dev/com1）：");
     QTest::newRow("no such device")
         << ErrorKind::NoSuchDevice << QStringLiteral("No such file or directory")
         << head +
                QStringLiteral("设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。"
-                              "（No such file or directory）");
+                              "（No such file or directory）")
+        << serial::PortHolder{};
     QTest::newRow("permission denied")
         << ErrorKind::PermissionDenied << QStringLiteral("Permission denied")
         << head + QStringLiteral("没有权限。请将当前用户加入 dialout 组后重新登录。（Permission "
-                                 "denied）");
+                                 "denied）")
+        << serial::PortHolder{};
     QTest::newRow("in use") << ErrorKind::InUse
                             << QStringLiteral("Permission error while locking the device")
                             << head +
                                    QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例"
                                                   "如另一个操作面板或串口终端）；通讯口空出后会"
                                                   "自动连接。（Permission error while locking "
-                                                  "the device）");
+                                                  "the device）")
+                            << serial::PortHolder{};
     QTest::newRow("not a serial device")
         << ErrorKind::NotSerial << QStringLiteral("Inappropriate ioctl for device")
         << head + QStringLiteral("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM1 "
-                                 "设为串口设备。（Inappropriate ioctl for device）");
+                                 "设为串口设备。（Inappropriate ioctl for device）")
+        << serial::PortHolder{};
     QTest::newRow("settings refused")
         << ErrorKind::SettingsRefused << QStringLiteral("Invalid baud rate value")
         << head + QStringLiteral("设备不接受通讯参数 9600 波特、8 位数据、奇校验、1 "
                                  "位停止位。请确认它是支持奇校验的串口。（Invalid baud rate "
-                                 "value）");
+                                 "value）")
+        << serial::PortHolder{};
     QTest::newRow("other") << ErrorKind::Other << QStringLiteral("Unknown error")
-                           << head + QStringLiteral("打开失败。请检查设备。（Unknown error）");
+                           << head + QStringLiteral("打开失败。请检查设备。（Unknown error）")
+                           << serial::PortHolder{};
     QTest::newRow("no text of the device")
-        << ErrorKind::Other << QString() << head + QStringLiteral("打开失败。请检查设备。");
+        << ErrorKind::Other << QString() << head + QStringLiteral("打开失败。请检查设备。")
+        << serial::PortHolder{};
+    const QString lockText = QStringLiteral("（Permission error while locking the device）");
+    QTest::newRow("in use, the lock file's process named")
+        << ErrorKind::InUse << QStringLiteral("Permission error while locking the device")
+        << head +
+               QStringLiteral("通讯口正被程序 fp0panel（进程号 4242）使用。请关闭该程序（例如另一"
+                              "个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连"
+                              "接。") +
+               lockText
+        << serial::PortHolder{4242, QStringLiteral("fp0panel")};
+    QTest::newRow("in use, the lock file's process unreadable")
+        << ErrorKind::InUse << QStringLiteral("Permission error while locking the device")
+        << head +
+               QStringLiteral("通讯口正被进程号为 4242 的程序使用。请关闭该程序（例如另一个操作面"
+                              "板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。") +
+               lockText
+        << serial::PortHolder{4242, QString()};
 }
 
 void TestPortKeeper::wordsOfEachCause() {
     QFETCH(ErrorKind, kind);
     QFETCH(QString, detail);
     QFETCH(QString, text);
+    QFETCH(serial::PortHolder, holder);
     KeeperFixture f;
     f.device->openablePaths = {QStringLiteral("/dev/com2")};
     f.device->openErrorKind = kind;
     f.device->openError = detail;
+    f.device->openHolder = holder;
     f.window.start();
     QCOMPARE(f.window.line.errorKind(), kind);
     if (detail.isEmpty()) {
@@ -297,10 +392,11 @@ void TestPortKeeper::wordsOnRealFiles_data() {
     QTest::newRow("directory") << Thing::Directory << ErrorKind::NotSerial << notSerial;
     QTest::newRow("FIFO") << Thing::Fifo << ErrorKind::NotSerial << notSerial;
     QTest::newRow("/dev/null") << Thing::DevNull << ErrorKind::NotSerial << notSerial;
+    // Held by this test itself, which its lock file names: %1 its name, %2 its PID.
     QTest::newRow("pty held by another program")
         << Thing::HeldPty << ErrorKind::InUse
-        << QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板或串口终"
-                          "端）；通讯口空出后会自动连接。");
+        << QStringLiteral("通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个操作面板"
+                          "或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。");
 }
 
 void TestPortKeeper::wordsOnRealFiles() {
@@ -332,11 +428,16 @@ void TestPortKeeper::wordsOnRealFiles() {
     case Thing::DevNull:
         path = QStringLiteral("/dev/null");
         break;
-    case Thing::HeldPty:
+    case Thing::HeldPty: {
         QVERIFY(pty.isOpen());
         path = pty.slavePath();
         QVERIFY(holder.open(path, serial::LineSettings{}));
+        QFile comm(QStringLiteral("/proc/self/comm"));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        words = words.arg(QString::fromLocal8Bit(comm.readAll().trimmed()))
+                    .arg(QCoreApplication::applicationPid());
         break;
+    }
     }
     RecordingMessages messages;
     PanelWindow window(
@@ -375,6 +476,47 @@ void TestPortKeeper::permissionDeniedOnRealPty() {
                                         "dialout 组后重新登录。（")
                              .arg(pty.slavePath());
     QVERIFY2(out.startsWith(head) && out.endsWith(u'）'), qPrintable(out));
+}
+
+void TestPortKeeper::heldByAnotherUsersProgram() {
+    // Another user's program holds the port by its lock file, on a device this account may not
+    // open either: QSerialPort stops at the lock, so the box says in use and names the holder,
+    // not "no permission". Needs root, to run the probe as another user (nobody).
+    if (::geteuid() != 0) {
+        QSKIP("needs root, to run the probe as another user");
+    }
+    const QString probe = qEnvironmentVariable("FP0OPENPROBE");
+    QVERIFY2(QFile::exists(probe), "FP0OPENPROBE must name fp0openprobe");
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0600) == 0);
+    const QString lockPath = serial::lockFilePath(pty.slavePath());
+    QVERIFY(!lockPath.isEmpty() && !QFile::exists(lockPath));
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    QProcess holder; // the other user's program: waits on its stdin until the test closes it
+    holder.start(QStringLiteral("cat"), QStringList{});
+    QVERIFY(holder.waitForStarted());
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        // As QLockFile writes it: PID, program, host. A lock of this host whose PID runs
+        // another program than the one named passes for stale.
+        lock.write(QByteArray::number(holder.processId()) + "\ncat\n" +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    QProcess p;
+    p.start(QStringLiteral("setpriv"),
+            {"--reuid=65534", "--regid=65534", "--clear-groups", "--", probe, pty.slavePath()});
+    QVERIFY(p.waitForFinished(10000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    QVERIFY2(p.exitCode() == 1, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+    const QString head = QStringLiteral("无法打开通讯口 Com1（%1）：通讯口正被程序 cat（进程号 "
+                                        "%2）使用。")
+                             .arg(pty.slavePath())
+                             .arg(holder.processId());
+    QVERIFY2(out.startsWith(head), qPrintable(out));
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
 }
 
 QTEST_MAIN(TestPortKeeper)

@@ -168,10 +168,13 @@ void TestLineSim::secondWindowOnPortInUse() {
     second.start();
     QCOMPARE(second.line.errorKind(), serial::ErrorKind::InUse);
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY2(messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1（%1）：通讯口正被其他"
-                                                         "程序使用。")
-                                              .arg(first.com1)),
-             qPrintable(messages.shown[0]));
+    // The holder is this process (the first window's lock file), named with its PID.
+    QVERIFY2(
+        messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1（%1）：通讯口正被程序 "
+                                                    "test_line_sim（进程号 %2）使用。")
+                                         .arg(first.com1)
+                                         .arg(QCoreApplication::applicationPid())),
+        qPrintable(messages.shown[0]));
 
     // The first keeps its line: it goes on polling and sees what changes.
     must(sim, QStringLiteral("set DT0 555"));

@@ -114,11 +114,11 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
                             << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0
                                << QStringLiteral("fp0panel " FP0PANEL_VERSION "\n") << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
                                     << "'bogus'";
-    QTest::newRow("--log without a file") << QStringList{"--log"} << 1 << ""
+    QTest::newRow("--log without a file") << QStringList{"--log"} << 2 << ""
                                           << "'--log'";
-    QTest::newRow("an argument") << QStringList{"extra"} << 1 << ""
+    QTest::newRow("an argument") << QStringList{"extra"} << 2 << ""
                                  << "'extra'";
 }
 
@@ -147,7 +147,7 @@ void TestPanelProcess::logThatCannotBeOpened() {
                 {{QStringLiteral("FP0PANEL_COM1"), dir.filePath(QStringLiteral("com1"))}});
     QVERIFY(panel.process.waitForFinished(5000));
     QCOMPARE(panel.process.exitStatus(), QProcess::NormalExit);
-    QVERIFY(panel.process.exitCode() != 0);
+    QCOMPARE(panel.process.exitCode(), 1);
     const QString err = panel.err();
     QVERIFY2(err.contains(path), qPrintable(err));
     QVERIFY(!QFile::exists(path));
@@ -174,7 +174,9 @@ void TestPanelProcess::noDisplay() {
     qInfo("%s", qPrintable(err));
     QVERIFY2(err.split(u'\n').size() <= 2, qPrintable(err));
     QVERIFY(err.contains(display.isEmpty() ? QStringLiteral("DISPLAY") : u'"' + display + u'"'));
-    QVERIFY(err.contains(u"./run") && err.contains(u"Xvfb"));
+    // What a user of the package can do: the source tree's ./run is not there.
+    QVERIFY(err.contains(u"desktop session") && err.contains(u"xvfb-run -a fp0panel"));
+    QVERIFY(!err.contains(u"./run"));
     QVERIFY(!err.contains(u"plugin")); // not Qt's words
 }
 

@@ -5,8 +5,12 @@
 #include "link/qserialdevice.h"
 #include "support/ptypair.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +78,7 @@ private slots:
     void newWaitEndsQuietSpell();
     void settingsRefusedByPty();
     void secondOpenIsInUse();
+    void lockFileNamesTheHolder();
 };
 
 void TestQSerialDevice::replyAtLinePaceComesWhole_data() {
@@ -171,6 +176,7 @@ void TestQSerialDevice::secondOpenIsInUse() {
     QSerialDevice second;
     QVERIFY(!second.open(link, LineSettings{}));
     QCOMPARE(second.errorKind(), ErrorKind::InUse);
+    QCOMPARE(second.holder().pid, QCoreApplication::applicationPid()); // this very process
     QVERIFY(first.isOpen());
     QSignalSpy readable(&first, &SerialDevice::readyRead);
     QVERIFY(pty.write(kReply));
@@ -178,6 +184,38 @@ void TestQSerialDevice::secondOpenIsInUse() {
     QCOMPARE(first.readAll(), kReply);
     first.write(kFrame);
     QCOMPARE(pty.read(2000, int(kFrame.size())), kFrame);
+}
+
+void TestQSerialDevice::lockFileNamesTheHolder() {
+    // Another program's lock file on the port, as another user's panel leaves it: the port is in
+    // use by that process, named with its PID; once the process is gone, the stale file is taken
+    // over and the port opens.
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    const QString lockPath = lockFilePath(pty.slavePath());
+    QVERIFY(!lockPath.isEmpty());
+    QVERIFY(!QFile::exists(lockPath));
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    QProcess holder; // waits on its stdin until the test closes it
+    holder.start(QStringLiteral("cat"), QStringList{});
+    QVERIFY(holder.waitForStarted());
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        // As QLockFile writes it: PID, program, host. A lock of this host whose PID runs
+        // another program than the one named passes for stale.
+        lock.write(QByteArray::number(holder.processId()) + "\ncat\n" +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    QSerialDevice device;
+    QVERIFY(!device.open(pty.slavePath(), LineSettings{}));
+    QCOMPARE(device.errorKind(), ErrorKind::InUse);
+    QCOMPARE(device.holder(), (PortHolder{holder.processId(), QStringLiteral("cat")}));
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY2(device.open(pty.slavePath(), LineSettings{}), qPrintable(device.errorString()));
+    QCOMPARE(device.holder(), PortHolder{});
 }
 
 QTEST_GUILESS_MAIN(TestQSerialDevice)

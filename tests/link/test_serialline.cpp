@@ -3,6 +3,7 @@
 #include "link/serialline.h"
 #include "link/traffic.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -148,6 +149,14 @@ void TestSerialLine::hostPortOrder() {
     const QStringList expected = {"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS0",
                                   "/dev/ttyS1",   "/dev/ttyS2",   "/dev/ttyS10"};
     QCOMPARE(orderHostPorts(host), expected);
+    // The same under the C locale of a root shell, where a collator of the session's locale
+    // would compare code points (ttyS10 before ttyS2), and under another.
+    const QLocale session;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Chinese, QLocale::China)}) {
+        QLocale::setDefault(locale);
+        QCOMPARE(orderHostPorts(host), expected);
+    }
+    QLocale::setDefault(session);
 }
 
 void TestSerialLine::environmentNamesDevice() {
