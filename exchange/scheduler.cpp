@@ -70,7 +70,7 @@ void Scheduler::setReplyTimeout(int seconds) {
 }
 
 void Scheduler::setTickInterval(int ms) {
-    sendTick_.setInterval(ms);
+    sendTick_.setInterval(std::max(ms, 0));
 }
 
 void Scheduler::enableSendTick() {
@@ -125,7 +125,7 @@ void Scheduler::onSendTick() {
         slotSent_ = true;
     } else {
         outstanding_ = {
-            Outstanding::Poll, {}, protocol::polls()[static_cast<size_t>(pollStep_)], {}};
+            Outstanding::Poll, {}, protocol::polls(station_)[static_cast<size_t>(pollStep_)], {}};
     }
     outstanding_.frame = protocol::frame(outstanding_.command.text);
 
@@ -259,7 +259,6 @@ void Scheduler::onCharactersArrived() {
 }
 
 void Scheduler::onLineLost() {
-    portOpen_ = false;
     QList<Report> reports;
     if (outstanding_.what != Outstanding::None) {
         endWaitWithoutReply(Failure::PortLostAfterSend, reports);
