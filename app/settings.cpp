@@ -42,6 +42,8 @@ Choices Settings::load(QStringList& problems) const {
         problems << QStringLiteral("%1: cannot be read; the defaults are used").arg(path_);
         return c;
     }
+    // The file is read at the first look into it, and only then says whether it could be.
+    file_->allKeys();
     if (file_->status() != QSettings::NoError) {
         problems << QStringLiteral("%1: not a settings file; the defaults are used").arg(path_);
         return c;

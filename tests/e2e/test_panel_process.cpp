@@ -120,6 +120,12 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
                                           << "'--log'";
     QTest::newRow("an argument") << QStringList{"extra"} << 1 << ""
                                  << "'extra'";
+    // The line's options: each bad value is one line naming the option, and status 2.
+    QTest::newRow("--station 0") << QStringList{"--station", "0"} << 2 << ""
+                                 << "fp0panel: --station takes a station number from 1 to 99 "
+                                    "(not '0')\n";
+    QTest::newRow("--port tcp://host:0") << QStringList{"--port", "tcp://host:0"} << 2 << ""
+                                         << "--port takes";
 }
 
 void TestPanelProcess::commandLineNeedsNoDisplay() {
