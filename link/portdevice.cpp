@@ -17,7 +17,9 @@ PortDevice::PortDevice(QObject* parent) : SerialDevice(parent) {
     take(makeDevice(u""));
 }
 
-PortDevice::~PortDevice() = default;
+PortDevice::~PortDevice() {
+    device_->disconnect(this);
+}
 
 void PortDevice::take(std::unique_ptr<SerialDevice> device) {
     if (device_) {

@@ -38,6 +38,12 @@ TcpDevice::TcpDevice(QObject* parent) : SerialDevice(parent) {
     });
 }
 
+TcpDevice::~TcpDevice() {
+    // A socket destroyed while connected says it was disconnected: nobody is left to hear it.
+    socket_.disconnect(this);
+    socket_.abort();
+}
+
 bool TcpDevice::open(const QString& spec, const LineSettings& settings) {
     Q_UNUSED(settings)
     close();

@@ -16,6 +16,7 @@ class TcpDevice final : public SerialDevice {
     Q_OBJECT
 public:
     explicit TcpDevice(QObject* parent = nullptr);
+    ~TcpDevice() override;
 
     static constexpr int kConnectTimeoutMs = 3000;
 
