@@ -65,6 +65,11 @@ QString PortKeeper::choiceName() const {
     return port_ > 0 ? QStringLiteral("Com%1").arg(port_) : spec_;
 }
 
+QString PortKeeper::logChoice() const {
+    // A spec names itself; a Com n follows its device: "/dev/ttyUSB0 Com1".
+    return port_ > 0 ? QStringLiteral(" Com%1").arg(port_) : QString();
+}
+
 void PortKeeper::choose(int port) {
     retryTimer_.stop();
     // Nothing goes out from the moment of the choice until the port is open.
@@ -118,8 +123,8 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         firstOfPendingOpen_ = firstOfChoice;
         return;
     } else if (firstOfChoice) {
-        qCInfo(serial::trafficLog, "ev %s %s open failed: %s (%s)", qUtf8Printable(device_),
-               qUtf8Printable(choiceName()), logWords(line_.errorKind()),
+        qCInfo(serial::trafficLog, "ev %s%s open failed: %s (%s)", qUtf8Printable(device_),
+               qUtf8Printable(logChoice()), logWords(line_.errorKind()),
                qUtf8Printable(line_.errorText()));
         text =
             portErrorText(port_, device_, line_.errorKind(), line_.errorText(), settings_.baudRate);
@@ -133,7 +138,7 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
 
 void PortKeeper::onOpened() {
     retryTimer_.stop();
-    qCInfo(serial::trafficLog, "ev %s %s %s", qUtf8Printable(device_), qUtf8Printable(choiceName()),
+    qCInfo(serial::trafficLog, "ev %s%s %s", qUtf8Printable(device_), qUtf8Printable(logChoice()),
            openedOnce_ ? "reopened" : "opened");
     openedOnce_ = true;
     scheduler_.setPortOpen(true);
@@ -145,8 +150,8 @@ void PortKeeper::onOpenFailed() {
     if (!first) {
         return;
     }
-    qCInfo(serial::trafficLog, "ev %s %s open failed: %s (%s)", qUtf8Printable(device_),
-           qUtf8Printable(choiceName()), logWords(line_.errorKind()),
+    qCInfo(serial::trafficLog, "ev %s%s open failed: %s (%s)", qUtf8Printable(device_),
+           qUtf8Printable(logChoice()), logWords(line_.errorKind()),
            qUtf8Printable(line_.errorText()));
     // From the event loop, not inside the socket's own handler: the box's loop may run a retry,
     // which reopens that socket.
@@ -160,8 +165,8 @@ void PortKeeper::onOpenFailed() {
 void PortKeeper::onLost(const QString& description) {
     // The scheduler has heard it too and stopped the exchange; no box.
     scheduler_.setPortOpen(false);
-    qCInfo(serial::trafficLog, "ev %s %s lost: %s", qUtf8Printable(line_.path()),
-           qUtf8Printable(choiceName()), qUtf8Printable(description));
+    qCInfo(serial::trafficLog, "ev %s%s lost: %s", qUtf8Printable(line_.path()),
+           qUtf8Printable(logChoice()), qUtf8Printable(description));
     retryTimer_.start();
 }
 

@@ -63,6 +63,7 @@ private:
     void onOpened();
     void onOpenFailed();
     void onLost(const QString& description);
+    QString logChoice() const;
 
     serial::SerialLine& line_;
     exchange::Scheduler& scheduler_;

@@ -20,10 +20,12 @@ namespace {
 // unless the changes say otherwise.
 struct Panel {
     QProcess process;
+    QTemporaryDir config; // a settings file of its own: none, whatever the user's says
 
     Panel(const QStringList& args, const QMap<QString, QString>& env) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         e.remove(QStringLiteral("QT_LOGGING_RULES"));
         for (auto it = env.cbegin(); it != env.cend(); ++it) {
             if (it.value().isEmpty()) {
