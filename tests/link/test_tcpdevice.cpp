@@ -9,6 +9,7 @@
 #include "sim/responder.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -174,7 +175,11 @@ void TestTcpDevice::serverGoneAndBackTakenUpWithoutBox() {
     QVERIFY(!w.window.scheduler.portOpen());
     QVERIFY(w.window.portKeeper.retrying() || w.window.line.opening());
     QVERIFY(plc.listen(plc.port())); // the server is back on its port
+    QElapsedTimer back;
+    back.start();
     const int before = plc.answered;
+    QTRY_VERIFY_WITH_TIMEOUT(plc.clients == 2, 5000);
+    qInfo("taken up %lld ms after the listener came back", back.elapsed());
     QTRY_VERIFY_WITH_TIMEOUT(plc.answered >= before + 5, 5000);
     QCOMPARE(w.status(), kOk);
     QCOMPARE(plc.clients, 2);
