@@ -1,10 +1,12 @@
 #include "app/displaycheck.h"
+#include "app/options.h"
 #include "app/panelwindow.h"
 #include "app/quitonsignals.h"
+#include "app/settings.h"
 #include "app/trafficlog.h"
 #include "app/ui/panelstyle.h"
+#include "link/portdevice.h"
 #include "link/portmap.h"
-#include "link/qserialdevice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +19,7 @@ namespace {
 
 struct Options {
     QString logFile;
+    LineOptions line;
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -38,6 +41,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                        "<file>, one line each, stamped to the millisecond."),
         QStringLiteral("file"));
     parser.addOption(log);
+    addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
     // offers no list of them. These are the ones QGuiApplication and QApplication take.
@@ -72,7 +76,14 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const QCoreApplication app(argc, argv);
         parser.process(app);
     }
-    return Options{parser.value(log)};
+    QString bad;
+    const std::optional<LineOptions> line = readLineOptions(parser, bad);
+    if (!line) {
+        std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(bad));
+        status = 2;
+        return std::nullopt;
+    }
+    return Options{parser.value(log), *line};
 }
 
 } // namespace
@@ -106,7 +117,21 @@ int main(int argc, char* argv[]) {
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));
     DialogMessages messages;
-    PanelWindow window(std::make_unique<serial::QSerialDevice>(), serial::comPortDevice, messages);
+    // The remembered choices, each option of the command line in its place for this run.
+    Settings settings;
+    QStringList problems;
+    Choices choices = settings.load(problems);
+    for (const QString& problem : problems) {
+        std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(problem));
+    }
+    const LineOptions& line = options->line;
+    choices.port = line.port.value_or(choices.port);
+    choices.station = line.station.value_or(choices.station);
+    choices.baud = line.baud.value_or(choices.baud);
+    choices.gapMs = line.gapMs.value_or(choices.gapMs);
+    PanelWindow window(std::make_unique<serial::PortDevice>(), serial::comPortDevice, messages);
+    window.setChoices(choices, line.port.has_value());
+    window.setSettings(&settings);
     window.start();
     if (quitOnSignals.caught()) {
         return 0; // during the box of a failed open, before the event loop ran

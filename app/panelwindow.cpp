@@ -1,6 +1,11 @@
 #include "app/panelwindow.h"
 
+#include "app/options.h"
+#include "link/endpoint.h"
+#include "protocol/frame.h"
 #include "protocol/reply.h"
+
+#include <QFileInfo>
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,12 +22,22 @@ const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
 PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
                          MessageSeam& messages, QWidget* parent)
     : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
-      portKeeper(line, scheduler, std::move(portMap),
-                 [this](const QString& text) { showMessage(text); }),
-      messages_(messages) {
-    connect(&portKeeper, &PortKeeper::deviceChanged, ui.portList, &QWidget::setToolTip);
+      portKeeper(line, scheduler, portMap, [this](const QString& text) { showMessage(text); }),
+      messages_(messages), portMap_(std::move(portMap)) {
+    connect(&portKeeper, &PortKeeper::deviceChanged, this, &PanelWindow::refreshPortToolTips);
     connect(ui.portList, &QComboBox::activated, this, &PanelWindow::openChosenPort);
+    connect(ui.portList, &QComboBox::activated, this, &PanelWindow::saveChosenPort);
     connect(ui.timeoutList, &QComboBox::activated, this, &PanelWindow::applyChosenTimeout);
+    connect(ui.timeoutList, &QComboBox::activated, this, [this] {
+        if (settings_) {
+            settings_->saveTimeout(ui.timeoutList->currentIndex() + 1);
+        }
+    });
+    for (QRadioButton* option : {ui.decimalOption, ui.hexOption, ui.bits16Option, ui.bits32Option,
+                                 ui.contactXOption, ui.contactYOption, ui.contactROption}) {
+        // clicked: the operator's own choice, not the window setting it at start.
+        connect(option, &QRadioButton::clicked, this, &PanelWindow::saveOptions);
+    }
     connect(ui.runButton, &QPushButton::clicked, this, &PanelWindow::switchToRun);
     connect(ui.progButton, &QPushButton::clicked, this, &PanelWindow::switchToProg);
     connect(ui.setButton, &QPushButton::clicked, this, &PanelWindow::setContact);
@@ -34,27 +49,138 @@ PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap p
 
 PanelWindow::~PanelWindow() = default;
 
+void PanelWindow::setChoices(const Choices& choices, bool portFromCommandLine) {
+    choices_ = choices;
+    portFromCommandLine_ = portFromCommandLine;
+}
+
 void PanelWindow::start() {
     for (int n = 1; n <= 10; ++n) {
         ui.portList->addItem(QStringLiteral("Com%1").arg(n));
     }
+    // The port chosen: a Com n, a remembered adapter under whichever Com n it is now, or a spec
+    // of its own past the Com n entries.
+    int chosen = 0;
+    if (const int n = comNumber(choices_.port); n > 0) {
+        chosen = n - 1;
+    } else if (!choices_.port.isEmpty()) {
+        chosen = kSpecEntry;
+        if (!portFromCommandLine_ && !serial::isTcpSpec(choices_.port)) {
+            for (int com = 1; com <= 10; ++com) {
+                if (portMap_ && serial::sameDevice(portMap_(com), choices_.port)) {
+                    chosen = com - 1;
+                    break;
+                }
+            }
+        }
+        if (chosen == kSpecEntry) {
+            ui.portList->addItem(choices_.port);
+        }
+    }
     for (int n = 1; n <= 10; ++n) {
         ui.timeoutList->addItem(QString::number(n));
     }
-    ui.timeoutList->setCurrentIndex(0);
+    ui.timeoutList->setCurrentIndex(qBound(1, choices_.timeoutSeconds, 10) - 1);
     applyChosenTimeout();
-    ui.decimalOption->setChecked(true);
-    ui.bits16Option->setChecked(true);
-    ui.contactROption->setChecked(true);
+    (choices_.decimal ? ui.decimalOption : ui.hexOption)->setChecked(true);
+    (choices_.sixteenBit ? ui.bits16Option : ui.bits32Option)->setChecked(true);
+    (choices_.contactType == u"X"   ? ui.contactXOption
+     : choices_.contactType == u"Y" ? ui.contactYOption
+                                    : ui.contactROption)
+        ->setChecked(true);
+    scheduler.setStation(choices_.station);
+    scheduler.setTickInterval(choices_.gapMs);
+    serial::LineSettings settings;
+    settings.baudRate = choices_.baud;
+    portKeeper.setLineSettings(settings);
+    if (const QString note = noteText(choices_.baud, choices_.station);
+        ui.baudNote->text() != note) {
+        ui.baudNote->setText(note);
+        ui.baudNote->adjustSize();
+    }
     scheduler.start();
     // The port last: the box of a failed open may stay up, and the tries of the port and, once
     // it opens, the polls go on under it.
-    ui.portList->setCurrentIndex(0);
+    ui.portList->setCurrentIndex(chosen);
     openChosenPort();
 }
 
 void PanelWindow::openChosenPort() {
-    portKeeper.choose(ui.portList->currentIndex() + 1);
+    const int index = ui.portList->currentIndex();
+    if (index >= kSpecEntry) {
+        portKeeper.chooseSpec(ui.portList->currentText());
+    } else {
+        portKeeper.choose(index + 1);
+    }
+}
+
+void PanelWindow::saveChosenPort() {
+    const int index = ui.portList->currentIndex();
+    if (!settings_ || (index >= kSpecEntry && portFromCommandLine_)) {
+        return;
+    }
+    if (index >= kSpecEntry) {
+        settings_->savePort(ui.portList->currentText());
+        return;
+    }
+    // A USB adapter by its stable name, found again after a replug under whichever Com n.
+    const QString stable = serial::stableDeviceName(portKeeper.device(), byIdFolder_);
+    settings_->savePort(stable.isEmpty() ? QStringLiteral("Com%1").arg(index + 1) : stable);
+}
+
+void PanelWindow::saveOptions() {
+    if (settings_) {
+        settings_->saveNumberSystem(ui.decimalOption->isChecked());
+        settings_->saveWidth(ui.bits16Option->isChecked());
+        settings_->saveContactType(contactType());
+    }
+}
+
+QString PanelWindow::portToolTip(const QString& entry, const QString& device,
+                                 const serial::PortFacts& facts) {
+    if (device.isEmpty()) {
+        return entry;
+    }
+    QString text = entry == device ? device : entry + QStringLiteral(": ") + device;
+    QStringList maker;
+    for (const QString& fact : {facts.manufacturer, facts.serialNumber}) {
+        if (!fact.isEmpty()) {
+            maker << fact;
+        }
+    }
+    if (!facts.description.isEmpty() || !maker.isEmpty()) {
+        text += QStringLiteral(" — ") + facts.description;
+        if (!maker.isEmpty()) {
+            text += (facts.description.isEmpty() ? QString() : QStringLiteral(" ")) +
+                    QStringLiteral("(") + maker.join(QStringLiteral(", ")) + QStringLiteral(")");
+        }
+    }
+    return text;
+}
+
+void PanelWindow::refreshPortToolTips() {
+    // What the host says of its ports now, looked up once for all entries.
+    const QHash<QString, serial::PortFacts> facts = serial::hostPortFacts();
+    const auto factsOf = [&](const QString& device) {
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        return facts.value(canonical.isEmpty() ? device : canonical, facts.value(device));
+    };
+    for (int i = 0; i < ui.portList->count(); ++i) {
+        const QString entry = ui.portList->itemText(i);
+        const QString device = i < kSpecEntry ? (portMap_ ? portMap_(i + 1) : QString()) : entry;
+        ui.portList->setItemData(i, portToolTip(entry, device, factsOf(device)), Qt::ToolTipRole);
+    }
+    // The box: the device of the choice as the port keeper last resolved it.
+    const QString entry = ui.portList->currentText();
+    ui.portList->setToolTip(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device())));
+}
+
+QString PanelWindow::noteText(int baud, int station) {
+    if (station == protocol::kDefaultStation) {
+        return baud == 9600 ? QStringLiteral("plc编程口波特率设为9600")
+                            : tr("plc编程口波特率设为%1").arg(baud);
+    }
+    return tr("plc编程口波特率设为%1，站号%2").arg(baud).arg(protocol::stationField(station));
 }
 
 void PanelWindow::applyChosenTimeout() {
@@ -62,10 +188,10 @@ void PanelWindow::applyChosenTimeout() {
 }
 
 void PanelWindow::switchToRun() {
-    apply(commands::switchMode(true));
+    apply(commands::switchMode(true, scheduler.station()));
 }
 void PanelWindow::switchToProg() {
-    apply(commands::switchMode(false));
+    apply(commands::switchMode(false, scheduler.station()));
 }
 
 QString PanelWindow::contactType() const {
@@ -89,16 +215,19 @@ void PanelWindow::queryContact() {
 }
 
 void PanelWindow::contactCommand(ContactAction action) {
-    apply(commands::contactCommand(action, contactType(), ui.contactAddress->text()));
+    apply(commands::contactCommand(action, contactType(), ui.contactAddress->text(),
+                                   scheduler.station()));
 }
 
 void PanelWindow::readRegister() {
-    apply(commands::readRegister(ui.registerAddress->text(), ui.bits16Option->isChecked()));
+    apply(commands::readRegister(ui.registerAddress->text(), ui.bits16Option->isChecked(),
+                                 scheduler.station()));
 }
 
 void PanelWindow::writeRegister() {
     apply(commands::writeRegister(ui.registerAddress->text(), ui.registerValue->text(),
-                                  ui.bits16Option->isChecked(), ui.decimalOption->isChecked()));
+                                  ui.bits16Option->isChecked(), ui.decimalOption->isChecked(),
+                                  scheduler.station()));
 }
 
 void PanelWindow::showMessage(const QString& text) {
@@ -184,8 +313,9 @@ QString PanelWindow::commandName(const protocol::Request& request) {
     case protocol::RequestKind::ResetContact:
         return QStringLiteral("复位 ") + request.subject;
     case protocol::RequestKind::Mode:
-        return request.command == protocol::setMode(true) ? QStringLiteral("PLC运行")
-                                                          : QStringLiteral("PLC停止");
+        return request.command == protocol::setMode(true, request.command.station)
+                   ? QStringLiteral("PLC运行")
+                   : QStringLiteral("PLC停止");
     }
     return request.subject;
 }

@@ -5,9 +5,11 @@
 
 #include "app/messages.h"
 #include "app/portkeeper.h"
+#include "app/settings.h"
 #include "app/ui/controls.h"
 #include "commands/commands.h"
 #include "exchange/scheduler.h"
+#include "link/portmap.h"
 #include "link/serialline.h"
 
 #include <QWidget>
@@ -23,7 +25,16 @@ public:
                 MessageSeam& messages, QWidget* parent = nullptr);
     ~PanelWindow() override;
 
-    // Start-up: fills the lists, sets the timeout and the options, starts polling, opens Com1.
+    // What start() sets up: the remembered choices, with what the command line gave in their
+    // place. A port given on the command line is not written back, even when chosen again.
+    void setChoices(const Choices& choices, bool portFromCommandLine = false);
+    // Where the operator's choices are saved as they are made; none: they are not kept.
+    void setSettings(Settings* settings) { settings_ = settings; }
+    // Where a USB adapter's stable name is found (/dev/serial/by-id unless a test says).
+    void setByIdFolder(const QString& folder) { byIdFolder_ = folder; }
+
+    // Start-up: fills the lists, sets the timeout, the options, the station, the rate and the
+    // gap, starts polling, opens the chosen port (Com1 unless told).
     void start();
 
     // The operator's choices and commands. The port chosen is handed to the port keeper, which
@@ -51,6 +62,14 @@ public:
 
     // The words of the link status.
     static QString linkStatusText(exchange::LinkStatus status);
+    // The port list's tooltip of one entry ("Com1", or a spec): the device behind it and what
+    // the host says of it, "Com1: /dev/ttyUSB0 — FT232R USB UART (FTDI, A50285BI)".
+    static QString portToolTip(const QString& entry, const QString& device,
+                               const serial::PortFacts& facts);
+    // The note over the programming port's rate, naming the station when it is not 01.
+    static QString noteText(int baud, int station);
+    // Index of the port list's entry for a spec given at start, past Com1..Com10.
+    static constexpr int kSpecEntry = 10;
     // A request as the operator knows it: the button's caption and what it acts on.
     static QString commandName(const protocol::Request& request);
 
@@ -65,6 +84,9 @@ public:
 
 private:
     void contactCommand(commands::ContactAction action);
+    void refreshPortToolTips();
+    void saveChosenPort();
+    void saveOptions();
     void apply(const commands::Outcome& outcome);
     void showReadValue(const protocol::Request& request, const QString& reply);
     // One message box at a time: a text that comes while one is open waits for it to close.
@@ -76,6 +98,11 @@ private:
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
     MessageSeam& messages_;
+    PortMap portMap_;
+    Choices choices_;
+    bool portFromCommandLine_ = false;
+    Settings* settings_ = nullptr;
+    QString byIdFolder_ = serial::kByIdFolder;
     QStringList waitingMessages_;
     bool showingMessage_ = false;
 };

@@ -1,13 +1,15 @@
 #include "app/portkeeper.h"
 
+#include "link/endpoint.h"
 #include "link/portmap.h"
 #include "link/traffic.h"
+
+#include <utility>
 
 using serial::ErrorKind;
 
 namespace {
 
-const QString kLineSettings = QStringLiteral("9600,o,8,1");
 // About once a second: an adapter plugged back in is taken up at once to the operator's eye, and
 // a try costs a failed open() (or the host's port list) at most.
 constexpr int kRetryMs = 1000;
@@ -27,6 +29,18 @@ const char* logWords(ErrorKind kind) {
         return "not a serial device";
     case ErrorKind::SettingsRefused:
         return "line settings refused";
+    case ErrorKind::BadEndpoint:
+        return "not tcp://HOST:PORT";
+    case ErrorKind::ConnectionRefused:
+        return "connection refused";
+    case ErrorKind::HostNotFound:
+        return "host not found";
+    case ErrorKind::NetworkUnreachable:
+        return "network unreachable";
+    case ErrorKind::ConnectTimeout:
+        return "no answer to the connect";
+    case ErrorKind::ClosedByPeer:
+        return "closed by the peer";
     case ErrorKind::Other:
         break;
     }
@@ -43,6 +57,17 @@ PortKeeper::PortKeeper(serial::SerialLine& line, exchange::Scheduler& scheduler,
     retryTimer_.setInterval(kRetryMs);
     connect(&retryTimer_, &QTimer::timeout, this, &PortKeeper::retry);
     connect(&line_, &serial::SerialLine::lost, this, &PortKeeper::onLost);
+    connect(&line_, &serial::SerialLine::opened, this, &PortKeeper::onOpened);
+    connect(&line_, &serial::SerialLine::openFailed, this, &PortKeeper::onOpenFailed);
+}
+
+QString PortKeeper::choiceName() const {
+    return port_ > 0 ? QStringLiteral("Com%1").arg(port_) : spec_;
+}
+
+QString PortKeeper::logChoice() const {
+    // A spec names itself; a Com n follows its device: "/dev/ttyUSB0 Com1".
+    return port_ > 0 ? QStringLiteral(" Com%1").arg(port_) : QString();
 }
 
 void PortKeeper::choose(int port) {
@@ -54,18 +79,30 @@ void PortKeeper::choose(int port) {
         line_.close();
     }
     port_ = port;
+    spec_.clear();
     openedOnce_ = false;
     device_ = portMap_ ? portMap_(port) : QString();
     emit deviceChanged(device_);
     tryOpen(true);
 }
 
+void PortKeeper::chooseSpec(const QString& spec) {
+    retryTimer_.stop();
+    scheduler_.setPortOpen(false);
+    port_ = 0;
+    spec_ = spec;
+    openedOnce_ = false;
+    device_ = spec;
+    emit deviceChanged(device_);
+    tryOpen(true);
+}
+
 void PortKeeper::retry() {
-    if (line_.isOpen()) {
+    if (line_.isOpen() || line_.opening()) {
         retryTimer_.stop();
         return;
     }
-    const QString device = portMap_ ? portMap_(port_) : QString();
+    const QString device = port_ == 0 ? spec_ : portMap_ ? portMap_(port_) : QString();
     if (device != device_) {
         device_ = device;
         emit deviceChanged(device_);
@@ -81,12 +118,13 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
             qCInfo(serial::trafficLog, "ev - Com%d has no device", port_);
             text = noDeviceText(port_, hostPortCount_ ? hostPortCount_() : 0);
         }
-    } else if (line_.open(device_, *serial::parseLineSettings(kLineSettings))) {
+    } else if (line_.open(device_, settings_)) {
+        onOpened();
+        return;
+    } else if (line_.opening()) {
+        // A connect under way: its end comes as opened() or openFailed() of the line.
         retryTimer_.stop();
-        qCInfo(serial::trafficLog, "ev %s Com%d %s", qUtf8Printable(device_), port_,
-               openedOnce_ ? "reopened" : "opened");
-        openedOnce_ = true;
-        scheduler_.setPortOpen(true);
+        firstOfPendingOpen_ = firstOfChoice;
         return;
     } else if (firstOfChoice) {
         const serial::PortHolder holder = line_.holder();
@@ -95,10 +133,11 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
                                : QStringLiteral(" (%1, PID %2)")
                                      .arg(holder.name.isEmpty() ? QStringLiteral("?") : holder.name)
                                      .arg(holder.pid);
-        qCInfo(serial::trafficLog, "ev %s Com%d open failed: %s%s (%s)", qUtf8Printable(device_),
-               port_, logWords(line_.errorKind()), qUtf8Printable(by),
+        qCInfo(serial::trafficLog, "ev %s%s open failed: %s%s (%s)", qUtf8Printable(device_),
+               qUtf8Printable(logChoice()), logWords(line_.errorKind()), qUtf8Printable(by),
                qUtf8Printable(line_.errorText()));
-        text = portErrorText(port_, device_, line_.errorKind(), line_.errorText(), holder);
+        text = portErrorText(port_, device_, line_.errorKind(), line_.errorText(),
+                             settings_.baudRate, holder);
     }
     // Tries go on while the box is up: a device that appears meanwhile is taken up.
     retryTimer_.start();
@@ -107,15 +146,45 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
     }
 }
 
+void PortKeeper::onOpened() {
+    retryTimer_.stop();
+    qCInfo(serial::trafficLog, "ev %s%s %s", qUtf8Printable(device_), qUtf8Printable(logChoice()),
+           openedOnce_ ? "reopened" : "opened");
+    openedOnce_ = true;
+    scheduler_.setPortOpen(true);
+}
+
+void PortKeeper::onOpenFailed() {
+    const bool first = std::exchange(firstOfPendingOpen_, false);
+    retryTimer_.start();
+    if (!first) {
+        return;
+    }
+    qCInfo(serial::trafficLog, "ev %s%s open failed: %s (%s)", qUtf8Printable(device_),
+           qUtf8Printable(logChoice()), logWords(line_.errorKind()),
+           qUtf8Printable(line_.errorText()));
+    // From the event loop, not inside the socket's own handler: the box's loop may run a retry,
+    // which reopens that socket.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = portErrorText(port_, device_, line_.errorKind(), line_.errorText(),
+                                    settings_.baudRate)] { showMessage_(text); },
+        Qt::QueuedConnection);
+}
+
 void PortKeeper::onLost(const QString& description) {
-    // The scheduler has heard it too (it stops sending and shows the port missing); no box.
-    qCInfo(serial::trafficLog, "ev %s Com%d lost: %s", qUtf8Printable(line_.path()), port_,
-           qUtf8Printable(description));
+    // The scheduler has heard it too and stopped the exchange; no box.
+    scheduler_.setPortOpen(false);
+    qCInfo(serial::trafficLog, "ev %s%s lost: %s", qUtf8Printable(line_.path()),
+           qUtf8Printable(logChoice()), qUtf8Printable(description));
     retryTimer_.start();
 }
 
 QString portErrorText(int port, const QString& device, ErrorKind kind, const QString& detail,
-                      const serial::PortHolder& holder) {
+                      int baud, const serial::PortHolder& holder) {
+    // A TCP endpoint is named as HOST:PORT in the words of its causes.
+    const auto endpoint = serial::parseTcpSpec(device);
+    const QString where = endpoint ? endpoint->text() : device;
     QString what;
     switch (kind) {
     case ErrorKind::NoSuchDevice:
@@ -149,15 +218,50 @@ QString portErrorText(int port, const QString& device, ErrorKind kind, const QSt
                    .arg(port);
         break;
     case ErrorKind::SettingsRefused:
-        what = QStringLiteral("设备不接受通讯参数 9600 波特、8 位数据、奇校验、1 位停止位。请确认"
-                              "它是支持奇校验的串口。");
+        what = QStringLiteral("设备不接受通讯参数 %1 波特、8 位数据、奇校验、1 位停止位。请确认"
+                              "它是支持奇校验的串口。")
+                   .arg(baud);
+        break;
+    case ErrorKind::BadEndpoint:
+        what =
+            PortKeeper::tr("网络地址无效。请写成 tcp://主机:端口，例如 tcp://192.168.1.10:9094。");
+        break;
+    case ErrorKind::ConnectionRefused:
+        what = PortKeeper::tr(
+                   "%1 拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否"
+                   "已开机；服务器恢复后会自动连接。")
+                   .arg(where);
+        break;
+    case ErrorKind::HostNotFound:
+        what = PortKeeper::tr(
+                   "找不到主机 %1。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。")
+                   .arg(where);
+        break;
+    case ErrorKind::NetworkUnreachable:
+        what = PortKeeper::tr(
+                   "网络不可达，无法到达 %1。请检查网线和本机的网络设置；网络恢复后会自动连接。")
+                   .arg(where);
+        break;
+    case ErrorKind::ConnectTimeout:
+        what = PortKeeper::tr(
+                   "连接 %1 没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行"
+                   "该端口；之后会自动重试。")
+                   .arg(where);
+        break;
+    case ErrorKind::ClosedByPeer:
+        what = PortKeeper::tr(
+                   "%1 关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会"
+                   "自动重试。")
+                   .arg(where);
         break;
     case ErrorKind::None:
     case ErrorKind::Other:
         what = QStringLiteral("打开失败。请检查设备。");
         break;
     }
-    QString text = QStringLiteral("无法打开通讯口 Com%1（%2）：").arg(port).arg(device) + what;
+    QString text = port > 0 ? QStringLiteral("无法打开通讯口 Com%1（%2）：").arg(port).arg(where)
+                            : PortKeeper::tr("无法打开通讯口 %1：").arg(where);
+    text += what;
     if (!detail.isEmpty()) {
         text += QStringLiteral("（%1）").arg(detail);
     }

@@ -1,6 +1,8 @@
 #pragma once
-// The port the window talks through, kept open. The operator's choice of Com n is opened with the
-// fixed line settings; while it is not open (it failed to open, or the open port was lost) it is
+// The port the window talks through, kept open. The operator's choice of Com n (or a port spec
+// given at start: a device path or "tcp://HOST:PORT") is opened with the line settings; a TCP
+// endpoint connects in the background, and its outcome comes back as for a serial port. While it
+// is not open (it failed to open, or the open port was lost) it is
 // tried again about once a second, each try resolving Com n afresh, so that an adapter that comes
 // back, under its old device name or a new one, is taken up with no click. Only the first failure
 // of a choice shows a box; the tries after it and the loss of an open port are silent, the link
@@ -27,7 +29,17 @@ public:
 
     // Com n chosen (1..10): opened now, whether or not it is open already.
     void choose(int port);
+    // A port spec chosen (a device path or "tcp://HOST:PORT"): opened now, tried as Com n is.
+    void chooseSpec(const QString& spec);
+    // Com n chosen, or 0 for a spec.
     int chosenPort() const { return port_; }
+    // "Com3", or the spec chosen: the port as the operator chose it.
+    QString choiceName() const;
+
+    // The line settings of every open from the next on (9600, 8 data bits, odd parity, 1 stop
+    // bit unless told).
+    void setLineSettings(const serial::LineSettings& settings) { settings_ = settings; }
+    const serial::LineSettings& lineSettings() const { return settings_; }
     // The device behind the chosen Com n at its last try; empty when Com n has none.
     QString device() const { return device_; }
 
@@ -48,7 +60,10 @@ signals:
 
 private:
     void tryOpen(bool firstOfChoice);
+    void onOpened();
+    void onOpenFailed();
     void onLost(const QString& description);
+    QString logChoice() const;
 
     serial::SerialLine& line_;
     exchange::Scheduler& scheduler_;
@@ -57,15 +72,20 @@ private:
     ShowMessage showMessage_;
     QTimer retryTimer_;
     int port_ = 0;
+    QString spec_; // the spec chosen, when port_ is 0
     QString device_;
-    bool openedOnce_ = false; // the choice has been open: the next open is a reopening
+    serial::LineSettings settings_;
+    bool firstOfPendingOpen_ = false; // the open going on is the first of its choice
+    bool openedOnce_ = false;         // the choice has been open: the next open is a reopening
 };
 
-// The box of a failed open of Com `port` at `device`, in the window's language: which port and
-// device, what happened, what to do, then the device layer's own text in brackets. A port in use
-// names the process that holds it, where its lock file says.
+// The box of a failed open of Com `port` (0: the spec `device` itself) at `device`, in the
+// window's language: which port and device (HOST:PORT for a TCP endpoint), what happened, what
+// to do, then the device layer's own text in brackets. `baud`: of the line settings refused. A
+// port in use names the process that holds it, where its lock file says.
 QString portErrorText(int port, const QString& device, serial::ErrorKind kind,
-                      const QString& detail, const serial::PortHolder& holder = {});
+                      const QString& detail, int baud = 9600,
+                      const serial::PortHolder& holder = {});
 // The box of a Com n that has no device: no FP0PANEL_COMn names one and the host has fewer than
 // n serial ports.
 QString noDeviceText(int port, int hostPorts);

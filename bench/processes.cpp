@@ -23,6 +23,7 @@ PanelProcess::PanelProcess(const QString& program, const QStringList& args, cons
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("FP0PANEL_COM1"), link);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     startedUs = monotonicUs();

@@ -42,6 +42,7 @@ private:
     void removeLock();
 
     QString link_;
+    QTemporaryDir config_; // no settings file: the defaults, whatever the user's file says
     QProcess process_;
 };
 

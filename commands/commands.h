@@ -27,18 +27,22 @@ struct Outcome {
 
 enum class ContactAction { Set, Reset, Query };
 
+// Each request goes to `station` (1..99).
+
 // The PLC to RUN (run) or to PROG.
-Outcome switchMode(bool run);
+Outcome switchMode(bool run, int station = 1);
 
 // Set, reset or query one contact. contactType is "X", "Y" or "R"; with any other type (the
 // window never holds one) a valid address builds no request.
-Outcome contactCommand(ContactAction action, QStringView contactType, QStringView address);
+Outcome contactCommand(ContactAction action, QStringView contactType, QStringView address,
+                       int station = 1);
 
 // Read one register (16 bits) or a pair (32 bits) at the address typed.
-Outcome readRegister(QStringView address, bool sixteenBit);
+Outcome readRegister(QStringView address, bool sixteenBit, int station = 1);
 
 // Write the value typed, in decimal or hexadecimal, to one register or a pair.
-Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, bool decimal);
+Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, bool decimal,
+                      int station = 1);
 
 inline const QString kAddressMessage = QStringLiteral("请输入元件地址！");
 inline const QString kRangeMessage = QStringLiteral("数值超限！");

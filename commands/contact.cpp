@@ -33,7 +33,8 @@ protocol::RequestKind kindOf(ContactAction action) {
 
 } // namespace
 
-Outcome contactCommand(ContactAction action, QStringView contactType, QStringView typed) {
+Outcome contactCommand(ContactAction action, QStringView contactType, QStringView typed,
+                       int station) {
     Outcome o;
     const QString address = numtext::asciiForms(typed);
     if (!isContactAddress(address)) {
@@ -48,8 +49,8 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
         (QStringLiteral("0000") + address.toUpper()).right(protocol::kContactAddressLength);
     const protocol::Command command =
         action == ContactAction::Query
-            ? protocol::readContacts({contact})
-            : protocol::writeContact(contact, action == ContactAction::Set);
+            ? protocol::readContacts({contact}, station)
+            : protocol::writeContact(contact, action == ContactAction::Set, station);
     o.request = protocol::Request{kindOf(action), command, contact};
     return o;
 }

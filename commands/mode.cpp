@@ -2,9 +2,9 @@
 
 namespace commands {
 
-Outcome switchMode(bool run) {
+Outcome switchMode(bool run, int station) {
     Outcome o;
-    o.request = protocol::Request{protocol::RequestKind::Mode, protocol::setMode(run),
+    o.request = protocol::Request{protocol::RequestKind::Mode, protocol::setMode(run, station),
                                   run ? QStringLiteral("RUN") : QStringLiteral("PROG")};
     return o;
 }

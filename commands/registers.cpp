@@ -72,19 +72,20 @@ std::variant<QString, Refusal> valueDigits(QStringView typed, bool sixteenBit, b
 
 } // namespace
 
-Outcome readRegister(QStringView address, bool sixteenBit) {
+Outcome readRegister(QStringView address, bool sixteenBit, int station) {
     const std::optional<Addresses> addresses = formAddresses(address, sixteenBit);
     if (!addresses) {
         return addressRefused();
     }
     Outcome o;
-    o.request = protocol::Request{protocol::RequestKind::ReadRegister,
-                                  protocol::readRegisters(addresses->first, addresses->last),
-                                  subject(*addresses)};
+    o.request = protocol::Request{
+        protocol::RequestKind::ReadRegister,
+        protocol::readRegisters(addresses->first, addresses->last, station), subject(*addresses)};
     return o;
 }
 
-Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, bool decimal) {
+Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, bool decimal,
+                      int station) {
     const std::optional<Addresses> addresses = formAddresses(address, sixteenBit);
     if (!addresses) {
         return addressRefused();
@@ -97,7 +98,7 @@ Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, b
     }
     o.request = protocol::Request{
         protocol::RequestKind::WriteRegister,
-        protocol::writeRegisters(addresses->first, addresses->last, std::get<QString>(h)),
+        protocol::writeRegisters(addresses->first, addresses->last, std::get<QString>(h), station),
         subject(*addresses)};
     return o;
 }

@@ -54,7 +54,7 @@ void Scheduler::setReplyTimeout(int seconds) {
 }
 
 void Scheduler::setTickInterval(int ms) {
-    sendTick_.setInterval(ms);
+    sendTick_.setInterval(std::max(ms, 0));
 }
 
 void Scheduler::enableSendTick() {
@@ -100,7 +100,7 @@ void Scheduler::onSendTick() {
             ++heldPolls_;
         }
         outstanding_ = {
-            Outstanding::Poll, {}, protocol::polls()[static_cast<size_t>(pollStep_)], {}};
+            Outstanding::Poll, {}, protocol::polls(station_)[static_cast<size_t>(pollStep_)], {}};
     }
     outstanding_.frame = protocol::frame(outstanding_.command.text);
 
@@ -255,7 +255,6 @@ void Scheduler::onCharactersArrived() {
 }
 
 void Scheduler::onLineLost() {
-    portOpen_ = false;
     QList<Report> reports;
     if (outstanding_.what != Outstanding::None) {
         endWaitWithoutReply(Failure::PortLostAfterSend, reports);

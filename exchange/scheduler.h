@@ -70,7 +70,8 @@ public:
     // Start-up: the tick runs, no reply is awaited.
     void start();
     // The chosen port is open, or not: while it is not, nothing is sent, and the send tick
-    // rests once it has shown that the port is missing.
+    // rests once it has shown that the port is missing. The port keeper alone says it; a port
+    // lost while open stops the exchange here at once, and the keeper then says it is closed.
     void setPortOpen(bool open);
     bool portOpen() const { return portOpen_; }
     // An operator command fills the request slot. A request not yet sent is replaced; one whose
@@ -79,8 +80,13 @@ public:
     // unanswered frame could have sent; if none is within a cycle, it is dropped as not sent.
     void placeRequest(const protocol::Request& request);
     void setReplyTimeout(int seconds);
-    // The pace of the send tick; 10 ms. Long runs of the tests speed it up.
+    // The gap between the end of one exchange and the next frame: 10 ms unless told. With 0 the
+    // next frame goes out as soon as the event loop has handled the reply.
     void setTickInterval(int ms);
+    int tickInterval() const { return sendTick_.interval(); }
+    // The station (1..99) the polls go to; 1 unless told.
+    void setStation(int station) { station_ = station; }
+    int station() const { return station_; }
 
     // Read-only views, for the window's tests and tools.
     const Outstanding& outstanding() const { return outstanding_; }
@@ -135,6 +141,7 @@ private:
     protocol::Request request_; // the request slot
     int heldPolls_ = 0;         // polls sent while the slot's request was held
     int pollStep_ = 0;          // the poll that the next poll frame carries, 0..4
+    int station_ = 1;
     Outstanding outstanding_;
     // Frames whose wait ended without their reply: it may still come, and it would pass for the
     // reply to a later frame of the same shape (code and length), or for any frame's refusal.

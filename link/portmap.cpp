@@ -2,6 +2,8 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -93,6 +95,41 @@ QStringList hostPorts() {
 #else
     return listHostPorts();
 #endif
+}
+
+QString stableDeviceName(const QString& device, const QString& byIdFolder) {
+    if (device.isEmpty()) {
+        return {};
+    }
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty()) {
+        return {};
+    }
+    const QDir folder(byIdFolder);
+    for (const QFileInfo& link :
+         folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (link.isSymLink() && link.canonicalFilePath() == target) {
+            return link.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
+bool sameDevice(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) {
+        return false;
+    }
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+QHash<QString, PortFacts> hostPortFacts() {
+    QHash<QString, PortFacts> facts;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        facts.insert(info.systemLocation(),
+                     {info.description(), info.manufacturer(), info.serialNumber()});
+    }
+    return facts;
 }
 
 } // namespace serial

@@ -1,5 +1,6 @@
 #pragma once
-// The byte pipe under the serial port control: a real serial port, or memory in tests.
+// The byte pipe under the serial port control: a real serial port, a TCP connection to a serial
+// server, or memory in tests.
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +26,13 @@ enum class ErrorKind {
     InUse,            // another program holds it (its lock file, or an exclusive open)
     NotSerial,        // a plain file, a directory, a FIFO, or a device that is no terminal
     SettingsRefused,  // the device does not take the line settings
+    // A TCP endpoint ("tcp://HOST:PORT"):
+    BadEndpoint,        // the spec names no valid endpoint
+    ConnectionRefused,  // nothing listens at HOST:PORT (or a firewall refuses)
+    HostNotFound,       // the name does not resolve
+    NetworkUnreachable, // no route to the host
+    ConnectTimeout,     // the connect had no answer in time
+    ClosedByPeer,       // the far end closed the connection
     Other,
 };
 
@@ -41,8 +49,11 @@ public:
     using QObject::QObject;
     ~SerialDevice() override;
 
-    // Opens the device; on failure errorKind() and errorString() say why.
+    // Opens the device; on failure errorKind() and errorString() say why. A device whose open
+    // takes time (a TCP connect) returns false with isOpening() true instead: opened() or
+    // openFailed() follows from the event loop, and close() cancels it.
     virtual bool open(const QString& path, const LineSettings& settings) = 0;
+    virtual bool isOpening() const { return false; }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString errorString() const = 0;
@@ -69,6 +80,9 @@ public:
     virtual qint64 charactersBeforeAnswer() const { return 0; }
 
 signals:
+    // The end of an open that was still going on when open() returned.
+    void opened();
+    void openFailed();
     void readyRead();
     // The open device stopped working (cable pulled, far end gone). Emitted at most once per open.
     void failed(const QString& description);

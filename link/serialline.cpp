@@ -58,6 +58,8 @@ SerialLine::SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent)
     : QObject(parent), device_(std::move(device)) {
     connect(device_.get(), &SerialDevice::readyRead, this, &SerialLine::onReadyRead);
     connect(device_.get(), &SerialDevice::failed, this, &SerialLine::onFailed);
+    connect(device_.get(), &SerialDevice::opened, this, &SerialLine::onOpened);
+    connect(device_.get(), &SerialDevice::openFailed, this, &SerialLine::onOpenFailed);
 }
 
 SerialLine::~SerialLine() = default;
@@ -66,18 +68,20 @@ bool SerialLine::isOpen() const {
     return device_->isOpen();
 }
 
+bool SerialLine::opening() const {
+    return device_->isOpening();
+}
+
 bool SerialLine::open(const QString& path, const LineSettings& settings) {
     close();
     path_ = path;
     if (!device_->open(path, settings)) {
-        errorKind_ = device_->errorKind();
-        if (errorKind_ == ErrorKind::None) {
-            errorKind_ = ErrorKind::Other; // a device that failed must not pass for an open one
-        }
-        holder_ = errorKind_ == ErrorKind::InUse ? device_->holder() : PortHolder{};
-        error_ = device_->errorString();
-        if (error_.isEmpty()) {
-            error_ = QStringLiteral("%1: cannot be opened").arg(path);
+        if (device_->isOpening()) {
+            errorKind_ = ErrorKind::None;
+            holder_ = {};
+            error_.clear();
+        } else {
+            takeOpenError();
         }
         return false;
     }
@@ -89,8 +93,33 @@ bool SerialLine::open(const QString& path, const LineSettings& settings) {
     return true;
 }
 
+void SerialLine::takeOpenError() {
+    errorKind_ = device_->errorKind();
+    if (errorKind_ == ErrorKind::None) {
+        errorKind_ = ErrorKind::Other; // a device that failed must not pass for an open one
+    }
+    holder_ = errorKind_ == ErrorKind::InUse ? device_->holder() : PortHolder{};
+    error_ = device_->errorString();
+    if (error_.isEmpty()) {
+        error_ = QStringLiteral("%1: cannot be opened").arg(path_);
+    }
+}
+
+void SerialLine::onOpened() {
+    errorKind_ = ErrorKind::None;
+    holder_ = {};
+    error_.clear();
+    discardBuffers();
+    emit opened();
+}
+
+void SerialLine::onOpenFailed() {
+    takeOpenError();
+    emit openFailed();
+}
+
 void SerialLine::close() {
-    if (device_->isOpen()) {
+    if (device_->isOpen() || device_->isOpening()) {
         device_->close();
     }
     in_.clear();

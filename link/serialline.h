@@ -22,11 +22,13 @@ public:
     explicit SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent = nullptr);
     ~SerialLine() override;
 
-    // Opens the device at `path`, dropping whatever it held from before; false with
-    // errorKind() and errorText() on failure. An open line is closed first.
+    // Opens the device at `path` (a device path or a "tcp://" spec), dropping whatever it held
+    // from before; false with errorKind() and errorText() on failure. An open line is closed
+    // first. False with opening() true: the open goes on, and opened() or openFailed() follows.
     bool open(const QString& path, const LineSettings& settings);
     void close();
     bool isOpen() const;
+    bool opening() const;
     ErrorKind errorKind() const { return errorKind_; }
     // Who holds the port, when the last open failed as InUse and its lock file names a process.
     PortHolder holder() const { return holder_; }
@@ -54,6 +56,9 @@ public:
     void dropReceived(qsizetype n);
 
 signals:
+    // The end of an open that returned with opening().
+    void opened();
+    void openFailed();
     void charactersArrived();
     // The open device failed (pulled adapter, far end gone) and has been closed. Once per open.
     void lost(const QString& description);
@@ -61,6 +66,9 @@ signals:
 private:
     void onReadyRead();
     void onFailed(const QString& description);
+    void onOpened();
+    void onOpenFailed();
+    void takeOpenError();
     void discardInput();
 
     std::unique_ptr<SerialDevice> device_;

@@ -20,56 +20,74 @@ QString lowByteFirst(QStringView h) {
 }
 
 Command command(QStringView code, QStringView subcode, QStringView data, int replyCharacters,
-                ReplyData replyData) {
-    return {commandText(QString(code.toString() + subcode.toString()), data), code.toString(),
-            kBareReplyLength + replyCharacters, replyCharacters > 0 ? replyData : ReplyData::None};
+                ReplyData replyData, int station) {
+    if (station < kFirstStation || station > kLastStation) {
+        station = kDefaultStation; // as stationField() writes it
+    }
+    return {commandText(QString(code.toString() + subcode.toString()), data, station),
+            code.toString(), kBareReplyLength + replyCharacters,
+            replyCharacters > 0 ? replyData : ReplyData::None, station};
 }
 
 } // namespace
 
-Command readRegisters(int first, int last) {
+Command readRegisters(int first, int last, int station) {
     return command(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
-                   ReplyData::Hex);
+                   ReplyData::Hex, station);
 }
 
-Command writeRegisters(int first, int last, QStringView h) {
+Command writeRegisters(int first, int last, QStringView h, int station) {
     return command(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
-                   ReplyData::None);
+                   ReplyData::None, station);
 }
 
-Command readContacts(const QStringList& contacts) {
+Command readContacts(const QStringList& contacts, int station) {
     return command(u"RC", u"P", QString::number(contacts.size()) + contacts.join(QString()),
-                   static_cast<int>(contacts.size()), ReplyData::Digits);
+                   static_cast<int>(contacts.size()), ReplyData::Digits, station);
 }
 
-Command readContactWords(QChar type, int first, int last) {
+Command readContactWords(QChar type, int first, int last, int station) {
     return command(u"RC", u"C", type + digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
-                   ReplyData::Hex);
+                   ReplyData::Hex, station);
 }
 
-Command writeContact(QStringView contact, bool on) {
-    return command(u"WC", u"S", contact.toString() + (on ? u'1' : u'0'), 0, ReplyData::None);
+Command writeContact(QStringView contact, bool on, int station) {
+    return command(u"WC", u"S", contact.toString() + (on ? u'1' : u'0'), 0, ReplyData::None,
+                   station);
 }
 
-Command setMode(bool run) {
-    return command(u"RM", run ? u"R" : u"P", {}, 0, ReplyData::None);
+Command setMode(bool run, int station) {
+    return command(u"RM", run ? u"R" : u"P", {}, 0, ReplyData::None, station);
 }
 
-Command readStatus() {
-    return command(u"RT", {}, {}, 16, ReplyData::Hex);
+Command readStatus(int station) {
+    return command(u"RT", {}, {}, 16, ReplyData::Hex, station);
 }
 
-const std::array<Command, kPollSteps>& polls() {
-    static const std::array<Command, kPollSteps> cycle{
-        readRegisters(0, 4),
-        readContacts({QStringLiteral("R0000"), QStringLiteral("R0001"), QStringLiteral("R0002"),
-                      QStringLiteral("R0003"), QStringLiteral("R0004"), QStringLiteral("R0005"),
-                      QStringLiteral("R0006"), QStringLiteral("R0007")}),
-        readContactWords(u'X', 0, 0),
-        readContactWords(u'Y', 0, 0),
-        readStatus(),
-    };
-    return cycle;
+const std::array<Command, kPollSteps>& polls(int station) {
+    using Cycle = std::array<Command, kPollSteps>;
+    // Built once for every station: the scheduler asks for a poll at each tick.
+    static const std::array<Cycle, kLastStation + 1> cycles = [] {
+        std::array<Cycle, kLastStation + 1> all;
+        for (int s = kFirstStation; s <= kLastStation; ++s) {
+            all[static_cast<size_t>(s)] = Cycle{
+                readRegisters(0, 4, s),
+                readContacts({QStringLiteral("R0000"), QStringLiteral("R0001"),
+                              QStringLiteral("R0002"), QStringLiteral("R0003"),
+                              QStringLiteral("R0004"), QStringLiteral("R0005"),
+                              QStringLiteral("R0006"), QStringLiteral("R0007")},
+                             s),
+                readContactWords(u'X', 0, 0, s),
+                readContactWords(u'Y', 0, 0, s),
+                readStatus(s),
+            };
+        }
+        return all;
+    }();
+    if (station < kFirstStation || station > kLastStation) {
+        station = kDefaultStation;
+    }
+    return cycles[static_cast<size_t>(station)];
 }
 
 } // namespace protocol

@@ -8,6 +8,8 @@
 #include <QStringView>
 #include <array>
 
+// Every builder takes the station (1..99) the frame goes to, station 1 unless told.
+
 namespace protocol {
 
 // What a normal reply carries between its code and its check code.
@@ -18,10 +20,11 @@ enum class ReplyData {
 };
 
 struct Command {
-    QString text;      // "%01#" + code + data
+    QString text;      // "%NN#" + code + data
     QString replyCode; // the code a normal reply echoes ("RD", "WD", "RC", ...)
     int replyLength = 0;
     ReplyData replyData = ReplyData::None;
+    int station = 1; // NN: the station it goes to, and the only one whose reply answers it
     friend bool operator==(const Command&, const Command&) = default;
 };
 
@@ -32,24 +35,24 @@ inline constexpr int kLastRegister = 99999;
 inline constexpr qsizetype kContactAddressLength = 4;
 
 // RD D: data registers first to last (0..kLastRegister), four hex digits each in the reply.
-Command readRegisters(int first, int last);
+Command readRegisters(int first, int last, int station = 1);
 // WD D: data registers first to last. `digits` holds the value's hex digits, most significant
 // first, four for each register; they travel least significant byte first.
-Command writeRegisters(int first, int last, QStringView digits);
+Command writeRegisters(int first, int last, QStringView digits, int station = 1);
 // RC P: the contacts named, each type + four-character address ("R0000"); one digit each back.
-Command readContacts(const QStringList& contacts);
+Command readContacts(const QStringList& contacts, int station = 1);
 // RC C: the words first to last of one contact type, four hex digits each in the reply.
-Command readContactWords(QChar type, int first, int last);
+Command readContactWords(QChar type, int first, int last, int station = 1);
 // WC S: one contact (type + four-character address) on or off.
-Command writeContact(QStringView contact, bool on);
+Command writeContact(QStringView contact, bool on, int station = 1);
 // RM: the PLC to RUN (run) or PROG.
-Command setMode(bool run);
+Command setMode(bool run, int station = 1);
 // RT: the PLC's status, sixteen characters of data.
-Command readStatus();
+Command readStatus(int station = 1);
 
-// The monitoring polls, by step.
+// The monitoring polls to a station, by step.
 inline constexpr int kPollSteps = 5;
-const std::array<Command, kPollSteps>& polls();
+const std::array<Command, kPollSteps>& polls(int station = 1);
 
 // What the operator asked for; the window words it, the exchange routes its reply by it.
 enum class RequestKind {

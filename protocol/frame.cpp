@@ -22,11 +22,18 @@ QStringDecoder& decoder() {
 }
 } // namespace
 
-QString commandText(QStringView code, QStringView data) {
+QString stationField(int station) {
+    if (station < kFirstStation || station > kLastStation) {
+        station = kDefaultStation;
+    }
+    return QStringLiteral("%1").arg(station, int(kStationLength), 10, QChar(u'0'));
+}
+
+QString commandText(QStringView code, QStringView data, int station) {
     QString text;
     text.reserve(kDataAt + data.size());
     text += kStart;
-    text += kStation;
+    text += stationField(station);
     text += kCommandMark;
     text += code;
     text += data;

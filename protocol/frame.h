@@ -16,7 +16,11 @@
 namespace protocol {
 
 inline constexpr char16_t kStart = u'%';
-inline const QString kStation = QStringLiteral("01"); // the only PLC on the line
+// The station number a frame goes to and its reply comes from: "%NN", 01 to 99.
+inline constexpr int kDefaultStation = 1;
+inline constexpr int kFirstStation = 1;
+inline constexpr int kLastStation = 99;
+inline constexpr qsizetype kStationLength = 2;
 inline constexpr char16_t kCommandMark = u'#';
 inline constexpr char16_t kNormalMark = u'$';
 inline constexpr char16_t kErrorMark = u'!';
@@ -28,11 +32,14 @@ inline constexpr qsizetype kCodeAt = 4; // the command code, or an error reply's
 inline constexpr qsizetype kCodeLength = 2;
 inline constexpr qsizetype kDataAt = 6;
 inline constexpr qsizetype kCheckLength = 2;
-// "%01" + mark + code + check code + CR: a reply with no data, and every error reply.
+// "%NN" + mark + code + check code + CR: a reply with no data, and every error reply.
 inline constexpr int kBareReplyLength = 9;
 
-// "%01#" + code + data: the command text that a frame carries.
-QString commandText(QStringView code, QStringView data);
+// The station's two digits ("07"); a number outside 1..99 is taken as the default station.
+QString stationField(int station);
+
+// "%NN#" + code + data: the command text that a frame to station NN carries.
+QString commandText(QStringView code, QStringView data, int station = kDefaultStation);
 
 // Check code of a text: the XOR of its character codes, in upper-case hex, at least two digits.
 // A two-byte GBK code enters as one 16-bit value (lead byte high), so a text with such a

@@ -4,6 +4,7 @@
 #include "protocol/frame.h"
 
 #include <algorithm>
+#include <array>
 
 namespace protocol {
 
@@ -24,12 +25,28 @@ bool dataIs(QStringView data, ReplyData kind) {
     return false;
 }
 
+// The two digits of a station (as stationField() writes them), without building the text: the
+// reply scan runs on every run of characters the line delivers.
+int validStation(int station) {
+    return station >= kFirstStation && station <= kLastStation ? station : kDefaultStation;
+}
+char tens(int station) {
+    return static_cast<char>('0' + validStation(station) / 10);
+}
+char units(int station) {
+    return static_cast<char>('0' + validStation(station) % 10);
+}
+bool isStation(QStringView at, int station) {
+    return at.size() >= kStationLength && at[0] == QLatin1Char(tens(station)) &&
+           at[1] == QLatin1Char(units(station));
+}
+
 } // namespace
 
-std::optional<Reply> acceptReply(QStringView received, QStringView code, int length,
-                                 ReplyData data) {
+std::optional<Reply> acceptReply(QStringView received, QStringView code, int length, ReplyData data,
+                                 int station) {
     if (received.size() <= kMarkAt || received[0] != kStart ||
-        received.sliced(kStationAt, kStation.size()) != kStation) {
+        !isStation(received.sliced(kStationAt), station)) {
         return std::nullopt;
     }
     const bool error = received[kMarkAt] == kErrorMark;
@@ -65,6 +82,10 @@ std::optional<Reply> acceptReply(QStringView received, QStringView code, int len
 
 ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
     const auto start = static_cast<char>(kStart);
+    // "%NN$": the start of a normal reply from the awaited station.
+    const std::array<char, 4> headChars{start, tens(awaited.station), units(awaited.station),
+                                        static_cast<char>(kNormalMark)};
+    const QByteArrayView head(headChars.data(), qsizetype(headChars.size()));
     qsizetype at = received.indexOf(start);
     while (at >= 0) {
         const QByteArrayView candidate = received.sliced(at);
@@ -74,14 +95,14 @@ ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
         const bool error = candidate[kMarkAt] == static_cast<char>(kErrorMark);
         const qsizetype length = error ? kBareReplyLength : awaited.replyLength;
         if (!error && candidate[kMarkAt] == static_cast<char>(kNormalMark) &&
-            candidate.size() < length && candidate.sliced(0, kDataAt).startsWith("%01$") &&
+            candidate.size() < length && candidate.sliced(0, kDataAt).startsWith(head) &&
             QLatin1StringView(candidate.sliced(kCodeAt, kCodeLength)) == awaited.replyCode) {
             return {std::nullopt, at, at + length}; // a normal reply on its way
         }
         // Replies are ASCII; the bytes of a candidate are read as Latin-1, one to a character.
         const QString text = QLatin1StringView(candidate.first(std::min(candidate.size(), length)));
-        if (auto reply =
-                acceptReply(text, awaited.replyCode, awaited.replyLength, awaited.replyData)) {
+        if (auto reply = acceptReply(text, awaited.replyCode, awaited.replyLength,
+                                     awaited.replyData, awaited.station)) {
             const qsizetype end = at + reply->text.size();
             return {std::move(reply), end, 0};
         }

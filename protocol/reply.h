@@ -12,16 +12,17 @@ namespace protocol {
 
 struct Reply {
     QString text;                 // the whole reply, check code and CR included
-    std::optional<int> errorCode; // set for an error reply ("%01!" + two digits)
+    std::optional<int> errorCode; // set for an error reply ("%NN!" + two digits)
 };
 
 // The reply at the start of `received`, if it answers the command outstanding, whose normal
-// reply echoes `code`, is `length` characters long and carries `data`: "%01" then "$" + the
+// reply echoes `code`, is `length` characters long and carries `data`: "%NN" then "$" + the
 // echoed code and data of that kind, or "!" + two digits (an error reply, nine characters
 // whatever was awaited); then a correct check code (or "**", no check) and a CR. Characters after
 // it are not part of the reply. Anything else is no reply at all.
+// A reply from any other station than `station` answers nothing.
 std::optional<Reply> acceptReply(QStringView received, QStringView code, int length,
-                                 ReplyData data = ReplyData::None);
+                                 ReplyData data = ReplyData::None, int station = 1);
 
 // Where the line's bytes stand for the command outstanding.
 struct ReplyScan {
@@ -33,6 +34,8 @@ struct ReplyScan {
 // Looks for the awaited reply from each "%" in turn: bytes before it (a converter's turn-round
 // byte, the rest of a broken reply) are noise and skipped, and so is a "%" that starts no reply.
 // A reply needs at least nine bytes before it can be told apart: its mark says how many more.
+// Only a reply from the awaited command's station is the reply; one from another station on the
+// same line is skipped like noise.
 ReplyScan scanReply(QByteArrayView received, const Command& awaited);
 
 // The meaning of one of the PLC's error codes, in the window's language; empty for a code the

@@ -61,6 +61,9 @@ for m in "${markers[@]}"; do
     names+=("$name")
 done
 export FP0PANEL_COM1=$work/com1
+# No settings file: the window as it starts by default, whatever the user's file says.
+mkdir -m 700 "$work/config"
+export XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 # The places are read on the same display, so that the captions are sized by the same fonts.

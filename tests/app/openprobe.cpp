@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (line.open(path, *serial::parseLineSettings(u"9600,o,8,1"))) {
         return 0;
     }
-    std::puts(portErrorText(1, path, line.errorKind(), line.errorText(), line.holder())
+    std::puts(portErrorText(1, path, line.errorKind(), line.errorText(), 9600, line.holder())
                   .toUtf8()
                   .constData());
     return 1;

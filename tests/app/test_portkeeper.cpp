@@ -120,19 +120,19 @@ void TestPortKeeper::eachTryResolvesComAfresh() {
     f.device->openablePaths = {QStringLiteral("/dev/ttyUSB1")};
     f.window.start();
     QCOMPARE(f.messages.shown.size(), 1);
-    QCOMPARE(f.window.ui.portList->toolTip(), QString());
+    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1")); // no device to name
     QVERIFY(f.window.portKeeper.retrying());
 
     f.paths[1] = QStringLiteral("/dev/ttyUSB0"); // it comes up, but does not open yet
     f.window.portKeeper.retry();
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1: /dev/ttyUSB0"));
     QVERIFY(!f.window.scheduler.portOpen());
 
     f.paths[1] = QStringLiteral("/dev/ttyUSB1"); // plugged in again, under another name
     f.window.portKeeper.retry();
     QVERIFY(f.window.scheduler.portOpen());
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/ttyUSB1"));
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("/dev/ttyUSB1"));
+    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1: /dev/ttyUSB1"));
     QCOMPARE(f.window.portKeeper.device(), QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(f.messages.shown.size(), 1);
 }
@@ -335,7 +335,7 @@ void TestPortKeeper::wordsOfEachCause() {
         text += QStringLiteral("（%1）").arg(f.window.line.errorText());
     }
     QCOMPARE(f.messages.shown, QStringList{text});
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("/dev/com1"));
+    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1: /dev/com1"));
 }
 
 void TestPortKeeper::comWithoutDevice_data() {
@@ -449,7 +449,7 @@ void TestPortKeeper::wordsOnRealFiles() {
     QCOMPARE(messages.shown,
              QStringList{QStringLiteral("无法打开通讯口 Com1（%1）：").arg(path) + words +
                          QStringLiteral("（%1）").arg(window.line.errorText())});
-    QCOMPARE(window.ui.portList->toolTip(), path);
+    QVERIFY(window.ui.portList->toolTip().startsWith(QStringLiteral("Com1: ") + path));
     if (thing == Thing::HeldPty) {
         QVERIFY(holder.isOpen()); // the program that holds it keeps it
     }

@@ -6,6 +6,7 @@
 #include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
+#include "simwindow.h"
 #include "support/monotonic.h"
 #include "support/ptypair.h"
 #include "support/serialend.h"
@@ -84,6 +85,7 @@ private slots:
     void secondWindowOnPortInUse();
     void strayByteBeforeEachReply_data();
     void strayByteBeforeEachReply();
+    void stationSevenAnswersItsOwnFrames();
 };
 
 void TestLineSim::portMissingAtStartTakenUp() {
@@ -263,6 +265,30 @@ void TestLineSim::strayByteBeforeEachReply() {
     }
     QVERIFY(taken());
     QVERIFY(messages.shown.isEmpty());
+}
+
+void TestLineSim::stationSevenAnswersItsOwnFrames() {
+    // A PLC at station 7: a window asking station 1 gets nothing, one asking station 7 polls it.
+    for (const int station : {1, 7}) {
+        SimWindowT<> w(
+            {QStringLiteral("--station"), QStringLiteral("7"), QStringLiteral("--no-pacing")});
+        QVERIFY2(w.sim.isRunning(), qPrintable(w.sim.errorString()));
+        w.must(QStringLiteral("set DT0 4321"));
+        Choices c;
+        c.station = station;
+        w.window.setChoices(c);
+        w.window.start();
+        if (station == 7) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.registerBoxes[0]->text(), QStringLiteral("4321"),
+                                      3000);
+            QCOMPARE(w.window.ui.linkStatus->text(), kLinkOk);
+            QVERIFY(w.received().value(0).startsWith(u"%07#"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(), QStringLiteral("通讯不正常"),
+                                      3000);
+            QCOMPARE(w.window.ui.registerBoxes[0]->text(), QString());
+        }
+    }
 }
 
 QTEST_MAIN(TestLineSim)

@@ -20,10 +20,12 @@ namespace {
 // unless the changes say otherwise.
 struct Panel {
     QProcess process;
+    QTemporaryDir config; // a settings file of its own: none, whatever the user's says
 
     Panel(const QStringList& args, const QMap<QString, QString>& env) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         e.remove(QStringLiteral("QT_LOGGING_RULES"));
         for (auto it = env.cbegin(); it != env.cend(); ++it) {
             if (it.value().isEmpty()) {
@@ -120,6 +122,12 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
                                           << "'--log'";
     QTest::newRow("an argument") << QStringList{"extra"} << 2 << ""
                                  << "'extra'";
+    // The line's options: each bad value is one line naming the option, and status 2.
+    QTest::newRow("--station 0") << QStringList{"--station", "0"} << 2 << ""
+                                 << "fp0panel: --station takes a station number from 1 to 99 "
+                                    "(not '0')\n";
+    QTest::newRow("--port tcp://host:0") << QStringList{"--port", "tcp://host:0"} << 2 << ""
+                                         << "--port takes";
 }
 
 void TestPanelProcess::commandLineNeedsNoDisplay() {

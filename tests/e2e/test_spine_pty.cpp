@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -41,6 +42,8 @@ void TestSpinePty::pollsThenHangUp() {
 
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QTemporaryDir config; // no settings file: Com1, whatever the user's file says
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("FP0PANEL_COM1"), master.slavePath());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     proc.setProcessEnvironment(env);

@@ -412,7 +412,7 @@ void TestScheduler::portLostEndsWait() {
     f.scheduler.placeRequest(writeContactRequest(QStringLiteral("R0005"), true));
     f.tick();
     f.device->failWith(QStringLiteral("Input/output error"));
-    QVERIFY(!f.scheduler.portOpen());
+    f.scheduler.setPortOpen(false); // as the port keeper does, the only one that says it
     QVERIFY(!f.scheduler.requestPending());
     QVERIFY(!f.scheduler.awaitingReply());
     // The tick rests until a port is open again, and then sends at once.

@@ -80,6 +80,11 @@ void TestBuilders::commandTexts_data() {
     QTest::newRow("X poll") << protocol::polls()[2] << "%01#RCCX00000000";
     QTest::newRow("Y poll") << protocol::polls()[3] << "%01#RCCY00000000";
     QTest::newRow("status poll") << protocol::polls()[4] << "%01#RT";
+    QTest::newRow("RUN to station 42") << protocol::setMode(true, 42) << "%42#RMR";
+    QTest::newRow("write to station 99")
+        << protocol::writeRegisters(0, 0, u"0001", 99) << "%99#WDD00000000000100";
+    QTest::newRow("DT poll to station 7") << protocol::polls(7)[0] << "%07#RDD0000000004";
+    QTest::newRow("status poll to station 10") << protocol::polls(10)[4] << "%10#RT";
 }
 
 void TestBuilders::commandTexts() {

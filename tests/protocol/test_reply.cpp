@@ -132,6 +132,17 @@ void TestReply::scan_data() {
         << wire(QStringLiteral("%01$RD0100")) + word << x << QString::fromLatin1(word) << 26 << 0;
     QTest::newRow("a wrong check code, then the good reply")
         << QByteArray("%01$RC010000\r") + word << x << QString::fromLatin1(word) << 26 << 0;
+    // Station 7 on a line shared with station 1: only station 7's reply answers its frame.
+    const Command x7 = protocol::readContactWords(u'X', 0, 0, 7);
+    const QByteArray word7 = wire(QStringLiteral("%07$RC0100"));
+    QTest::newRow("station 7's reply") << word7 << x7 << QString::fromLatin1(word7) << 13 << 0;
+    QTest::newRow("station 1's reply to a frame for station 7: no reply, skipped")
+        << word << x7 << "" << 13 << 22;
+    QTest::newRow("station 1's error reply to a frame for station 7")
+        << error << x7 << "" << 9 << 18;
+    QTest::newRow("station 1's reply, then station 7's")
+        << word + word7 << x7 << QString::fromLatin1(word7) << 26 << 0;
+    QTest::newRow("station 7's reply to a frame for station 1") << word7 << x << "" << 13 << 22;
 }
 
 void TestReply::scan() {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "link/serialdevice.h"
+
+#include <memory>
+
+namespace serial {
+
+// The device for a port spec: a TCP connection for "tcp://HOST:PORT", a serial port for
+// anything else (a device path).
+std::unique_ptr<SerialDevice> makeDevice(QStringView spec);
+
+// Whichever device the spec of each open asks for, made by makeDevice() and kept while the
+// specs that follow ask for the same kind; what the line and the port keeper hold.
+class PortDevice final : public SerialDevice {
+    Q_OBJECT
+public:
+    explicit PortDevice(QObject* parent = nullptr);
+    ~PortDevice() override;
+
+    bool open(const QString& spec, const LineSettings& settings) override;
+    bool isOpening() const override { return device_->isOpening(); }
+    void close() override { device_->close(); }
+    bool isOpen() const override { return device_->isOpen(); }
+    QString errorString() const override { return device_->errorString(); }
+    ErrorKind errorKind() const override { return device_->errorKind(); }
+    void write(const QByteArray& bytes) override { device_->write(bytes); }
+    QByteArray readAll() override { return device_->readAll(); }
+    void discardInput() override { device_->discardInput(); }
+    void discardOutput() override { device_->discardOutput(); }
+    void setWakeThreshold(int characters) override { device_->setWakeThreshold(characters); }
+    void setExpectedCharacters(int characters) override {
+        device_->setExpectedCharacters(characters);
+    }
+    qint64 charactersBeforeAnswer() const override { return device_->charactersBeforeAnswer(); }
+    PortHolder holder() const override { return device_->holder(); }
+
+    // The device of the last open.
+    SerialDevice& device() const { return *device_; }
+
+private:
+    void take(std::unique_ptr<SerialDevice> device);
+
+    std::unique_ptr<SerialDevice> device_;
+    bool tcp_ = false;
+};
+
+} // namespace serial

@@ -1,0 +1,378 @@
+// The window on any line: the station it asks (and only its replies shown), the gap before the
+// next frame, a port spec of its own, the choices kept in the settings file and restored at the
+// next start, and a USB adapter remembered by its stable name, found under another Com n.
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// XDG_CONFIG_HOME at a scratch folder for as long as it lives.
+struct ScratchConfig {
+    QTemporaryDir dir;
+    QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    ScratchConfig() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
+    ~ScratchConfig() {
+        if (old.isEmpty()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", old);
+        }
+    }
+    QString file() const { return dir.path() + QStringLiteral("/fp0panel/fp0panel.conf"); }
+    void write(const QByteArray& text) const {
+        QDir().mkpath(dir.path() + QStringLiteral("/fp0panel"));
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+// A start as main() makes it: the remembered choices, the window saving to the same file.
+struct Run {
+    Settings settings;
+    QStringList problems;
+    WindowFixture f;
+    explicit Run(const std::function<void(Choices&)>& commandLine = {}) {
+        Choices c = settings.load(problems);
+        if (commandLine) {
+            commandLine(c);
+        }
+        f.window.setChoices(c);
+        f.window.setSettings(&settings);
+        f.window.start();
+    }
+};
+
+} // namespace
+
+class TestLines : public QObject {
+    Q_OBJECT
+private slots:
+    void replyFromAnotherStationNeverShown();
+    void commandsGoToTheStation();
+    void noteNamesTheStationAndRate_data();
+    void noteNamesTheStationAndRate();
+    void gapZeroSendsAtOnce();
+    void rateReachesTheDevice();
+    void portSpecIsAnEntryOfItsOwn();
+    void choicesRestoredAtNextStart();
+    void commandLineWinsAndIsNotWrittenBack();
+    void corruptSettingsFile_data();
+    void corruptSettingsFile();
+    void settingsFileHonoursXdgConfigHome();
+    void adapterFoundUnderAnotherCom();
+    void toolTipNamesAdapter_data();
+    void toolTipNamesAdapter();
+};
+
+void TestLines::replyFromAnotherStationNeverShown() {
+    WindowFixture f;
+    Choices c;
+    c.station = 7;
+    f.window.setChoices(c);
+    f.window.start();
+    QVERIFY(f.tick().startsWith("%07#RDD0000000004"));
+    // Station 1 on the same line answers first: it is no reply, and the wait goes on.
+    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0900").repeated(5));
+    QVERIFY(f.window.scheduler.awaitingReply());
+    QCOMPARE(f.window.ui.registerBoxes[0]->text(), QString());
+    QCOMPARE(f.window.ui.replyDataBox->text(), QString());
+    f.answer(QStringLiteral("%07$RD") + QStringLiteral("0100").repeated(5));
+    QVERIFY(!f.window.scheduler.awaitingReply());
+    QCOMPARE(f.window.ui.registerBoxes[0]->text(), QStringLiteral("1"));
+}
+
+void TestLines::commandsGoToTheStation() {
+    WindowFixture f;
+    Choices c;
+    c.station = 12;
+    f.window.setChoices(c);
+    f.window.start();
+    f.window.switchToRun();
+    QCOMPARE(f.tick(), protocol::toWire(protocol::frame(u"%12#RMR")));
+    f.answer(QStringLiteral("%12$RM"));
+    f.window.ui.registerAddress->setText(QStringLiteral("100"));
+    f.window.readRegister();
+    QVERIFY(f.tick().startsWith("%12#RDD0010000100"));
+}
+
+void TestLines::noteNamesTheStationAndRate_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("station");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("defaults: as always") << 9600 << 1 << "plc编程口波特率设为9600";
+    QTest::newRow("another rate") << 115200 << 1 << "plc编程口波特率设为115200";
+    QTest::newRow("another station") << 9600 << 7 << "plc编程口波特率设为9600，站号07";
+}
+
+void TestLines::noteNamesTheStationAndRate() {
+    QFETCH(int, baud);
+    QFETCH(int, station);
+    WindowFixture f;
+    Choices c;
+    c.baud = baud;
+    c.station = station;
+    f.window.setChoices(c);
+    f.window.start();
+    QTEST(f.window.ui.baudNote->text(), "note");
+}
+
+void TestLines::gapZeroSendsAtOnce() {
+    WindowFixture f;
+    Choices c;
+    c.gapMs = 0;
+    f.window.setChoices(c);
+    f.window.start();
+    QCOMPARE(f.window.scheduler.tickInterval(), 0);
+    QVERIFY(!f.tick().isEmpty());
+    f.device->writes.clear();
+    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0000").repeated(5));
+    QVERIFY(f.window.scheduler.ticking());
+    // One pass of the event loop, with no time left to wait: the next poll is out.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+    QCOMPARE(f.device->writes.size(), 1);
+    QVERIFY(f.device->writes[0].startsWith("%01#RCP8"));
+}
+
+void TestLines::rateReachesTheDevice() {
+    WindowFixture f;
+    Choices c;
+    c.baud = 19200;
+    f.window.setChoices(c);
+    f.window.start();
+    QCOMPARE(f.device->lastSettings.baudRate, 19200);
+    QCOMPARE(f.device->lastSettings.parity, QSerialPort::OddParity);
+}
+
+void TestLines::portSpecIsAnEntryOfItsOwn() {
+    WindowFixture f;
+    Choices c;
+    c.port = QStringLiteral("tcp://192.0.2.1:9094");
+    f.window.setChoices(c, true);
+    f.window.start();
+    QCOMPARE(f.window.ui.portList->count(), 11);
+    QCOMPARE(f.window.ui.portList->currentText(), c.port);
+    QCOMPARE(f.device->opened, QStringList{c.port});
+    QVERIFY(f.window.scheduler.portOpen());
+    // Com n afterwards works as always.
+    f.window.ui.portList->setCurrentIndex(2);
+    f.window.openChosenPort();
+    QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/com3"));
+}
+
+void TestLines::choicesRestoredAtNextStart() {
+    ScratchConfig config;
+    {
+        Run first;
+        QCOMPARE(first.problems, QStringList{});
+        first.f.window.ui.portList->setCurrentIndex(2);
+        emit first.f.window.ui.portList->activated(2);
+        first.f.window.ui.timeoutList->setCurrentIndex(4);
+        emit first.f.window.ui.timeoutList->activated(4);
+        first.f.window.ui.hexOption->click();
+        first.f.window.ui.bits32Option->click();
+        first.f.window.ui.contactYOption->click();
+    }
+    QVERIFY(QFile::exists(config.file()));
+    Run next;
+    QCOMPARE(next.problems, QStringList{});
+    QCOMPARE(next.f.window.ui.portList->currentText(), QStringLiteral("Com3"));
+    QCOMPARE(next.f.device->opened, QStringList{QStringLiteral("/dev/com3")});
+    QCOMPARE(next.f.window.ui.timeoutList->currentText(), QStringLiteral("5"));
+    QCOMPARE(next.f.window.scheduler.replyTimeoutMs(), 5000);
+    QVERIFY(next.f.window.ui.hexOption->isChecked());
+    QVERIFY(next.f.window.ui.bits32Option->isChecked());
+    QCOMPARE(next.f.window.contactType(), QStringLiteral("Y"));
+}
+
+void TestLines::commandLineWinsAndIsNotWrittenBack() {
+    ScratchConfig config;
+    config.write("port=Com2\nstation=5\nbaud=19200\ngap=3\n");
+    {
+        Run run([](Choices& c) {
+            c.port = QStringLiteral("/dev/ttyS7");
+            c.station = 9;
+        });
+        QCOMPARE(run.f.device->opened, QStringList{QStringLiteral("/dev/ttyS7")});
+        QCOMPARE(run.f.window.scheduler.station(), 9);
+        QCOMPARE(run.f.device->lastSettings.baudRate, 19200); // from the file
+        QCOMPARE(run.f.window.scheduler.tickInterval(), 3);
+        run.f.window.ui.decimalOption->click(); // a choice of the operator is saved
+    }
+    QSettings file(config.file(), QSettings::IniFormat);
+    QCOMPARE(file.value("port").toString(), QStringLiteral("Com2"));
+    QCOMPARE(file.value("station").toString(), QStringLiteral("5"));
+    QCOMPARE(file.value("number").toString(), QStringLiteral("decimal"));
+}
+
+void TestLines::corruptSettingsFile_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("problems");
+    QTest::newRow("bad values") << QByteArray("port=tcp://host\ntimeout=0\nnumber=octal\nwidth=8\n"
+                                              "contact=Q\nstation=100\nbaud=9601\ngap=-1\n")
+                                << 8;
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01\x02=\x03\n\xc3(", 12) << 1;
+    QTest::newRow("a folder where the file goes") << QByteArray() << 1;
+}
+
+void TestLines::corruptSettingsFile() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, problems);
+    ScratchConfig config;
+    if (text.isEmpty()) {
+        QVERIFY(QDir().mkpath(config.file()));
+    } else {
+        config.write(text);
+    }
+    Run run;
+    QVERIFY2(run.problems.size() == problems, qPrintable(run.problems.join(QStringLiteral(" | "))));
+    for (const QString& line : run.problems) {
+        QVERIFY(line.startsWith(config.file()));
+        QVERIFY(!line.contains(u'\n'));
+    }
+    // The defaults, and the window up.
+    QCOMPARE(run.f.window.ui.portList->currentText(), QStringLiteral("Com1"));
+    QCOMPARE(run.f.window.scheduler.replyTimeoutMs(), 1000);
+    QVERIFY(run.f.window.ui.decimalOption->isChecked());
+    QVERIFY(run.f.window.ui.bits16Option->isChecked());
+    QCOMPARE(run.f.window.contactType(), QStringLiteral("R"));
+    QCOMPARE(run.f.window.scheduler.station(), 1);
+    QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
+    QCOMPARE(run.f.window.scheduler.tickInterval(), 10);
+}
+
+void TestLines::settingsFileHonoursXdgConfigHome() {
+    ScratchConfig config;
+    QCOMPARE(Settings::defaultPath(), config.file());
+    qputenv("XDG_CONFIG_HOME", "relative/ignored");
+    QCOMPARE(Settings::defaultPath(),
+             QDir::homePath() + QStringLiteral("/.config/fp0panel/fp0panel.conf"));
+}
+
+void TestLines::adapterFoundUnderAnotherCom() {
+    ScratchConfig config;
+    // A fake /dev: two adapters, and the by-id folder of links to them.
+    QTemporaryDir dev;
+    const QString usb0 = dev.path() + QStringLiteral("/ttyUSB0");
+    const QString usb1 = dev.path() + QStringLiteral("/ttyUSB1");
+    for (const QString& node : {usb0, usb1}) {
+        QFile f(node);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString byId = dev.path() + QStringLiteral("/by-id");
+    QVERIFY(QDir().mkpath(byId));
+    const QString ftdi = byId + QStringLiteral("/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    QVERIFY(QFile::link(usb1, ftdi));
+    QVERIFY(QFile::link(usb0, byId + QStringLiteral("/usb-Prolific_PL2303-if00-port0")));
+
+    QMap<int, QString> com{{1, usb0}, {2, usb1}};
+    {
+        Settings settings;
+        RecordingMessages messages;
+        auto* device = new serial::MemoryDevice;
+        PanelWindow window(
+            std::unique_ptr<serial::SerialDevice>(device), [&](int n) { return com.value(n); },
+            messages);
+        window.setByIdFolder(byId);
+        window.setSettings(&settings);
+        window.start();
+        window.ui.portList->setCurrentIndex(1); // Com2: the FTDI adapter
+        window.openChosenPort();
+        emit window.ui.portList->activated(1);
+    }
+    QCOMPARE(QSettings(config.file(), QSettings::IniFormat).value("port").toString(), ftdi);
+
+    // Replugged: the FTDI adapter is ttyUSB0 now, first in the list, the other one second.
+    QFile::remove(ftdi);
+    QVERIFY(QFile::link(usb0, ftdi));
+    com = {{1, usb0}, {2, usb1}};
+    Settings settings;
+    QStringList problems;
+    RecordingMessages messages;
+    auto* device = new serial::MemoryDevice;
+    PanelWindow window(
+        std::unique_ptr<serial::SerialDevice>(device), [&](int n) { return com.value(n); },
+        messages);
+    window.setByIdFolder(byId);
+    window.setChoices(settings.load(problems));
+    window.start();
+    QCOMPARE(window.ui.portList->currentText(), QStringLiteral("Com1"));
+    QCOMPARE(window.ui.portList->count(), 10);
+    QCOMPARE(device->opened, QStringList{usb0});
+
+    // Not plugged in at all: the stable name is tried as it stands, until it comes.
+    QFile::remove(ftdi);
+    RecordingMessages messages2;
+    auto* device2 = new serial::MemoryDevice;
+    device2->openablePaths = {QStringLiteral("/nowhere")};
+    PanelWindow absent(
+        std::unique_ptr<serial::SerialDevice>(device2), [&](int n) { return com.value(n); },
+        messages2);
+    absent.setByIdFolder(byId);
+    absent.setChoices(settings.load(problems));
+    absent.start();
+    QCOMPARE(absent.ui.portList->currentText(), ftdi);
+    QCOMPARE(device2->opened, QStringList{ftdi});
+    QVERIFY(absent.portKeeper.retrying());
+}
+
+void TestLines::toolTipNamesAdapter_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("a USB adapter") << "Com1"
+                                   << "/dev/ttyUSB0"
+                                   << "FT232R USB UART"
+                                   << "FTDI"
+                                   << "A50285BI"
+                                   << "Com1: /dev/ttyUSB0 — FT232R USB UART (FTDI, A50285BI)";
+    QTest::newRow("no serial number") << "Com2"
+                                      << "/dev/ttyACM0"
+                                      << "Arduino Uno"
+                                      << "Arduino"
+                                      << ""
+                                      << "Com2: /dev/ttyACM0 — Arduino Uno (Arduino)";
+    QTest::newRow("a built-in port: nothing said") << "Com3"
+                                                   << "/dev/ttyS0"
+                                                   << ""
+                                                   << ""
+                                                   << ""
+                                                   << "Com3: /dev/ttyS0";
+    QTest::newRow("no device") << "Com4"
+                               << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "Com4";
+    QTest::newRow("a spec") << "tcp://gw:9094"
+                            << "tcp://gw:9094"
+                            << ""
+                            << ""
+                            << ""
+                            << "tcp://gw:9094";
+}
+
+void TestLines::toolTipNamesAdapter() {
+    QFETCH(QString, entry);
+    QFETCH(QString, device);
+    QFETCH(QString, description);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, serialNumber);
+    QTEST(PanelWindow::portToolTip(entry, device, {description, manufacturer, serialNumber}),
+          "tip");
+}
+
+QTEST_MAIN(TestLines)
+#include "test_lines.moc"
