@@ -56,6 +56,21 @@ QList<QPointF> steps(const QList<QPointF>& points, double offset) {
     return out;
 }
 
+// Inside a run of points at one height only its two ends draw anything: the rest go, so a flat
+// stretch costs the plot two points, however many columns it spans.
+QList<QPointF> withoutFlatRuns(const QList<QPointF>& points) {
+    QList<QPointF> out;
+    out.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const bool inside = i > 0 && i + 1 < points.size() && points[i - 1].y() == points[i].y() &&
+                            points[i + 1].y() == points[i].y();
+        if (!inside) {
+            out.append(points[i]);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // The plot: the wheel zooms on the time axis around the pointer, a drag pans it, and the pointer
@@ -216,6 +231,10 @@ QLineSeries* TrendWindow::lineOf(int series) {
         p.line = new QLineSeries;
         p.line->setName(model_.seriesName(series));
         chart_->addSeries(p.line);
+        // A hairline: the raster engine strokes a wider pen several times slower.
+        QPen pen = p.line->pen();
+        pen.setWidth(1);
+        p.line->setPen(pen);
         p.line->attachAxis(timeAxis_);
         p.line->attachAxis(model_.isContact(series) ? contactAxis_ : valueAxis_);
     }
@@ -247,8 +266,9 @@ void TrendWindow::setCounts(const ExchangeCounts& counts) {
 }
 
 QString TrendWindow::countsText(const ExchangeCounts& c) {
-    const QString median =
-        c.cycleMedianMs ? QString::number(*c.cycleMedianMs, 'f', 1) + QStringLiteral(" ms") : QStringLiteral("—");
+    const QString median = c.cycleMedianMs
+                               ? QString::number(*c.cycleMedianMs, 'f', 1) + QStringLiteral(" ms")
+                               : QStringLiteral("—");
     return tr("应答 %1　超时 %2　PLC 拒绝 %3　回复无效 %4　周期中值 %5")
         .arg(c.answered)
         .arg(c.timedOut)
@@ -351,6 +371,7 @@ void TrendWindow::redraw() {
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     int contactRow = 0;
+    std::vector<std::pair<QLineSeries*, QList<QPointF>>> drawn;
     for (int s = 0; s < model_.seriesCount(); ++s) {
         if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
             continue;
@@ -367,8 +388,10 @@ void TrendWindow::redraw() {
             }
         }
         QLineSeries* line = lineOf(s);
-        line->replace(points);
-        line->setVisible(true);
+        // Emptied first: a series maps all its points again on every axis change, so the axes
+        // move while it holds none, and each series maps its new points once.
+        line->clear();
+        drawn.emplace_back(line, withoutFlatRuns(points));
     }
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
     if (low > high) {
@@ -378,6 +401,10 @@ void TrendWindow::redraw() {
     const double margin = std::max(1.0, (high - low) * 0.05);
     valueAxis_->setRange(low - margin, high + margin);
     contactAxis_->setRange(-0.25, std::max(1, contactRow) * kContactPitch);
+    for (auto& [line, points] : drawn) {
+        line->replace(points);
+        line->setVisible(true);
+    }
 }
 
 QList<QPointF> TrendWindow::plotted(const QString& name) const {
