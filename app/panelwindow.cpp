@@ -300,4 +300,7 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
         break;
     }
     }
+    if (const std::optional<CycleSample> done = cycle.poll(display, QDateTime::currentDateTime())) {
+        emit cycleCompleted(*done);
+    }
 }
