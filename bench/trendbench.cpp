@@ -5,7 +5,8 @@
 //     fed in fast, with 10 and with 200 watched registers;
 //   - a redraw of the trend window with an hour of history (and with a day, all shown), on the
 //     platform Qt is given (offscreen or an X display).
-// Options: --short (fewer rows and redraws: the smoke run).
+// Options: --short (fewer rows and redraws: the smoke run); --picture FILE (the window with an
+// hour of history, as a PNG).
 
 #include "app/record.h"
 #include "app/trend/trendmodel.h"
@@ -148,12 +149,14 @@ void modelFigures(int registers) {
     }
 }
 
-void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span) {
+void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many = true) {
     TrendWindow window;
-    const commands::WatchList watched = watchList(10);
+    const commands::WatchList watched = watchList(many ? 10 : 0);
     window.setWatchList(watched);
-    for (const char* contact : {"X0", "X1", "Y0", "R0"}) {
-        window.setSeriesShown(contact, true);
+    if (many) {
+        for (const char* contact : {"X0", "X1", "Y0", "R0"}) {
+            window.setSeriesShown(contact, true);
+        }
     }
     const qint64 cycles = hours * kHourMs / kCycleMs;
     const qint64 start = QDateTime::currentMSecsSinceEpoch() - hours * kHourMs;
@@ -185,15 +188,20 @@ void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span) {
     for (int s = 0; s < window.model().seriesCount(); ++s) {
         points += int(window.plotted(window.model().seriesName(s)).size());
     }
-    std::printf("trend window, %lld h of history, %s shown, 19 series, %d points drawn, "
+    std::printf("trend window, %lld h of history, %s shown, %d series, %d points drawn, "
                 "plot %d px wide (%s)\n",
                 static_cast<long long>(hours), span == TrendWindow::Span::All ? "all" : "the hour",
-                points, int(window.chart()->plotArea().width()),
+                many ? 19 : 5, points, int(window.chart()->plotArea().width()),
                 qPrintable(QGuiApplication::platformName()));
     std::printf("  columns and series (redraw())       %8.2f ms median, %8.2f ms max\n",
                 median(data), *std::max_element(data.begin(), data.end()));
     std::printf("  with the paint                      %8.2f ms median, %8.2f ms max\n",
                 median(total), *std::max_element(total.begin(), total.end()));
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--picture"));
+        at >= 0 && at + 1 < args.size() && span == TrendWindow::Span::Hour) {
+        window.grab().save(args[at + 1], "PNG");
+    }
 }
 
 } // namespace
@@ -208,6 +216,7 @@ int main(int argc, char** argv) {
     modelFigures(10);
     modelFigures(200);
     redrawFigures(quick, 1, TrendWindow::Span::Hour);
+    redrawFigures(quick, 1, TrendWindow::Span::Hour, false);
     redrawFigures(quick, 24, TrendWindow::Span::All);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/trend/trendwindow.h"
 
+#include "app/historytexts.h"
 #include "app/record.h"
 
 #include <QButtonGroup>
@@ -11,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -173,6 +175,33 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     bar->addWidget(csv);
     bar->addWidget(png);
 
+    auto* second = new QHBoxLayout;
+    second->addWidget(new QLabel(tr("监视寄存器：")));
+    watchEdit_ = new QLineEdit;
+    watchEdit_->setObjectName(QStringLiteral("watchList"));
+    watchEdit_->setPlaceholderText(QStringLiteral("DT100-DT103,DT200:h,DT300:d32"));
+    connect(watchEdit_, &QLineEdit::returnPressed, this, &TrendWindow::applyWatchText);
+    second->addWidget(watchEdit_, 1);
+    auto* apply = new QPushButton(tr("应用"));
+    apply->setObjectName(QStringLiteral("applyWatchList"));
+    connect(apply, &QPushButton::clicked, this, &TrendWindow::applyWatchText);
+    second->addWidget(apply);
+    second->addSpacing(24);
+    recordButton_ = new QPushButton(tr("记录到文件…"));
+    stopRecordButton_ = new QPushButton(tr("停止记录"));
+    stopRecordButton_->setEnabled(false);
+    connect(recordButton_, &QPushButton::clicked, this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr("记录到文件"), QString(), tr("CSV 文件 (*.csv)"),
+                                         nullptr, QFileDialog::DontConfirmOverwrite);
+        if (!path.isEmpty()) {
+            emit recordChosen(path);
+        }
+    });
+    connect(stopRecordButton_, &QPushButton::clicked, this, &TrendWindow::recordStopRequested);
+    second->addWidget(recordButton_);
+    second->addWidget(stopRecordButton_);
+
     auto* boxes = new QWidget;
     auto* boxesLayout = new QVBoxLayout(boxes);
     auto* registers = new QGroupBox(tr("寄存器"));
@@ -198,6 +227,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(second);
     layout->addLayout(middle, 1);
     layout->addWidget(readout_);
     layout->addWidget(status_);
@@ -231,9 +261,11 @@ QLineSeries* TrendWindow::lineOf(int series) {
         p.line = new QLineSeries;
         p.line->setName(model_.seriesName(series));
         chart_->addSeries(p.line);
-        // A hairline: the raster engine strokes a wider pen several times slower.
+        // A hairline (the raster engine strokes a wider pen several times slower), and a colour
+        // of its own: the golden angle keeps neighbours apart whatever the count.
         QPen pen = p.line->pen();
         pen.setWidth(1);
+        pen.setColor(QColor::fromHsv((series * 137 + 200) % 360, 220, 200));
         p.line->setPen(pen);
         p.line->attachAxis(timeAxis_);
         p.line->attachAxis(model_.isContact(series) ? contactAxis_ : valueAxis_);
@@ -241,8 +273,45 @@ QLineSeries* TrendWindow::lineOf(int series) {
     return p.line;
 }
 
+void TrendWindow::applyWatchText() {
+    const commands::WatchParse parsed = commands::parseWatchList(watchEdit_->text());
+    if (!parsed.list) {
+        showMessage(HistoryTexts::watchRefusal(*parsed.refusal));
+        watchEdit_->setText(commands::watchListText(watched_)); // the list stays as it was
+        return;
+    }
+    if (*parsed.list == watched_) {
+        watchEdit_->setText(commands::watchListText(watched_));
+        return;
+    }
+    setWatchList(*parsed.list);
+    emit watchListChosen(watched_);
+}
+
+void TrendWindow::setRefused(const QString& name, bool refused) {
+    const int s = model_.indexOf(name);
+    if (s < 0) {
+        return;
+    }
+    QCheckBox* box = plots_[static_cast<std::size_t>(s)].box;
+    box->setText(refused ? tr("%1（PLC 拒绝）").arg(name) : name);
+    box->setToolTip(refused ? tr("PLC 拒绝读取此寄存器；更改监视列表后再试。") : QString());
+}
+
+void TrendWindow::setRecording(const QString& path) {
+    recordButton_->setEnabled(path.isEmpty());
+    stopRecordButton_->setEnabled(!path.isEmpty());
+    stopRecordButton_->setToolTip(path);
+}
+
 void TrendWindow::setWatchList(const commands::WatchList& list) {
+    watched_ = list;
+    watchEdit_->setText(commands::watchListText(list));
     model_.setWatchList(list);
+    for (Plot& p : plots_) {
+        p.box->setText(model_.seriesName(static_cast<int>(&p - plots_.data())));
+        p.box->setToolTip(QString());
+    }
     formats_.clear();
     for (const commands::WatchEntry& e : list) {
         formats_.insert(e.name(), e.format);
@@ -400,7 +469,9 @@ void TrendWindow::redraw() {
     }
     const double margin = std::max(1.0, (high - low) * 0.05);
     valueAxis_->setRange(low - margin, high + margin);
-    contactAxis_->setRange(-0.25, std::max(1, contactRow) * kContactPitch);
+    valueAxis_->applyNiceNumbers();
+    // The contacts keep to the plot's lower third.
+    contactAxis_->setRange(-0.25, std::max(1, contactRow) * kContactPitch * 3);
     for (auto& [line, points] : drawn) {
         line->replace(points);
         line->setVisible(true);

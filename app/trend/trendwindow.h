@@ -20,6 +20,7 @@ class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
+class QLineEdit;
 class QLineSeries;
 class QPushButton;
 class QTimer;
@@ -43,8 +44,14 @@ public:
     explicit TrendWindow(QWidget* parent = nullptr);
     ~TrendWindow() override;
 
-    // The watched registers of the samples that follow: their series and check boxes.
+    // The watched registers of the samples that follow: their series, check boxes and the list's
+    // text in the window's entry.
     void setWatchList(const commands::WatchList& list);
+    const commands::WatchList& watchList() const { return watched_; }
+    // A watched register the PLC refused: marked in the list of series until the list changes.
+    void setRefused(const QString& name, bool refused);
+    // Whether a record is being written (to path): which of its two buttons is offered.
+    void setRecording(const QString& path);
     void addSample(const CycleSample& sample);
     void setCounts(const ExchangeCounts& counts);
 
@@ -81,6 +88,15 @@ public:
     // The plotted points of a series shown (empty if hidden).
     QList<QPointF> plotted(const QString& name) const;
 
+signals:
+    // The operator applied a new watch list in the window's entry; the window already shows it.
+    // Whoever reads the cycle applies it too.
+    void watchListChosen(const commands::WatchList& list);
+    // "记录到文件…" with the file chosen, and "停止记录".
+    void recordChosen(const QString& path);
+    void recordStopRequested();
+
+public:
     // Message boxes go through here (tests answer them).
     std::function<void(const QString&)> showMessage;
 
@@ -100,11 +116,13 @@ private:
     void followNewest();
     void showReadout(qint64 t);
     void exportWithDialog(bool png);
+    void applyWatchText();
     int plotColumns() const;
     QString seriesValueText(int series, qint32 value) const;
 
     trend::TrendModel model_;
     QHash<QString, commands::WatchFormat> formats_;
+    commands::WatchList watched_;
     std::vector<Plot> plots_; // by series
     QChart* chart_ = nullptr;
     View* view_ = nullptr;
@@ -115,6 +133,9 @@ private:
     QVBoxLayout* contactBoxes_ = nullptr;
     QButtonGroup* spans_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
+    QLineEdit* watchEdit_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QPushButton* stopRecordButton_ = nullptr;
     QLabel* readout_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer* redrawTimer_ = nullptr;

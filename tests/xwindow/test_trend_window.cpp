@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -83,6 +84,8 @@ private slots:
     void watchedRegisterInItsFormat();
     void exportWhatIsShown();
     void statusLine();
+    void watchListEntry();
+    void refusedRegisterAndRecordButtons();
 
 private:
     std::unique_ptr<TrendWindow> window_;
@@ -302,6 +305,63 @@ void TestTrendWindow::statusLine() {
     QVERIFY(found);
     QCOMPARE(TrendWindow::countsText({}),
              QStringLiteral("应答 0　超时 0　PLC 拒绝 0　回复无效 0　周期中值 —"));
+}
+
+// The window's entry: a list that is not one is refused in a box naming the entry and the list
+// stays; a good one is shown and handed on.
+void TestTrendWindow::watchListEntry() {
+    TrendWindow& w = *window_;
+    QStringList boxes;
+    w.showMessage = [&](const QString& text) { boxes << text; };
+    std::vector<commands::WatchList> chosen;
+    connect(&w, &TrendWindow::watchListChosen,
+            [&](const commands::WatchList& l) { chosen.push_back(l); });
+    auto* edit = w.findChild<QLineEdit*>(QStringLiteral("watchList"));
+    QVERIFY(edit);
+    w.setWatchList(*commands::parseWatchList(u"DT100").list);
+    QCOMPARE(edit->text(), QStringLiteral("DT100"));
+
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("DT1,DT5-DT2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].contains(u"“DT5-DT2”"), qPrintable(boxes[0]));
+    QCOMPARE(edit->text(), QStringLiteral("DT100"));
+    QVERIFY(chosen.empty());
+    QCOMPARE(w.watchList(), *commands::parseWatchList(u"DT100").list);
+
+    edit->setText(QStringLiteral("dt200-dt201:h"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("applyWatchList")), Qt::LeftButton);
+    QCOMPARE(chosen.size(), std::size_t(1));
+    QCOMPARE(chosen[0], *commands::parseWatchList(u"DT200:h,DT201:h").list);
+    QCOMPARE(edit->text(), QStringLiteral("DT200:h,DT201:h"));
+    QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("show_DT201")));
+    QCOMPARE(boxes.size(), 1);
+}
+
+void TestTrendWindow::refusedRegisterAndRecordButtons() {
+    TrendWindow& w = *window_;
+    w.setWatchList(*commands::parseWatchList(u"DT100").list);
+    auto* box = w.findChild<QCheckBox*>(QStringLiteral("show_DT100"));
+    w.setRefused(QStringLiteral("DT100"), true);
+    QVERIFY(box->text().contains(u"拒绝"));
+    w.setWatchList(*commands::parseWatchList(u"DT100,DT7").list); // a new list: tried again
+    QCOMPARE(box->text(), QStringLiteral("DT100"));
+
+    QPushButton* record = nullptr;
+    QPushButton* stop = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        record = b->text() == u"记录到文件…" ? b : record;
+        stop = b->text() == u"停止记录" ? b : stop;
+    }
+    QVERIFY(record && stop);
+    QVERIFY(record->isEnabled() && !stop->isEnabled());
+    w.setRecording(QStringLiteral("/tmp/r.csv"));
+    QVERIFY(!record->isEnabled() && stop->isEnabled());
+    bool stopAsked = false;
+    connect(&w, &TrendWindow::recordStopRequested, [&] { stopAsked = true; });
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(stopAsked);
 }
 
 QTEST_MAIN(TestTrendWindow)
