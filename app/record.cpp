@@ -189,7 +189,9 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
             ::close(in);
         }
     }
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Non-blocking, so that a FIFO with no reader fails instead of hanging the window.
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int error = errno;
         return {nullptr, {openKind(error), error}};

@@ -4,7 +4,8 @@
 //   - the trend model's memory (its own count and the process's RSS) after 24 hours of cycles
 //     fed in fast, with 10 and with 200 watched registers;
 //   - a redraw of the trend window with an hour of history (and with a day, all shown), on the
-//     platform Qt is given (offscreen or an X display).
+//     platform Qt is given (offscreen or an X display);
+//   - the CPU of the window shown and fed three cycles a second, against the same feed hidden.
 // Options: --short (fewer rows and redraws: the smoke run); --picture FILE (the window with an
 // hour of history, as a PNG).
 
@@ -16,8 +17,10 @@
 #include <QApplication>
 #include <QChartView>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -204,6 +207,50 @@ void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many =
     }
 }
 
+// CPU of the window shown and fed three cycles a second, against the same feed with it hidden.
+void openWindowCpu(bool quick, TrendWindow::Span span) {
+    const commands::WatchList watched = watchList(10);
+    const qint64 cycles = kHourMs / kCycleMs;
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - kHourMs;
+    const int seconds = quick ? 3 : 20;
+    double percent[2] = {0, 0};
+    for (const bool shown : {false, true}) {
+        TrendWindow window;
+        window.setWatchList(watched);
+        for (const char* contact : {"X0", "X1", "Y0", "R0"}) {
+            window.setSeriesShown(contact, true);
+        }
+        qint64 n = 0;
+        for (; n < cycles; ++n) {
+            window.addSample(sample(start + n * kCycleMs, n, watched.size()));
+        }
+        window.resize(1280, 720);
+        if (shown) {
+            window.show();
+        }
+        window.setSpan(span);
+        QApplication::processEvents();
+        QTimer feed;
+        feed.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            window.addSample(sample(QDateTime::currentMSecsSinceEpoch(), n++, watched.size()));
+        });
+        feed.start(int(kCycleMs));
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        percent[shown ? 1 : 0] =
+            double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e6 / double(wall.elapsed()) * 100.0;
+    }
+    std::printf("trend window fed 3 cycles/s for %d s, an hour of history, %s shown, 19 series\n",
+                seconds, span == TrendWindow::Span::Hour ? "the hour" : "the minute");
+    std::printf("  CPU hidden %.2f %%, shown %.2f %%: %.2f points more\n", percent[0], percent[1],
+                percent[1] - percent[0]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -218,5 +265,7 @@ int main(int argc, char** argv) {
     redrawFigures(quick, 1, TrendWindow::Span::Hour);
     redrawFigures(quick, 1, TrendWindow::Span::Hour, false);
     redrawFigures(quick, 24, TrendWindow::Span::All);
+    openWindowCpu(quick, TrendWindow::Span::Hour);
+    openWindowCpu(quick, TrendWindow::Span::Minute);
     return 0;
 }

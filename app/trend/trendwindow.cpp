@@ -237,7 +237,6 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     }
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setSingleShot(true);
-    redrawTimer_->setInterval(kRedrawMs);
     connect(redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
     resize(960, 600);
 }
@@ -325,9 +324,15 @@ void TrendWindow::setWatchList(const commands::WatchList& list) {
 
 void TrendWindow::addSample(const CycleSample& sample) {
     model_.addSample(sample);
-    if (!paused_) {
+    // Hidden, paused, or showing a past the new cycle does not reach: nothing to draw.
+    if (!paused_ && isVisible() && (following_ || *model_.lastTime() < to_)) {
         scheduleRedraw();
     }
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    redraw();
 }
 
 void TrendWindow::setCounts(const ExchangeCounts& counts) {
@@ -411,8 +416,11 @@ void TrendWindow::pan(qint64 ms) {
 }
 
 void TrendWindow::scheduleRedraw() {
+    // The plot moves a pixel per span/width of time: redrawing more often shows nothing new.
     if (!redrawTimer_->isActive()) {
-        redrawTimer_->start();
+        const qint64 perPixel = (to_ - from_) / plotColumns();
+        redrawTimer_->start(
+            static_cast<int>(std::clamp<qint64>(perPixel, kRedrawMs, kSlowestRedrawMs)));
     }
 }
 

@@ -78,9 +78,11 @@ public:
     bool exportCsv(const QString& path) const;
     bool exportPng(const QString& path);
 
-    // Draws now; while cycles come in the window draws itself at most every kRedrawMs.
+    // Draws now. While cycles come in and the window is shown, it draws itself once the plot has
+    // moved by a pixel: at most every kRedrawMs, at least every kSlowestRedrawMs.
     void redraw();
     static constexpr int kRedrawMs = 100;
+    static constexpr int kSlowestRedrawMs = 10000;
 
     const trend::TrendModel& model() const { return model_; }
     QChart* chart() const { return chart_; }
@@ -102,6 +104,9 @@ public:
 
     // The status line's words.
     static QString countsText(const ExchangeCounts& counts);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     class View;

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(CycleSample)
@@ -218,6 +219,10 @@ void TestRecord::openFailures_data() {
         << dir_.filePath("gone/record.csv") << RecordFailureKind::FolderMissing;
     QTest::newRow("a folder") << dir_.path() << RecordFailureKind::IsAFolder;
     QTest::newRow("a full device") << "/dev/full" << RecordFailureKind::DiskFull;
+    // A FIFO nobody reads fails at once instead of hanging the caller.
+    const QString fifo = dir_.filePath("fifo");
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    QTest::newRow("a FIFO with no reader") << fifo << RecordFailureKind::OpenFailed;
     if (::geteuid() != 0) {
         QTest::newRow("no permission") << "/proc/version" << RecordFailureKind::NoPermission;
     }

@@ -76,6 +76,7 @@ private slots:
     void cleanup();
     void plotMovesAsCyclesCome();
     void pauseHoldsThePlot();
+    void hiddenDrawsOnShow();
     void spans();
     void zoomAndPanTheTimeAxis();
     void checkBoxesShowAndHide();
@@ -141,6 +142,20 @@ void TestTrendWindow::pauseHoldsThePlot() {
     QCOMPARE(w.model().cycles(), 60); // the history went on filling
     w.setPaused(false);
     QCOMPARE(w.shownTo(), feed.lastTime() + 1);
+    QCOMPARE(w.plotted("DT0").last().y(), double(feed.lastDt0()));
+}
+
+// Hidden, the window keeps the history but draws nothing; shown again, it draws at once.
+void TestTrendWindow::hiddenDrawsOnShow() {
+    TrendWindow& w = *window_;
+    Feeder feed(w);
+    feed.feed(10);
+    w.redraw();
+    w.hide();
+    feed.feed(10);
+    QTest::qWait(3 * TrendWindow::kRedrawMs);
+    QCOMPARE(w.plotted("DT0").last().y(), 9.0);
+    w.show();
     QCOMPARE(w.plotted("DT0").last().y(), double(feed.lastDt0()));
 }
 
