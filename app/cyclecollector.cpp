@@ -1,5 +1,7 @@
 #include "app/cyclecollector.h"
 
+#include <algorithm>
+
 namespace {
 
 quint16 bitsOf(const QList<bool>& lamps) {
@@ -16,16 +18,73 @@ quint16 bitsOf(const QList<bool>& lamps) {
 
 void CycleCollector::setWatchList(const commands::WatchList& list) {
     list_ = list;
-    frames_ = commands::planFrames(list);
+    alone_.clear();
+    refused_.clear();
+    replan_ = false;
+    plan();
     current_ = {};
     words_.assign(frames_.size(), std::nullopt);
     lastStep_ = -1;
+}
+
+bool CycleCollector::isRefused(const commands::WatchEntry& entry) const {
+    return std::find(refused_.begin(), refused_.end(), entry) != refused_.end();
+}
+
+void CycleCollector::plan() {
+    commands::WatchList merged;
+    for (const commands::WatchEntry& e : list_) {
+        const bool single = std::find(alone_.begin(), alone_.end(), e) != alone_.end();
+        if (!single && !isRefused(e)) {
+            merged.push_back(e);
+        }
+    }
+    frames_ = commands::planFrames(merged);
+    for (const commands::WatchEntry& e : alone_) {
+        if (!isRefused(e)) {
+            frames_.push_back(
+                {e.address, e.lastAddress(), protocol::readRegisters(e.address, e.lastAddress())});
+        }
+    }
+    std::sort(frames_.begin(), frames_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+QStringList CycleCollector::refuseFrame(int index) {
+    QStringList names;
+    if (index < 0 || index >= static_cast<int>(frames_.size())) {
+        return names;
+    }
+    const commands::WatchFrame& f = frames_[static_cast<std::size_t>(index)];
+    commands::WatchList inside;
+    for (const commands::WatchEntry& e : list_) {
+        if (e.address >= f.first && e.lastAddress() <= f.last && !isRefused(e)) {
+            inside.push_back(e);
+        }
+    }
+    // A frame reads from its first entry to its last: with one entry, that entry was refused.
+    if (inside.size() == 1) {
+        refused_.push_back(inside.front());
+        names.append(inside.front().name());
+    } else {
+        for (const commands::WatchEntry& e : inside) {
+            if (std::find(alone_.begin(), alone_.end(), e) == alone_.end()) {
+                alone_.push_back(e);
+            }
+        }
+    }
+    replan_ = true;
+    return names;
 }
 
 CycleSample CycleCollector::finish(const QDateTime& now) {
     CycleSample done = std::move(current_);
     done.time = now;
     done.watched = commands::watchedValues(list_, frames_, words_);
+    if (replan_) {
+        replan_ = false;
+        plan();
+    }
     current_ = {};
     words_.assign(frames_.size(), std::nullopt);
     lastStep_ = -1;

@@ -10,6 +10,7 @@
 #include "protocol/decode.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <optional>
 
 class CycleCollector {
@@ -31,14 +32,25 @@ public:
     // A step that ended without its reply (where the scheduler says so).
     std::optional<CycleSample> unanswered(int step, const QDateTime& now);
 
+    // The PLC refused watched frame `index` (an error reply); the step still ends through
+    // unanswered(). From the next cycle on, a frame of several entries is read as one frame per
+    // entry, and an entry refused on its own is left out until the watch list changes. Returns
+    // the names of the entries refused for good by this refusal (to be reported once, and marked).
+    QStringList refuseFrame(int index);
+    bool isRefused(const commands::WatchEntry& entry) const;
+
 private:
     std::optional<CycleSample> handled(int step, const QDateTime& now);
     // The cycle so far as a sample, and a fresh one begun.
     CycleSample finish(const QDateTime& now);
+    void plan();
 
     commands::WatchList list_;
     std::vector<commands::WatchFrame> frames_;
     CycleSample current_;
     commands::FrameWords words_;
-    int lastStep_ = -1; // the last step handled in the cycle under way
+    int lastStep_ = -1;           // the last step handled in the cycle under way
+    commands::WatchList alone_;   // read one frame each: their merged frame was refused
+    commands::WatchList refused_; // refused on their own: not read
+    bool replan_ = false;         // a refusal changes the frames from the next cycle on
 };

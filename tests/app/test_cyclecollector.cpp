@@ -43,6 +43,7 @@ private slots:
     void cycleCutShortByATimeout();
     void watchedFramesEndTheCycle();
     void unansweredFrameLeavesItsValuesEmpty();
+    void refusedFrameSplitThenLeftOut();
 };
 
 void TestCycleCollector::fiveFixedPolls() {
@@ -120,6 +121,61 @@ void TestCycleCollector::unansweredFrameLeavesItsValuesEmpty() {
     QVERIFY(s);
     const std::vector<std::optional<qint64>> expected = {-2, std::nullopt};
     QCOMPARE(s->watched, expected);
+}
+
+// The PLC refuses a merged frame: its entries are read one frame each from the next cycle on;
+// the one refused alone is left out (its cell stays empty) until the list changes.
+void TestCycleCollector::refusedFrameSplitThenLeftOut() {
+    sim::Memory memory = plant();
+    CycleCollector c;
+    const commands::WatchList list = *commands::parseWatchList(u"DT100,DT103,DT200").list;
+    c.setWatchList(list);
+    using Spans = QList<QPair<int, int>>;
+    const auto spans = [&] {
+        Spans out;
+        for (const auto& f : c.frames()) {
+            out.append({f.first, f.last});
+        }
+        return out;
+    };
+    QCOMPARE(spans(), (Spans{{100, 103}, {200, 200}}));
+    const auto cycle = [&](const QList<int>& refusedFrames) {
+        for (int step = 0; step < 5; ++step) {
+            c.poll(polled(step, memory), kNow);
+        }
+        std::optional<CycleSample> done;
+        QStringList refused;
+        for (int i = 0; i < int(c.frames().size()); ++i) {
+            if (refusedFrames.contains(i)) {
+                refused += c.refuseFrame(i);
+                done = c.unanswered(5 + i, kNow);
+            } else {
+                const auto& f = c.frames()[size_t(i)];
+                done = c.frame(
+                    i, protocol::registerWords(answer(f.command, memory), f.last - f.first + 1),
+                    kNow);
+            }
+        }
+        return std::make_pair(*done, refused);
+    };
+    // The merged frame refused: nothing refused for good yet, its entries empty this cycle.
+    auto [first, refused1] = cycle({0});
+    QVERIFY(refused1.isEmpty());
+    QCOMPARE(first.watched, (std::vector<std::optional<qint64>>{std::nullopt, std::nullopt, 0x10}));
+    QCOMPARE(spans(), (Spans{{100, 100}, {103, 103}, {200, 200}}));
+    // DT103 refused alone: reported once, then left out.
+    auto [second, refused2] = cycle({1});
+    QCOMPARE(refused2, QStringList{"DT103"});
+    QCOMPARE(second.watched, (std::vector<std::optional<qint64>>{-2, std::nullopt, 0x10}));
+    QCOMPARE(spans(), (Spans{{100, 100}, {200, 200}}));
+    QVERIFY(c.isRefused(list[1]));
+    auto [third, refused3] = cycle({});
+    QVERIFY(refused3.isEmpty());
+    QCOMPARE(third.watched, (std::vector<std::optional<qint64>>{-2, std::nullopt, 0x10}));
+    // A new list: tried again.
+    c.setWatchList(list);
+    QCOMPARE(spans(), (Spans{{100, 103}, {200, 200}}));
+    QVERIFY(!c.isRefused(list[1]));
 }
 
 QTEST_GUILESS_MAIN(TestCycleCollector)
