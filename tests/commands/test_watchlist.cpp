@@ -163,7 +163,7 @@ void TestWatchList::frames_data() {
     QTest::newRow("order typed does not matter") << "DT103,DT101,DT100,DT102" << Spans{{100, 103}};
     QTest::newRow("gap of 7 read through") << "DT100,DT108" << Spans{{100, 108}};
     QTest::newRow("gap of 8 split") << "DT100,DT109" << Spans{{100, 100}, {109, 109}};
-    QTest::newRow("the issue's example") << "DT100-DT103,DT200" << Spans{{100, 103}, {200, 200}};
+    QTest::newRow("two runs far apart") << "DT100-DT103,DT200" << Spans{{100, 103}, {200, 200}};
     QTest::newRow("24 words in one") << "DT0-DT23" << Spans{{0, 23}};
     QTest::newRow("25 words in two") << "DT0-DT24" << Spans{{0, 23}, {24, 24}};
     QTest::newRow("a long run cut every 24") << "DT0-DT59" << Spans{{0, 23}, {24, 47}, {48, 59}};
