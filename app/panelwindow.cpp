@@ -437,4 +437,7 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
         break;
     }
     }
+    if (const std::optional<CycleSample> done = cycle.poll(display, QDateTime::currentDateTime())) {
+        emit cycleCompleted(*done);
+    }
 }

@@ -3,6 +3,7 @@
 // the PLC lives in the scheduler; the window tells it what the operator chose and shows what it
 // reports, in the window's words.
 
+#include "app/cyclecollector.h"
 #include "app/messages.h"
 #include "app/portkeeper.h"
 #include "app/settings.h"
@@ -78,9 +79,16 @@ public:
     exchange::Scheduler scheduler;
     PortKeeper portKeeper;
 
+    // The polls of each cycle gathered into one sample; its watch list names the watched frames.
+    CycleCollector cycle;
+
     static const QColor kLampOn;
     static const QColor kLampOff;
     static const QColor kModeLit;
+
+signals:
+    // A cycle completed, with what its polls read (the record's row, the trend's sample).
+    void cycleCompleted(const CycleSample& sample);
 
 private:
     void contactCommand(commands::ContactAction action);

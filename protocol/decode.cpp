@@ -127,4 +127,18 @@ std::optional<bool> contactState(QStringView reply) {
     return std::nullopt;
 }
 
+std::optional<QList<quint16>> registerWords(QStringView reply, int count) {
+    const QStringView data = dataField(reply, 4 * qsizetype(count));
+    if (count < 0 || data.size() != 4 * qsizetype(count) ||
+        (count > 0 && !numtext::isHexText(data))) {
+        return std::nullopt;
+    }
+    QList<quint16> words;
+    words.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        words.append(static_cast<quint16>(wordValue(data.mid(4 * i, 4))));
+    }
+    return words;
+}
+
 } // namespace protocol

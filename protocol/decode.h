@@ -31,4 +31,8 @@ QString readValueText(QStringView reply, bool sixteenBit, bool hex);
 // The contact of a query: true for on ("1"), false for another digit, nullopt for anything else.
 std::optional<bool> contactState(QStringView reply);
 
+// The words of an RD reply of `count` registers, each four hex digits least significant byte
+// first; nullopt when the data field is shorter or holds anything but hex digits.
+std::optional<QList<quint16>> registerWords(QStringView reply, int count);
+
 } // namespace protocol

@@ -1,0 +1,45 @@
+// The words of the watch list's refusals and the record's failures: each names what was wrong,
+// and no two kinds read alike.
+
+#include "app/historytexts.h"
+
+#include <QSet>
+#include <QTest>
+
+class TestHistoryTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void everyRefusalNamesItsEntry();
+    void everyRecordFailureNamesItsFile();
+};
+
+void TestHistoryTexts::everyRefusalNamesItsEntry() {
+    const QStringList refused = {"DT1,,DT2", "X0",          "DT",      "DT1:q",    "DT100000",
+                                 "DT5-DT2",  "DT1-DT3:d32", "DT7,DT7", "DT0-DT200"};
+    QSet<QString> texts;
+    for (const QString& list : refused) {
+        const commands::WatchParse p = commands::parseWatchList(list);
+        QVERIFY2(p.refusal, qPrintable(list));
+        const QString text = HistoryTexts::watchRefusal(*p.refusal);
+        QVERIFY2(text.contains(p.refusal->entry), qPrintable(text));
+        texts.insert(QString(text).replace(p.refusal->entry, QString()));
+    }
+    QCOMPARE(texts.size(), refused.size()); // nine kinds, nine sentences
+}
+
+void TestHistoryTexts::everyRecordFailureNamesItsFile() {
+    QSet<QString> texts;
+    for (int k = int(RecordFailureKind::FolderMissing); k <= int(RecordFailureKind::WriteFailed);
+         ++k) {
+        const RecordFailure f{RecordFailureKind(k), 5};
+        const QString opened = HistoryTexts::recordNotOpened(QStringLiteral("/x/r.csv"), f);
+        const QString stopped = HistoryTexts::recordStopped(QStringLiteral("/x/r.csv"), f);
+        QVERIFY(opened.contains(u"/x/r.csv") && stopped.contains(u"/x/r.csv"));
+        QVERIFY(opened != stopped);
+        texts.insert(opened);
+    }
+    QVERIFY(texts.size() >= 6); // OpenFailed and WriteFailed both give the system's error number
+}
+
+QTEST_GUILESS_MAIN(TestHistoryTexts)
+#include "test_historytexts.moc"

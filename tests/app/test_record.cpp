@@ -1,0 +1,313 @@
+// The record: its header and rows, empty cells for polls not answered, an existing file
+// continued or refused, write errors, and whole rows after the writer is killed.
+
+#include "app/record.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(CycleSample)
+Q_DECLARE_METATYPE(RecordFailureKind)
+
+namespace {
+
+const QByteArray kFixedHeader =
+    "time,mode,DT0,DT1,DT2,DT3,DT4,X0,X1,X2,X3,X4,X5,X6,X7,X8,X9,XA,XB,XC,XD,XE,XF,"
+    "Y0,Y1,Y2,Y3,Y4,Y5,Y6,Y7,Y8,Y9,YA,YB,YC,YD,YE,YF,R0,R1,R2,R3,R4,R5,R6,R7";
+
+commands::WatchList watch(QStringView text) {
+    return *commands::parseWatchList(text).list;
+}
+
+QDateTime at(int hour, int minute, int second, int ms, int offsetSeconds) {
+    return QDateTime(QDate(2026, 12, 24), QTime(hour, minute, second, ms),
+                     QTimeZone(offsetSeconds));
+}
+
+CycleSample fullSample() {
+    CycleSample s;
+    s.time = at(8, 30, 1, 123, 8 * 3600);
+    s.run = true;
+    s.dt = {{1, -2, 300, -32768, 32767}};
+    s.x = 0x8001; // X0 and XF
+    s.y = 0x0002; // Y1
+    s.r = 0x80;   // R7
+    s.watched = {12, 0xBEEF, -70000};
+    return s;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void header();
+    void rows_data();
+    void rows();
+    void timeTexts_data();
+    void timeTexts();
+
+    void newFileGetsHeaderAndRows();
+    void sameHeaderContinued();
+    void cutLastRowStaysALineOfItsOwn();
+    void otherHeaderRefusedUntouched_data();
+    void otherHeaderRefusedUntouched();
+    void openFailures_data();
+    void openFailures();
+    void writeErrorStopsWithWholeRows();
+    void wholeRowsAfterSigkill();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestRecord::header() {
+    QCOMPARE(Record::header({}), kFixedHeader + "\r\n");
+    QCOMPARE(Record::header(watch(u"DT100-DT101,DT7:h,DT300:d32")),
+             kFixedHeader + ",DT100,DT101,DT7,DT300\r\n");
+}
+
+void TestRecord::rows_data() {
+    QTest::addColumn<CycleSample>("sample");
+    QTest::addColumn<QByteArray>("row");
+    const QByteArray bitsX = "1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1";
+    const QByteArray bitsY = "0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    const QByteArray bitsR = "0,0,0,0,0,0,0,1";
+    const QByteArray empty16 = ",,,,,,,,,,,,,,,";
+    QTest::newRow("every poll answered")
+        << fullSample()
+        << "2026-12-24T08:30:01.123+08:00,RUN,1,-2,300,-32768,32767," + bitsX + "," + bitsY + "," +
+               bitsR + ",12,BEEF,-70000\r\n";
+    CycleSample none;
+    none.time = at(0, 0, 0, 0, 0);
+    none.watched = {std::nullopt, std::nullopt, std::nullopt};
+    QTest::newRow("nothing answered: every cell empty")
+        << none
+        << "2026-12-24T00:00:00.000+00:00,,,,,,," + empty16 + "," + empty16 + ",,,,,,,,,,,\r\n";
+    CycleSample some = fullSample();
+    some.run = false;
+    some.dt.reset();
+    some.y.reset();
+    some.watched[1].reset();
+    QTest::newRow("DT poll, Y poll and a watched frame not answered")
+        << some
+        << "2026-12-24T08:30:01.123+08:00,PROG,,,,,," + bitsX + "," + empty16 + "," + bitsR +
+               ",12,,-70000\r\n";
+    CycleSample shortWatched = fullSample();
+    shortWatched.watched.resize(1);
+    QTest::newRow("fewer watched values than names")
+        << shortWatched
+        << "2026-12-24T08:30:01.123+08:00,RUN,1,-2,300,-32768,32767," + bitsX + "," + bitsY + "," +
+               bitsR + ",12,,\r\n";
+}
+
+void TestRecord::rows() {
+    QFETCH(CycleSample, sample);
+    QFETCH(QByteArray, row);
+    const commands::WatchList watched = watch(u"DT100,DT101:h,DT102:d32");
+    const QByteArray written = Record::row(sample, watched);
+    QCOMPARE(written, row);
+    QCOMPARE(written.count(','), Record::header(watched).count(','));
+}
+
+void TestRecord::timeTexts_data() {
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("east") << at(8, 30, 1, 123, 8 * 3600)
+                          << QByteArray("2026-12-24T08:30:01.123+08:00");
+    QTest::newRow("west, half hour")
+        << at(23, 59, 59, 999, -(3 * 3600 + 1800)) << QByteArray("2026-12-24T23:59:59.999-03:30");
+    QTest::newRow("UTC is +00:00, not Z")
+        << at(12, 0, 0, 5, 0) << QByteArray("2026-12-24T12:00:00.005+00:00");
+}
+
+void TestRecord::timeTexts() {
+    QFETCH(QDateTime, time);
+    QFETCH(QByteArray, text);
+    QCOMPARE(Record::timeText(time), text);
+}
+
+void TestRecord::newFileGetsHeaderAndRows() {
+    const QString path = dir_.filePath("new.csv");
+    const commands::WatchList watched = watch(u"DT100,DT101:h,DT102:d32");
+    {
+        Record::Opened o = Record::open(path, watched);
+        QVERIFY(o.record);
+        QVERIFY(!o.failure);
+        QCOMPARE(readAll(path), Record::header(watched)); // the header is there before any row
+        QVERIFY(o.record->append(fullSample()));
+        // Written through at once: no buffer holds it back.
+        QCOMPARE(readAll(path), Record::header(watched) + Record::row(fullSample(), watched));
+    }
+}
+
+void TestRecord::sameHeaderContinued() {
+    const QString path = dir_.filePath("continued.csv");
+    const commands::WatchList watched = watch(u"DT5");
+    CycleSample s = fullSample();
+    s.watched = {1};
+    for (int round = 0; round < 2; ++round) {
+        Record::Opened o = Record::open(path, watched);
+        QVERIFY(o.record);
+        QVERIFY(o.record->append(s));
+        QVERIFY(o.record->append(s));
+    }
+    const QByteArray row = Record::row(s, watched);
+    QCOMPARE(readAll(path), Record::header(watched) + row + row + row + row);
+}
+
+void TestRecord::cutLastRowStaysALineOfItsOwn() {
+    const QString path = dir_.filePath("cut.csv");
+    const QByteArray head = Record::header({});
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(head + "2026-12-24T08:30:01.123+08:00,RU");
+    }
+    Record::Opened o = Record::open(path, {});
+    QVERIFY(o.record);
+    CycleSample s = fullSample();
+    s.watched.clear();
+    QVERIFY(o.record->append(s));
+    QCOMPARE(readAll(path), head + "2026-12-24T08:30:01.123+08:00,RU\r\n" + Record::row(s, {}));
+}
+
+void TestRecord::otherHeaderRefusedUntouched_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("another watch list") << Record::header(watch(u"DT1")) + "x\r\n";
+    QTest::newRow("fewer columns") << Record::header({}) + "x\r\n";
+    QTest::newRow("not a record at all") << QByteArray("a letter to a colleague\n");
+    QTest::newRow("the header cut short") << Record::header(watch(u"DT100")).chopped(3);
+}
+
+void TestRecord::otherHeaderRefusedUntouched() {
+    QFETCH(QByteArray, content);
+    const QString path = dir_.filePath("other.csv");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QTest::qWait(20); // a write would move the modification time past this
+    Record::Opened o = Record::open(path, watch(u"DT100"));
+    QVERIFY(!o.record);
+    QCOMPARE(o.failure.kind, RecordFailureKind::OtherHeader);
+    QCOMPARE(readAll(path), content);
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+}
+
+void TestRecord::openFailures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<RecordFailureKind>("kind");
+    QTest::newRow("folder missing")
+        << dir_.filePath("gone/record.csv") << RecordFailureKind::FolderMissing;
+    QTest::newRow("a folder") << dir_.path() << RecordFailureKind::IsAFolder;
+    QTest::newRow("a full device") << "/dev/full" << RecordFailureKind::DiskFull;
+    // A FIFO nobody reads fails at once instead of hanging the caller.
+    const QString fifo = dir_.filePath("fifo");
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    QTest::newRow("a FIFO with no reader") << fifo << RecordFailureKind::OpenFailed;
+    if (::geteuid() != 0) {
+        QTest::newRow("no permission") << "/proc/version" << RecordFailureKind::NoPermission;
+    }
+}
+
+void TestRecord::openFailures() {
+    QFETCH(QString, path);
+    QFETCH(RecordFailureKind, kind);
+    Record::Opened o = Record::open(path, {});
+    QVERIFY(!o.record);
+    QCOMPARE(o.failure.kind, kind);
+}
+
+// A file size limit stands in for a full disk at a chosen row: the row that does not fit is cut
+// off again, the record stops, and what is left is the rows that were whole.
+void TestRecord::writeErrorStopsWithWholeRows() {
+    const QString path = dir_.filePath("full.csv");
+    const commands::WatchList watched = watch(u"DT100,DT101:h,DT102:d32");
+    const QByteArray head = Record::header(watched);
+    const QByteArray row = Record::row(fullSample(), watched);
+
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+
+    Record::Opened o = Record::open(path, watched);
+    QVERIFY(o.record);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(head.size() + 2 * row.size() + row.size() / 2);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool first = o.record->append(fullSample());
+    const bool second = o.record->append(fullSample());
+    const bool third = o.record->append(fullSample()); // half of it would fit
+    const bool fourth = o.record->append(fullSample());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+
+    QVERIFY(first);
+    QVERIFY(second);
+    QVERIFY(!third);
+    QVERIFY(!fourth); // stopped: nothing more is tried
+    QCOMPARE(o.record->failure().kind, RecordFailureKind::DiskFull);
+    QCOMPARE(o.record->rowsWritten(), 2);
+    QCOMPARE(readAll(path), head + row + row);
+}
+
+// A writer killed while it writes rows as fast as it can leaves whole rows only, and the next
+// one continues the same file; five kills in a row.
+void TestRecord::wholeRowsAfterSigkill() {
+    const QString writer = qEnvironmentVariable("FP0RECORDWRITER");
+    if (writer.isEmpty()) {
+        QSKIP("FP0RECORDWRITER is not set");
+    }
+    const QString path = dir_.filePath("killed.csv");
+    qint64 sizeBefore = 0;
+    for (int round = 0; round < 5; ++round) {
+        QProcess p;
+        p.start(writer, {path});
+        QVERIFY(p.waitForStarted(5000));
+        QVERIFY(p.waitForReadyRead(5000));
+        QCOMPARE(p.readLine().trimmed(), QByteArray("open"));
+        // Kill it well into its rows: at least 64 kB more than the last round left.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > sizeBefore + 65536, 10000);
+        p.kill(); // SIGKILL
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        sizeBefore = QFileInfo(path).size();
+    }
+    const QByteArray content = readAll(path);
+    QVERIFY(content.endsWith("\r\n"));
+    const QList<QByteArray> lines = content.chopped(2).split('\n');
+    QVERIFY(lines.size() > 100);
+    const QByteArray header = Record::header(watch(u"DT100-DT119,DT200:d32"));
+    QCOMPARE(lines.first() + '\n', header);
+    const qsizetype commas = header.count(',');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        QVERIFY2(line.endsWith('\r') || i == lines.size() - 1, qPrintable(QString::number(i)));
+        QVERIFY2(line.count(',') == commas, line.constData());
+        QVERIFY2(line.startsWith("20") && line.contains(",RUN,"), line.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRecord)
+#include "test_record.moc"
