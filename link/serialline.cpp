@@ -131,7 +131,7 @@ void SerialLine::dropReceived(qsizetype n) {
 void SerialLine::onReadyRead() {
     const QByteArray run = device_->readAll();
     if (!run.isEmpty()) {
-        qCInfo(trafficLog, "rx %s %s", qUtf8Printable(path_), escapeTraffic(run).constData());
+        logReceived(path_, run); // whole, or summed up once a babbling line is over its budget
     }
     in_ += run;
     if (in_.size() > kMaxBuffered) {
