@@ -270,8 +270,11 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     }
 }
 
-void stopWriter() {
-    writer->stop(kExitGraceMs);
+void endLog() {
+    serial::endReceivedLog();
+    if (writer) {
+        writer->stop(kExitGraceMs);
+    }
 }
 
 // Opens for appending without waiting: a FIFO with no reader fails (ENXIO) rather than
@@ -309,14 +312,15 @@ bool startTrafficLog(const QString& path, QString& error) {
             return false;
         }
         writer = new TrafficLogWriter(fd, path);
-        std::atexit(stopWriter);
     }
     if (!installed) {
         installed = true;
-        previousHandler = qInstallMessageHandler(handleMessage);
         // The filter sees every category as it is made and whenever the rules change; the
-        // traffic category is made now, so that it is seen at once.
+        // traffic category is made now, so that it is seen at once (and before the exit
+        // handler, so that it outlives it).
         serial::trafficLog();
+        std::atexit(endLog);
+        previousHandler = qInstallMessageHandler(handleMessage);
         previousFilter = QLoggingCategory::installFilter(filterCategory);
     } else {
         QLoggingCategory::installFilter(filterCategory); // applies the file to the category

@@ -143,8 +143,8 @@ QList<QByteArray> ReceivedTrafficLimiter::take(QByteArrayView run, qint64 nowMs)
     return lines;
 }
 
-QList<QByteArray> ReceivedTrafficLimiter::expire(qint64 nowMs) {
-    if (summarised_ == 0 || nowMs < summaryDueMs()) {
+QList<QByteArray> ReceivedTrafficLimiter::expire(qint64 nowMs, bool now) {
+    if (summarised_ == 0 || (!now && nowMs < summaryDueMs())) {
         return {};
     }
     QByteArray line =
@@ -170,10 +170,11 @@ struct PortLimiter {
     bool timerArmed = false;
 };
 
-// One a port, on the thread of the lines (the window's).
+// One a port, on the thread of the lines (the window's). Never destroyed: the last summaries are
+// written at exit, after the static objects made later are gone.
 std::map<QString, PortLimiter>& limiters() {
-    static std::map<QString, PortLimiter> all;
-    return all;
+    static auto* all = new std::map<QString, PortLimiter>;
+    return *all;
 }
 
 void writeLines(const QList<QByteArray>& lines) {
@@ -209,6 +210,12 @@ void logReceived(const QString& path, QByteArrayView run) {
         limiters().try_emplace(path, PortLimiter{ReceivedTrafficLimiter(path)}).first->second;
     writeLines(port.limiter.take(run, monotonicMs()));
     armSummaryTimer(path, port);
+}
+
+void endReceivedLog() {
+    for (auto& [path, port] : limiters()) {
+        writeLines(port.limiter.expire(monotonicMs(), true));
+    }
 }
 
 } // namespace serial

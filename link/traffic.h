@@ -32,6 +32,8 @@ QByteArray escapeTraffic(QByteArrayView bytes);
 // Logs a run of characters received on `path`: "rx" lines, or the summary once over budget.
 // A summary still open is written when its second is over, also if nothing more comes.
 void logReceived(const QString& path, QByteArrayView run);
+// Writes the summaries still open at once: for the end of the program.
+void endReceivedLog();
 
 // The budget itself, on a clock given by the caller: the lines (without the time stamp) that the
 // runs of one port are logged as.
@@ -49,8 +51,8 @@ public:
     // The lines for a run received at `nowMs` (a monotonic clock, milliseconds): a summary whose
     // second is over comes first.
     QList<QByteArray> take(QByteArrayView run, qint64 nowMs);
-    // The summary line, if one is open and its second is over at `nowMs`.
-    QList<QByteArray> expire(qint64 nowMs);
+    // The summary line, if one is open and its second is over at `nowMs` (or `now` is true).
+    QList<QByteArray> expire(qint64 nowMs, bool now = false);
     // When the open summary's second is over; -1 if none is open.
     qint64 summaryDueMs() const { return summarised_ > 0 ? windowStartMs_ + 1000 : -1; }
 

@@ -1,11 +1,15 @@
 // fp0panel as a process, as it is started and ended: its command line, the traffic log of a run
-// against fp0sim, no display, a clean end on a signal with its port's lock gone, and what it
-// costs while its port is missing.
+// against fp0sim, a log that is a FIFO or is flooded by a babbling line, no display, closed
+// standard descriptors, a clean end on a signal with its port's lock gone, and what it costs while
+// its port is missing.
 #include "link/traffic.h"
 #include "sim/simprocess.h"
 #include "support/procstat.h"
+#include "support/ptypair.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +17,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +30,9 @@ namespace {
 struct Panel {
     QProcess process;
 
-    Panel(const QStringList& args, const QMap<QString, QString>& env) {
+    // `inChild` runs in the child just before fp0panel starts.
+    Panel(const QStringList& args, const QMap<QString, QString>& env,
+          const std::function<void()>& inChild = {}) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -33,6 +44,9 @@ struct Panel {
             }
         }
         process.setProcessEnvironment(e);
+        if (inChild) {
+            process.setChildProcessModifier(inChild);
+        }
         process.start(qEnvironmentVariable("FP0PANEL"), args);
     }
     ~Panel() {
@@ -91,6 +105,11 @@ private slots:
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
     void logThatCannotBeOpened();
+    void logToFifoWithoutReaderFailsAtStart();
+    void logReaderThatStopsReadingStopsNothing();
+    void babblingLineIsSummedUpInTheLog();
+    void closedStandardDescriptorsStillPoll_data();
+    void closedStandardDescriptorsStillPoll();
     void noDisplay_data();
     void noDisplay();
     void liveDisplayIsTaken();
@@ -151,6 +170,129 @@ void TestPanelProcess::logThatCannotBeOpened() {
     const QString err = panel.err();
     QVERIFY2(err.contains(path), qPrintable(err));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestPanelProcess::logToFifoWithoutReaderFailsAtStart() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("traffic.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    Panel panel({QStringLiteral("--log"), fifo},
+                {{QStringLiteral("FP0PANEL_COM1"), dir.filePath(QStringLiteral("com1"))}});
+    QVERIFY2(panel.endsWith(1), "no error at start: waits for a reader");
+    const QString err = panel.err();
+    QVERIFY2(err.contains(fifo) && err.contains(u"FIFO"), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+}
+
+void TestPanelProcess::logReaderThatStopsReadingStopsNothing() {
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("traffic.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    ::fcntl(reader, F_SETPIPE_SZ, 4096); // full after a few dozen lines
+    Panel panel({QStringLiteral("--log"), fifo},
+                {{QStringLiteral("FP0PANEL_COM1"), sim.linkPath()}});
+    QVERIFY(panel.process.waitForStarted());
+    pollfd p{reader, POLLIN, 0};
+    QVERIFY2(::poll(&p, 1, 5000) == 1, "nothing logged");
+    char some[256];
+    QVERIFY(::read(reader, some, sizeof some) > 0);
+    // From now on nobody reads: a few hundred polls fill the pipe many times over.
+    const qint64 frames = sim.rxCount();
+    QVERIFY2(sim.waitForRx(int(frames) + 300, 10000), "the polls stopped with the log");
+    int pending = 0;
+    ::ioctl(reader, FIONREAD, &pending);
+    qInfo("%d bytes wait in the FIFO, %lld polls since its reader stopped", pending,
+          qlonglong(sim.rxCount() - frames));
+    QVERIFY(pending > 2048);
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY2(panel.endsWith(0), qPrintable(panel.err()));
+}
+
+void TestPanelProcess::babblingLineIsSummedUpInTheLog() {
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    Panel panel({QStringLiteral("--log"), log},
+                {{QStringLiteral("FP0PANEL_COM1"), pty.slavePath()}});
+    QVERIFY(panel.process.waitForStarted());
+    QVERIFY2(!pty.read(5000).isEmpty(), "no frame from the panel");
+    // 100 kB a second of noise for three seconds; what the panel sends meanwhile is read away.
+    QByteArray noise(1000, '\0');
+    quint32 seed = 1;
+    qint64 written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+        for (char& c : noise) {
+            seed = seed * 1103515245u + 12345u;
+            c = char(seed >> 16);
+        }
+        QVERIFY(pty.write(noise));
+        written += noise.size();
+        pty.read(10);
+    }
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY2(panel.endsWith(0), qPrintable(panel.err()));
+    const QString text = readAll(log);
+    const qsizetype summaries = text.count(QStringLiteral(" noise: "));
+    qInfo("%lld bytes of noise, a log of %lld bytes with %lld summaries", qlonglong(written),
+          qlonglong(text.size()), qlonglong(summaries));
+    QVERIFY2(summaries >= 3, qPrintable(text.left(2000))); // the last one written at the exit
+    QVERIFY2(text.size() < written / 20, qPrintable(text.left(2000)));
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
+    }
+}
+
+void TestPanelProcess::closedStandardDescriptorsStillPoll_data() {
+    QTest::addColumn<bool>("withLog");
+    QTest::addColumn<bool>("onX");
+    QTest::newRow("with --log") << true << false;
+    QTest::newRow("without a log") << false << false;
+    QTest::newRow("without a log, on the X display") << false << true;
+}
+
+void TestPanelProcess::closedStandardDescriptorsStillPoll() {
+    QFETCH(bool, withLog);
+    QFETCH(bool, onX);
+    QMap<QString, QString> env;
+    if (onX) {
+        // Here the X connection would be taken for stderr, and Qt's first warning written into it.
+        const QString display = qEnvironmentVariable("DISPLAY");
+        if (display.isEmpty() || QProcess::execute(QStringLiteral("xdpyinfo"),
+                                                   {QStringLiteral("-display"), display}) != 0) {
+            QSKIP("no X display here");
+        }
+        env = kNoDisplay;
+        env[QStringLiteral("DISPLAY")] = display;
+    }
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    env[QStringLiteral("FP0PANEL_COM1")] = sim.linkPath();
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    // As some launchers and service managers start a program.
+    Panel panel(withLog ? QStringList{QStringLiteral("--log"), log} : QStringList{}, env, [] {
+        ::close(0);
+        ::close(1);
+        ::close(2);
+    });
+    QVERIFY(panel.process.waitForStarted());
+    QVERIFY2(sim.waitForRx(50, 10000), "the window does not poll");
+    QCOMPARE(panel.process.state(), QProcess::Running);
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+    if (withLog) {
+        const QString text = readAll(log);
+        QVERIFY2(!text.contains(u"Unknown signal"), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(u"Terminated: quitting"), qPrintable(text.right(2000)));
+    }
 }
 
 void TestPanelProcess::noDisplay_data() {
