@@ -51,10 +51,14 @@ QString displayProblem(int argc, char** argv) {
     }
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     const int error = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);
     if (error == 0) {
+        // Left open to the end: an X server resets when its last client leaves, and a client
+        // that connects during the reset is turned away. Closed here, this check would be the
+        // last client of a bare server (Xvfb, a kiosk without a window manager) and Qt's own
+        // connection, a moment later, would be refused now and then.
         return {};
     }
+    xcb_disconnect(connection);
     return QStringLiteral("fp0panel: cannot show the window: no X server answers on display "
                           "\"%1\".\n")
                .arg(QString::fromLocal8Bit(display)) +

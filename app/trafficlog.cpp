@@ -45,6 +45,9 @@ struct TrafficLogWriter::State {
     qint64 deadlineMs = 0; // with stopping: when the thread gives up waiting for the log
     bool finished = false;
     bool failureSaid = false;
+    bool waitingForLines = false; // only then does a new line wake the thread
+
+    static constexpr int kGatherMs = 50;
 
     void run();
     bool writeAll(const QByteArray& data);
@@ -111,7 +114,9 @@ void TrafficLogWriter::State::run() {
     constexpr qsizetype kBatchBytes = 64 * 1024;
     std::unique_lock lock(mutex);
     for (;;) {
+        waitingForLines = true;
         changed.wait(lock, [this] { return !queue.empty() || stopping; });
+        waitingForLines = false;
         if (queue.empty()) {
             break; // stopping, and everything is written
         }
@@ -127,6 +132,9 @@ void TrafficLogWriter::State::run() {
         if (!goOn) {
             break;
         }
+        // The lines of the next few milliseconds go out together: a wake-up a line would cost
+        // more than the lines themselves. A stop ends the pause.
+        changed.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return stopping; });
     }
     ::close(fd);
     ::close(wake[0]);
@@ -176,6 +184,9 @@ void TrafficLogWriter::append(const QByteArray& stamp, const QByteArray& text) {
         }
         s.queuedBytes += size;
         s.queue.push_back(stamp + text + '\n');
+        if (!s.waitingForLines) {
+            return; // the thread is writing, or gathering lines: it takes this one too
+        }
     }
     s.changed.notify_one();
 }

@@ -22,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -87,6 +88,38 @@ QString lockFileOf(const QString& path, qint64 pid) {
     return {};
 }
 
+// A client of an X display for as long as it lives. An X server resets when its last client
+// leaves and turns away a client that connects meanwhile; a test that starts a program on a
+// display holds one, as a desktop session's other clients do.
+class XClient {
+public:
+    explicit XClient(const QString& display)
+        : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {}
+    ~XClient() { xcb_disconnect(connection_); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    bool answers() const { return xcb_connection_has_error(connection_) == 0; }
+    // Which client of the server this is, counted from 1 since it started or last reset (the
+    // server gives each client the lowest free number, in the high bits of its resource ids).
+    quint32 number() const {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        return setup->resource_id_base / (setup->resource_id_mask + 1);
+    }
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// The X display of the test run, held (see XClient), or null if there is none.
+std::unique_ptr<XClient> holdTestDisplay() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        return {};
+    }
+    auto client = std::make_unique<XClient>(display);
+    return client->answers() ? std::move(client) : nullptr;
+}
+
 QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -113,6 +146,7 @@ private slots:
     void noDisplay_data();
     void noDisplay();
     void liveDisplayIsTaken();
+    void displayCheckDoesNotResetABareServer();
     void signalEndsCleanly_data();
     void signalEndsCleanly();
     void logHoldsTrafficInOrder();
@@ -262,15 +296,15 @@ void TestPanelProcess::closedStandardDescriptorsStillPoll() {
     QFETCH(bool, withLog);
     QFETCH(bool, onX);
     QMap<QString, QString> env;
+    std::unique_ptr<XClient> held;
     if (onX) {
         // Here the X connection would be taken for stderr, and Qt's first warning written into it.
-        const QString display = qEnvironmentVariable("DISPLAY");
-        if (display.isEmpty() || QProcess::execute(QStringLiteral("xdpyinfo"),
-                                                   {QStringLiteral("-display"), display}) != 0) {
+        held = holdTestDisplay();
+        if (!held) {
             QSKIP("no X display here");
         }
         env = kNoDisplay;
-        env[QStringLiteral("DISPLAY")] = display;
+        env[QStringLiteral("DISPLAY")] = qEnvironmentVariable("DISPLAY");
     }
     sim::SimProcess sim({QStringLiteral("--no-pacing")});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
@@ -322,18 +356,63 @@ void TestPanelProcess::noDisplay() {
 
 void TestPanelProcess::liveDisplayIsTaken() {
     // The check must not turn away a display that answers (./test runs the tests under Xvfb).
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty() ||
-        QProcess::execute(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display}) != 0) {
+    const auto held = holdTestDisplay();
+    if (!held) {
         QSKIP("no X display here");
     }
+    const QString display = qEnvironmentVariable("DISPLAY");
     QTemporaryDir dir;
     QMap<QString, QString> env = kNoDisplay;
     env[QStringLiteral("DISPLAY")] = display;
     env[QStringLiteral("FP0PANEL_COM1")] = dir.filePath(QStringLiteral("com1"));
     Panel panel({}, env);
     QVERIFY(panel.process.waitForStarted());
-    QVERIFY(!panel.process.waitForFinished(1500)); // the window is up
+    if (panel.process.waitForFinished(1500)) {
+        QFAIL(qPrintable(
+            QStringLiteral("ended at start: %1 %2, stderr: %3")
+                .arg(panel.process.exitStatus() == QProcess::NormalExit ? "status" : "crash")
+                .arg(panel.process.exitCode())
+                .arg(panel.err())));
+    }
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+}
+
+void TestPanelProcess::displayCheckDoesNotResetABareServer() {
+    // fp0panel alone on a server (./run's Xvfb, a kiosk without a window manager): were the
+    // check's connection closed before Qt's is made, the server would reset in between, and Qt's
+    // connection would now and then be refused (an abort at start).
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("640x480x24")});
+    if (!xvfb.waitForStarted()) {
+        QSKIP("no Xvfb here");
+    }
+    const auto stopXvfb = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
+    QDeadlineTimer ready(10000);
+    while (!xvfb.canReadLine() && !ready.hasExpired() && xvfb.waitForReadyRead(500)) {
+    }
+    const QString display = u':' + QString::fromLatin1(xvfb.readLine().trimmed());
+    QVERIFY2(display.size() > 1, "Xvfb gave no display number");
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    QMap<QString, QString> env = kNoDisplay;
+    env[QStringLiteral("DISPLAY")] = display;
+    env[QStringLiteral("FP0PANEL_COM1")] = dir.filePath(QStringLiteral("com1"));
+    Panel panel({QStringLiteral("--log"), log}, env);
+    QVERIFY(panel.process.waitForStarted());
+    // The port is tried once the application object, and with it Qt's connection, is made.
+    QTRY_VERIFY2_WITH_TIMEOUT(readAll(log).contains(u"open failed"), qPrintable(panel.err()),
+                              10000);
+    const XClient probe(display);
+    QVERIFY(probe.answers());
+    // The check's client, Qt's, then this one: no reset in between.
+    QCOMPARE(probe.number(), 3u);
     ::kill(pid_t(panel.process.processId()), SIGTERM);
     QVERIFY(panel.endsWith(0));
 }
