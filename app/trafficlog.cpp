@@ -45,9 +45,8 @@ struct TrafficLogWriter::State {
     qint64 deadlineMs = 0; // with stopping: when the thread gives up waiting for the log
     bool finished = false;
     bool failureSaid = false;
-    bool waitingForLines = false; // only then does a new line wake the thread
 
-    static constexpr int kGatherMs = 50;
+    static constexpr int kGatherMs = 100;
 
     void run();
     bool writeAll(const QByteArray& data);
@@ -114,11 +113,15 @@ void TrafficLogWriter::State::run() {
     constexpr qsizetype kBatchBytes = 64 * 1024;
     std::unique_lock lock(mutex);
     for (;;) {
-        waitingForLines = true;
-        changed.wait(lock, [this] { return !queue.empty() || stopping; });
-        waitingForLines = false;
         if (queue.empty()) {
-            break; // stopping, and everything is written
+            if (stopping) {
+                break; // everything is written
+            }
+            // The queue is taken every kGatherMs, all at once: a wake-up for each line would cost
+            // more than the lines. A stop ends the wait.
+            changed.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                             [this] { return stopping; });
+            continue;
         }
         QByteArray batch;
         while (!queue.empty() && batch.size() < kBatchBytes) {
@@ -132,9 +135,6 @@ void TrafficLogWriter::State::run() {
         if (!goOn) {
             break;
         }
-        // The lines of the next few milliseconds go out together: a wake-up a line would cost
-        // more than the lines themselves. A stop ends the pause.
-        changed.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return stopping; });
     }
     ::close(fd);
     ::close(wake[0]);
@@ -183,12 +183,8 @@ void TrafficLogWriter::append(const QByteArray& stamp, const QByteArray& text) {
             s.dropped = 0;
         }
         s.queuedBytes += size;
-        s.queue.push_back(stamp + text + '\n');
-        if (!s.waitingForLines) {
-            return; // the thread is writing, or gathering lines: it takes this one too
-        }
+        s.queue.push_back(stamp + text + '\n'); // taken by the thread's next round
     }
-    s.changed.notify_one();
 }
 
 void TrafficLogWriter::stop(int graceMs) {

@@ -1,8 +1,8 @@
 #pragma once
 // Where the traffic log's lines go (the category of link/traffic.h). Each line is stamped with the
 // local time to the millisecond. With a file (fp0panel --log FILE) the category is switched on and
-// every line is appended to the file by a writer thread of its own, within about 50 ms (the lines
-// of those milliseconds in one write), so that a slow or stuck log (a FIFO nobody reads, a full
+// every line is appended to the file by a writer thread of its own, within a tenth of a second
+// (the lines of that time in one write), so that a slow or stuck log (a FIFO nobody reads, a full
 // pipe) never holds up the window: lines wait in a bounded queue, and lines that do not fit are
 // counted and the count is logged where writing resumes. Where QT_LOGGING_RULES switches the
 // category on, the same lines go to stderr. Messages of other categories go where they went
