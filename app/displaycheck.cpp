@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include <cstring>
-#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -52,14 +51,16 @@ QString displayProblem(int argc, char** argv) {
                               "WAYLAND_DISPLAY are not set).\n") +
                QLatin1String(kAdvice);
     }
-    // A good connection stays open until the program ends: were it the server's only client,
-    // closing it would reset the server (Xvfb does so when its last client leaves), and Qt's own
-    // connection, a moment later, could come in the middle of the reset and fail.
-    static const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> probe(
-        xcb_connect(display.constData(), nullptr), xcb_disconnect);
-    if (xcb_connection_has_error(probe.get()) == 0) {
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    if (error == 0) {
+        // Left open to the end: an X server resets when its last client leaves, and a client
+        // that connects during the reset is turned away. Closed here, this check would be the
+        // last client of a bare server (Xvfb, a kiosk without a window manager) and Qt's own
+        // connection, a moment later, would be refused now and then.
         return {};
     }
+    xcb_disconnect(connection);
     return QStringLiteral("fp0panel: cannot show the window: no X server answers on display "
                           "\"%1\".\n")
                .arg(QString::fromLocal8Bit(display)) +

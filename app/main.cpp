@@ -12,8 +12,11 @@
 #include <QCommandLineParser>
 #include <QStyleFactory>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -86,9 +89,28 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     return Options{parser.value(log), *line};
 }
 
+// Some launchers and service managers start a program with fds 0-2 closed. The next descriptor
+// opened (the log, the signal pipe, the X connection) would then be taken for stdin, stdout or
+// stderr, and the first warning would go into it. /dev/null takes the free ones first. False if
+// it cannot be opened: then nothing can be said either.
+bool fillStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened != fd) { // the lowest free number, so fd unless the open failed
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (!fillStandardDescriptors()) {
+        return 1;
+    }
     int status = 0;
     const std::optional<Options> options = readCommandLine(argc, argv, status);
     if (!options) {

@@ -146,7 +146,8 @@ void SerialLine::discardBuffers() {
 void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         goneSinceSend_ = -in_.size(); // what is buffered now came before it
-        device_->write(bytes);        // the frame first, then its line in the log
+        earlyLogged_ = false;
+        device_->write(bytes); // the frame first, then its line in the log
         sentOn_ = path_;
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
     }
@@ -168,7 +169,7 @@ void SerialLine::dropReceived(qsizetype n) {
 void SerialLine::onReadyRead() {
     const QByteArray run = device_->readAll();
     if (!run.isEmpty()) {
-        qCInfo(trafficLog, "rx %s %s", qUtf8Printable(path_), escapeTraffic(run).constData());
+        logReceived(path_, run); // whole, or summed up once a babbling line is over its budget
     }
     in_ += run;
     if (in_.size() > kMaxBuffered) {
@@ -180,8 +181,13 @@ void SerialLine::onReadyRead() {
     const qint64 beforeAnswer = device_->charactersBeforeAnswer();
     const qint64 early = std::min<qint64>(beforeAnswer - goneSinceSend_, in_.size());
     if (beforeAnswer > 0 && early > 0) {
-        qCInfo(trafficLog, "ev %s %lld characters came before the answer could begin: not a reply",
-               qUtf8Printable(path_), static_cast<long long>(early));
+        // Once a frame: a babbling line must not fill the log through this line either.
+        if (!earlyLogged_) {
+            earlyLogged_ = true;
+            qCInfo(trafficLog,
+                   "ev %s characters that came before the answer could begin: not a reply",
+                   qUtf8Printable(path_));
+        }
         in_.remove(0, early);
         goneSinceSend_ += early;
     }

@@ -76,6 +76,7 @@ private:
     QByteArray in_;
     // Bytes received since the last send that are no longer in `in_` (taken, dropped).
     qint64 goneSinceSend_ = 0;
+    bool earlyLogged_ = false; // that some of them came before the answer could begin
     QString path_;
     QString sentOn_;
     ErrorKind errorKind_ = ErrorKind::None;

@@ -1,11 +1,15 @@
 // fp0panel as a process, as it is started and ended: its command line, the traffic log of a run
-// against fp0sim, no display, a clean end on a signal with its port's lock gone, and what it
-// costs while its port is missing.
+// against fp0sim, a log that is a FIFO or is flooded by a babbling line, no display, closed
+// standard descriptors, a clean end on a signal with its port's lock gone, and what it costs while
+// its port is missing.
 #include "link/traffic.h"
 #include "support/procstat.h"
+#include "support/ptypair.h"
 #include "support/simprocess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +17,12 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -22,7 +32,9 @@ struct Panel {
     QProcess process;
     QTemporaryDir config; // a settings file of its own: none, whatever the user's says
 
-    Panel(const QStringList& args, const QMap<QString, QString>& env) {
+    // `inChild` runs in the child just before fp0panel starts.
+    Panel(const QStringList& args, const QMap<QString, QString>& env,
+          const std::function<void()>& inChild = {}) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
@@ -35,6 +47,9 @@ struct Panel {
             }
         }
         process.setProcessEnvironment(e);
+        if (inChild) {
+            process.setChildProcessModifier(inChild);
+        }
         process.start(qEnvironmentVariable("FP0PANEL"), args);
     }
     ~Panel() {
@@ -75,6 +90,38 @@ QString lockFileOf(const QString& path, qint64 pid) {
     return {};
 }
 
+// A client of an X display for as long as it lives. An X server resets when its last client
+// leaves and turns away a client that connects meanwhile; a test that starts a program on a
+// display holds one, as a desktop session's other clients do.
+class XClient {
+public:
+    explicit XClient(const QString& display)
+        : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {}
+    ~XClient() { xcb_disconnect(connection_); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    bool answers() const { return xcb_connection_has_error(connection_) == 0; }
+    // Which client of the server this is, counted from 1 since it started or last reset (the
+    // server gives each client the lowest free number, in the high bits of its resource ids).
+    quint32 number() const {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        return setup->resource_id_base / (setup->resource_id_mask + 1);
+    }
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// The X display of the test run, held (see XClient), or null if there is none.
+std::unique_ptr<XClient> holdTestDisplay() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        return {};
+    }
+    auto client = std::make_unique<XClient>(display);
+    return client->answers() ? std::move(client) : nullptr;
+}
+
 QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -93,9 +140,15 @@ private slots:
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
     void logThatCannotBeOpened();
+    void logToFifoWithoutReaderFailsAtStart();
+    void logReaderThatStopsReadingStopsNothing();
+    void babblingLineIsSummedUpInTheLog();
+    void closedStandardDescriptorsStillPoll_data();
+    void closedStandardDescriptorsStillPoll();
     void noDisplay_data();
     void noDisplay();
     void liveDisplayIsTaken();
+    void displayCheckDoesNotResetABareServer();
     void signalEndsCleanly_data();
     void signalEndsCleanly();
     void logHoldsTrafficInOrder();
@@ -161,6 +214,129 @@ void TestPanelProcess::logThatCannotBeOpened() {
     QVERIFY(!QFile::exists(path));
 }
 
+void TestPanelProcess::logToFifoWithoutReaderFailsAtStart() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("traffic.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    Panel panel({QStringLiteral("--log"), fifo},
+                {{QStringLiteral("FP0PANEL_COM1"), dir.filePath(QStringLiteral("com1"))}});
+    QVERIFY2(panel.endsWith(1), "no error at start: waits for a reader");
+    const QString err = panel.err();
+    QVERIFY2(err.contains(fifo) && err.contains(u"FIFO"), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+}
+
+void TestPanelProcess::logReaderThatStopsReadingStopsNothing() {
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("traffic.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    ::fcntl(reader, F_SETPIPE_SZ, 4096); // full after a few dozen lines
+    Panel panel({QStringLiteral("--log"), fifo},
+                {{QStringLiteral("FP0PANEL_COM1"), sim.linkPath()}});
+    QVERIFY(panel.process.waitForStarted());
+    pollfd p{reader, POLLIN, 0};
+    QVERIFY2(::poll(&p, 1, 5000) == 1, "nothing logged");
+    char some[256];
+    QVERIFY(::read(reader, some, sizeof some) > 0);
+    // From now on nobody reads: a few hundred polls fill the pipe many times over.
+    const qint64 frames = sim.rxCount();
+    QVERIFY2(sim.waitForRx(int(frames) + 300, 10000), "the polls stopped with the log");
+    int pending = 0;
+    ::ioctl(reader, FIONREAD, &pending);
+    qInfo("%d bytes wait in the FIFO, %lld polls since its reader stopped", pending,
+          qlonglong(sim.rxCount() - frames));
+    QVERIFY(pending > 2048);
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY2(panel.endsWith(0), qPrintable(panel.err()));
+}
+
+void TestPanelProcess::babblingLineIsSummedUpInTheLog() {
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    Panel panel({QStringLiteral("--log"), log},
+                {{QStringLiteral("FP0PANEL_COM1"), pty.slavePath()}});
+    QVERIFY(panel.process.waitForStarted());
+    QVERIFY2(!pty.read(5000).isEmpty(), "no frame from the panel");
+    // 100 kB a second of noise for three seconds; what the panel sends meanwhile is read away.
+    QByteArray noise(1000, '\0');
+    quint32 seed = 1;
+    qint64 written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+        for (char& c : noise) {
+            seed = seed * 1103515245u + 12345u;
+            c = char(seed >> 16);
+        }
+        QVERIFY(pty.write(noise));
+        written += noise.size();
+        pty.read(10);
+    }
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY2(panel.endsWith(0), qPrintable(panel.err()));
+    const QString text = readAll(log);
+    const qsizetype summaries = text.count(QStringLiteral(" noise: "));
+    qInfo("%lld bytes of noise, a log of %lld bytes with %lld summaries", qlonglong(written),
+          qlonglong(text.size()), qlonglong(summaries));
+    QVERIFY2(summaries >= 3, qPrintable(text.left(2000))); // the last one written at the exit
+    QVERIFY2(text.size() < written / 20, qPrintable(text.left(2000)));
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
+    }
+}
+
+void TestPanelProcess::closedStandardDescriptorsStillPoll_data() {
+    QTest::addColumn<bool>("withLog");
+    QTest::addColumn<bool>("onX");
+    QTest::newRow("with --log") << true << false;
+    QTest::newRow("without a log") << false << false;
+    QTest::newRow("without a log, on the X display") << false << true;
+}
+
+void TestPanelProcess::closedStandardDescriptorsStillPoll() {
+    QFETCH(bool, withLog);
+    QFETCH(bool, onX);
+    QMap<QString, QString> env;
+    std::unique_ptr<XClient> held;
+    if (onX) {
+        // Here the X connection would be taken for stderr, and Qt's first warning written into it.
+        held = holdTestDisplay();
+        if (!held) {
+            QSKIP("no X display here");
+        }
+        env = kNoDisplay;
+        env[QStringLiteral("DISPLAY")] = qEnvironmentVariable("DISPLAY");
+    }
+    sim::SimProcess sim({QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    env[QStringLiteral("FP0PANEL_COM1")] = sim.linkPath();
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    // As some launchers and service managers start a program.
+    Panel panel(withLog ? QStringList{QStringLiteral("--log"), log} : QStringList{}, env, [] {
+        ::close(0);
+        ::close(1);
+        ::close(2);
+    });
+    QVERIFY(panel.process.waitForStarted());
+    QVERIFY2(sim.waitForRx(50, 10000), "the window does not poll");
+    QCOMPARE(panel.process.state(), QProcess::Running);
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+    if (withLog) {
+        const QString text = readAll(log);
+        QVERIFY2(!text.contains(u"Unknown signal"), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(u"Terminated: quitting"), qPrintable(text.right(2000)));
+    }
+}
+
 void TestPanelProcess::noDisplay_data() {
     QTest::addColumn<QString>("display");
     // A display number with nothing behind it.
@@ -190,18 +366,63 @@ void TestPanelProcess::noDisplay() {
 
 void TestPanelProcess::liveDisplayIsTaken() {
     // The check must not turn away a display that answers (./test runs the tests under Xvfb).
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty() ||
-        QProcess::execute(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display}) != 0) {
+    const auto held = holdTestDisplay();
+    if (!held) {
         QSKIP("no X display here");
     }
+    const QString display = qEnvironmentVariable("DISPLAY");
     QTemporaryDir dir;
     QMap<QString, QString> env = kNoDisplay;
     env[QStringLiteral("DISPLAY")] = display;
     env[QStringLiteral("FP0PANEL_COM1")] = dir.filePath(QStringLiteral("com1"));
     Panel panel({}, env);
     QVERIFY(panel.process.waitForStarted());
-    QVERIFY(!panel.process.waitForFinished(1500)); // the window is up
+    if (panel.process.waitForFinished(1500)) {
+        QFAIL(qPrintable(
+            QStringLiteral("ended at start: %1 %2, stderr: %3")
+                .arg(panel.process.exitStatus() == QProcess::NormalExit ? "status" : "crash")
+                .arg(panel.process.exitCode())
+                .arg(panel.err())));
+    }
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+}
+
+void TestPanelProcess::displayCheckDoesNotResetABareServer() {
+    // fp0panel alone on a server (./run's Xvfb, a kiosk without a window manager): were the
+    // check's connection closed before Qt's is made, the server would reset in between, and Qt's
+    // connection would now and then be refused (an abort at start).
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("640x480x24")});
+    if (!xvfb.waitForStarted()) {
+        QSKIP("no Xvfb here");
+    }
+    const auto stopXvfb = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
+    QDeadlineTimer ready(10000);
+    while (!xvfb.canReadLine() && !ready.hasExpired() && xvfb.waitForReadyRead(500)) {
+    }
+    const QString display = u':' + QString::fromLatin1(xvfb.readLine().trimmed());
+    QVERIFY2(display.size() > 1, "Xvfb gave no display number");
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    QMap<QString, QString> env = kNoDisplay;
+    env[QStringLiteral("DISPLAY")] = display;
+    env[QStringLiteral("FP0PANEL_COM1")] = dir.filePath(QStringLiteral("com1"));
+    Panel panel({QStringLiteral("--log"), log}, env);
+    QVERIFY(panel.process.waitForStarted());
+    // The port is tried once the application object, and with it Qt's connection, is made.
+    QTRY_VERIFY2_WITH_TIMEOUT(readAll(log).contains(u"open failed"), qPrintable(panel.err()),
+                              10000);
+    const XClient probe(display);
+    QVERIFY(probe.answers());
+    // The check's client, Qt's, then this one: no reset in between.
+    QCOMPARE(probe.number(), 3u);
     ::kill(pid_t(panel.process.processId()), SIGTERM);
     QVERIFY(panel.endsWith(0));
 }
