@@ -1,4 +1,5 @@
 #include "app/displaycheck.h"
+#include "app/language.h"
 #include "app/panelwindow.h"
 #include "app/quitonsignals.h"
 #include "app/trafficlog.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -17,6 +19,7 @@ namespace {
 
 struct Options {
     QString logFile;
+    std::optional<Language> language; // --lang; otherwise the system's
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -38,6 +41,13 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                        "<file>, one line each, stamped to the millisecond."),
         QStringLiteral("file"));
     parser.addOption(log);
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("The window's language: zh (Chinese) or en (English). Without it, the "
+                       "system's language: Chinese for a Chinese locale, or for C, POSIX or none; "
+                       "English for any other."),
+        QStringLiteral("zh|en"));
+    parser.addOption(lang);
     for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
                              "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style",
                              "stylesheet", "display", "geometry", "title", "name"}) {
@@ -69,7 +79,17 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const QCoreApplication app(argc, argv);
         parser.process(app);
     }
-    return Options{parser.value(log)};
+    Options options{parser.value(log), std::nullopt};
+    if (parser.isSet(lang)) {
+        options.language = languageNamed(parser.value(lang));
+        if (!options.language) {
+            std::fprintf(stderr, "fp0panel: --lang takes zh or en, not '%s'\n",
+                         qUtf8Printable(parser.value(lang)));
+            status = 2;
+            return std::nullopt;
+        }
+    }
+    return options;
 }
 
 } // namespace
@@ -99,6 +119,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
+    useLanguage(options->language.value_or(languageOfSystem(QLocale::system().uiLanguages())));
     const QuitOnSignals quitOnSignals;
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));

@@ -1,5 +1,6 @@
 #include "app/portkeeper.h"
 
+#include "app/wording.h"
 #include "link/portmap.h"
 #include "link/traffic.h"
 
@@ -104,54 +105,9 @@ void PortKeeper::onLost(const QString& description) {
 }
 
 QString portErrorText(int port, const QString& device, ErrorKind kind, const QString& detail) {
-    QString what;
-    switch (kind) {
-    case ErrorKind::NoSuchDevice:
-        what = QStringLiteral("设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。");
-        break;
-    case ErrorKind::PermissionDenied:
-        what = QStringLiteral("没有权限。请将当前用户加入 dialout 组后重新登录。");
-        break;
-    case ErrorKind::InUse:
-        what = QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板或"
-                              "串口终端）；通讯口空出后会自动连接。");
-        break;
-    case ErrorKind::NotSerial:
-        what = QStringLiteral("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM%1 "
-                              "设为串口设备。")
-                   .arg(port);
-        break;
-    case ErrorKind::SettingsRefused:
-        what = QStringLiteral("设备不接受通讯参数 9600 波特、8 位数据、奇校验、1 位停止位。请确认"
-                              "它是支持奇校验的串口。");
-        break;
-    case ErrorKind::None:
-    case ErrorKind::Other:
-        what = QStringLiteral("打开失败。请检查设备。");
-        break;
-    }
-    QString text = QStringLiteral("无法打开通讯口 Com%1（%2）：").arg(port).arg(device) + what;
-    if (!detail.isEmpty()) {
-        text += QStringLiteral("（%1）").arg(detail);
-    }
-    return text;
+    return Wording::portError(port, device, kind, detail);
 }
 
 QString noDeviceText(int port, int hostPorts) {
-    QString what;
-    if (hostPorts <= 0) {
-        what =
-            QStringLiteral("这台电脑没有串口。请插上串口适配器（插上后会自动连接），或用环境变量 "
-                           "FP0PANEL_COM%1 指定设备。")
-                .arg(port);
-    } else {
-        const QString range = hostPorts == 1 ? QStringLiteral("Com1")
-                                             : QStringLiteral("Com1 至 Com%1").arg(hostPorts);
-        what = QStringLiteral("这台电脑只有 %1 个串口（%2）。请选择其中一个，或用环境变量 "
-                              "FP0PANEL_COM%3 指定设备。")
-                   .arg(hostPorts)
-                   .arg(range)
-                   .arg(port);
-    }
-    return QStringLiteral("无法打开通讯口 Com%1：").arg(port) + what;
+    return Wording::noDevice(port, hostPorts);
 }
