@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>plc编程口波特率设为9600</source>
-        <translation>Set PLC program port to 9600 baud</translation>
+        <translation>PLC port at 9600 baud</translation>
     </message>
     <message>
         <source>输入点状态实时显示：将PLC某输入点接通，相应指示灯颜色发生变化！</source>
@@ -85,15 +85,15 @@
     </message>
     <message>
         <source>  位数</source>
-        <translation>  Width</translation>
+        <translation>  Bits</translation>
     </message>
     <message>
         <source>16位</source>
-        <translation>16-bit</translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>32位</source>
-        <translation>32-bit</translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>地址：</source>
