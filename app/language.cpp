@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -51,6 +52,10 @@ Language languageOfSystem(const QStringList& uiLanguages) {
         }
     }
     return anyLanguage ? Language::English : Language::Chinese;
+}
+
+Language chosenLanguage(std::optional<Language> option) {
+    return option.value_or(languageOfSystem(QLocale::system().uiLanguages()));
 }
 
 void useLanguage(Language language) {

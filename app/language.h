@@ -15,6 +15,9 @@ std::optional<Language> languageNamed(QStringView name);
 // translation; Chinese, the language of the layout, for C, POSIX or none.
 Language languageOfSystem(const QStringList& uiLanguages);
 
+// The language of --lang when it was given (`option`), else the system's.
+Language chosenLanguage(std::optional<Language> option);
+
 // Installs the window's translation and Qt's own (the box buttons, the text boxes' menus) for
 // `language`. Chinese is the source language: only Qt's texts need a translation. A translation
 // that cannot be loaded is said on stderr; the window still comes, in part untranslated.

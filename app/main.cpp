@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLocale>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -119,7 +118,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
-    useLanguage(options->language.value_or(languageOfSystem(QLocale::system().uiLanguages())));
+    useLanguage(chosenLanguage(options->language));
     const QuitOnSignals quitOnSignals;
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));
