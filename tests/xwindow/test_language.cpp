@@ -1,6 +1,7 @@
 // The language the window speaks, by --lang and the environment: the captions, a port's box, a
 // refusal's box and the boxes' button on a real display, read from the window as fp0panel builds
 // it (languageprobe); and fp0panel itself, whose title says which language it chose.
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,18 +143,29 @@ void TestLanguage::programChooses() {
     program.setProcessEnvironment(env);
     program.start(panel, args);
     QVERIFY(program.waitForStarted());
-    // The start-up box of the missing port, titled as the window.
+    // The start-up box of the missing port, titled as the window. Looked for again and again:
+    // a search fails outright when another test's window goes while it walks the display's.
     const auto xdotool = [](const QStringList& command) {
         QProcess x;
         x.start(QStringLiteral("xdotool"), command);
-        return x.waitForFinished(10000) ? QString::fromUtf8(x.readAllStandardOutput()).trimmed()
-                                        : QString();
+        return x.waitForFinished(5000) && x.exitCode() == 0
+                   ? QString::fromUtf8(x.readAllStandardOutput()).trimmed()
+                   : QString();
     };
-    const QString id = xdotool({"search", "--sync", "--onlyvisible", "--pid",
-                                QString::number(program.processId())})
-                           .section(u'\n', 0, 0);
-    const QString title = id.isEmpty() ? QString() : xdotool({"getwindowname", id});
-    const bool found = !id.isEmpty();
+    QString title;
+    QDeadlineTimer deadline(10000);
+    while (title.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        const QString id =
+            xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                .section(u'\n', 0, 0);
+        if (!id.isEmpty()) {
+            title = xdotool({"getwindowname", id});
+        }
+        if (title.isEmpty()) {
+            QTest::qWait(50);
+        }
+    }
+    const bool found = !title.isEmpty();
     program.kill();
     program.waitForFinished();
     QVERIFY2(found, "no window of fp0panel");
