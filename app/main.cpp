@@ -1,4 +1,5 @@
 #include "app/displaycheck.h"
+#include "app/language.h"
 #include "app/options.h"
 #include "app/panelwindow.h"
 #include "app/quitonsignals.h"
@@ -23,6 +24,7 @@ namespace {
 struct Options {
     QString logFile;
     LineOptions line;
+    std::optional<Language> language; // --lang; otherwise the system's
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -44,6 +46,13 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                        "<file>, one line each, stamped to the millisecond."),
         QStringLiteral("file"));
     parser.addOption(log);
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("The window's language: zh (Chinese) or en (English). Without it, the "
+                       "system's language: Chinese for a Chinese locale, or for C, POSIX or none; "
+                       "English for any other."),
+        QStringLiteral("zh|en"));
+    parser.addOption(lang);
     addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
@@ -79,6 +88,16 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const QCoreApplication app(argc, argv);
         parser.process(app);
     }
+    Options options{parser.value(log), {}, std::nullopt};
+    if (parser.isSet(lang)) {
+        options.language = languageNamed(parser.value(lang));
+        if (!options.language) {
+            std::fprintf(stderr, "fp0panel: --lang takes zh or en, not '%s'\n",
+                         qUtf8Printable(parser.value(lang)));
+            status = 2;
+            return std::nullopt;
+        }
+    }
     QString bad;
     const std::optional<LineOptions> line = readLineOptions(parser, bad);
     if (!line) {
@@ -86,7 +105,8 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         status = 2;
         return std::nullopt;
     }
-    return Options{parser.value(log), *line};
+    options.line = *line;
+    return options;
 }
 
 // Some launchers and service managers start a program with fds 0-2 closed. The next descriptor
@@ -135,6 +155,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
+    useLanguage(chosenLanguage(options->language));
     const QuitOnSignals quitOnSignals;
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));

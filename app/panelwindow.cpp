@@ -1,6 +1,7 @@
 #include "app/panelwindow.h"
 
 #include "app/options.h"
+#include "app/wording.h"
 #include "link/endpoint.h"
 #include "protocol/frame.h"
 #include "protocol/reply.h"
@@ -247,13 +248,11 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
         // Refused now, not held for later: a command clicked long ago must not go out unseen
         // when a port comes.
         showMessage(
-            QStringLiteral(
-                "通讯口 %1 没有打开，命令“%2”没有发出。请在“通讯口：”中选择一个可用的通讯口。")
-                .arg(ui.portList->currentText(), commandName(*outcome.request)));
+            Wording::portNotOpen(ui.portList->currentText(), commandName(*outcome.request)));
         return;
     }
     if (outcome.refusal) {
-        showMessage(outcome.refusal->message);
+        showMessage(Wording::refusal(outcome.refusal->kind));
         if (outcome.refusal->focus) {
             switch (*outcome.refusal->focus) {
             case commands::Field::RegisterAddress:
@@ -301,55 +300,13 @@ void PanelWindow::showReadValue(const protocol::Request& request, const QString&
 }
 
 QString PanelWindow::commandName(const protocol::Request& request) {
-    switch (request.kind) {
-    case protocol::RequestKind::ReadRegister:
-        return QStringLiteral("读值 ") + request.subject;
-    case protocol::RequestKind::WriteRegister:
-        return QStringLiteral("寄存器D写入 ") + request.subject;
-    case protocol::RequestKind::QueryContact:
-        return QStringLiteral("查询状态 ") + request.subject;
-    case protocol::RequestKind::SetContact:
-        return QStringLiteral("置位 ") + request.subject;
-    case protocol::RequestKind::ResetContact:
-        return QStringLiteral("复位 ") + request.subject;
-    case protocol::RequestKind::Mode:
-        return request.command == protocol::setMode(true, request.command.station)
-                   ? QStringLiteral("PLC运行")
-                   : QStringLiteral("PLC停止");
-    }
-    return request.subject;
+    return Wording::commandName(request);
 }
 
 QString PanelWindow::failureText(const protocol::Request& request, exchange::Failure failure,
                                  int errorCode) const {
-    const QString name = commandName(request);
-    const QString port = ui.portList->currentText();
-    switch (failure) {
-    case exchange::Failure::Refused: {
-        const QString code = QStringLiteral("%1").arg(errorCode, 2, 10, QChar(u'0'));
-        const QString meaning = protocol::errorMeaning(errorCode);
-        return meaning.isEmpty() ? QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2").arg(name, code)
-                                 : QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2（%3）")
-                                       .arg(name, code, meaning);
-    }
-    case exchange::Failure::NoReply:
-        return QStringLiteral("命令“%1”在 %2 秒内没有得到PLC的应答：PLC可能已经执行，也可能"
-                              "没有执行。请检查通讯线路，查看状态后再试。")
-            .arg(name)
-            .arg(scheduler.replyTimeoutMs() / 1000);
-    case exchange::Failure::PortLostAfterSend:
-        return QStringLiteral("通讯口 %1 已断开，命令“%2”没有得到确认：PLC可能已经执行，也可能"
-                              "没有执行。请检查通讯线路，查看状态后再试。")
-            .arg(port, name);
-    case exchange::Failure::PortLostBeforeSend:
-        return QStringLiteral("通讯口 %1 已断开，命令“%2”没有发出。请检查通讯线路后再试。")
-            .arg(port, name);
-    case exchange::Failure::NotSent:
-        return QStringLiteral("命令“%1”没有发出：PLC没有应答前一帧，线路还未恢复正常。请检查"
-                              "通讯线路后再试。")
-            .arg(name);
-    }
-    return {};
+    return Wording::failure(failure, commandName(request), ui.portList->currentText(), errorCode,
+                            scheduler.replyTimeoutMs() / 1000);
 }
 
 void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
@@ -376,15 +333,7 @@ void PanelWindow::showContactState(const QString& reply) {
 }
 
 QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
-    switch (status) {
-    case exchange::LinkStatus::Ok:
-        return QStringLiteral("通讯正常");
-    case exchange::LinkStatus::Failed:
-        return QStringLiteral("通讯不正常");
-    case exchange::LinkStatus::PortMissing:
-        return QStringLiteral("您的电脑没有此通讯口");
-    }
-    return {};
+    return Wording::linkStatus(status);
 }
 
 void PanelWindow::setLinkStatus(exchange::LinkStatus status) {

@@ -1,5 +1,6 @@
 #include "app/portkeeper.h"
 
+#include "app/wording.h"
 #include "link/endpoint.h"
 #include "link/portmap.h"
 #include "link/traffic.h"
@@ -182,107 +183,9 @@ void PortKeeper::onLost(const QString& description) {
 
 QString portErrorText(int port, const QString& device, ErrorKind kind, const QString& detail,
                       int baud, const serial::PortHolder& holder) {
-    // A TCP endpoint is named as HOST:PORT in the words of its causes.
-    const auto endpoint = serial::parseTcpSpec(device);
-    const QString where = endpoint ? endpoint->text() : device;
-    QString what;
-    switch (kind) {
-    case ErrorKind::NoSuchDevice:
-        what = QStringLiteral("设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。");
-        break;
-    case ErrorKind::PermissionDenied:
-        what = QStringLiteral("没有权限。请将当前用户加入 dialout 组后重新登录。");
-        break;
-    case ErrorKind::InUse:
-        // The lock file's process, which may be another user's: the operator cannot close it
-        // from here, but can find it (its name, its PID for ps or the system monitor).
-        if (holder.pid != 0 && !holder.name.isEmpty()) {
-            what = PortKeeper::tr("通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个"
-                                  "操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动"
-                                  "连接。")
-                       .arg(holder.name)
-                       .arg(holder.pid);
-        } else if (holder.pid != 0) {
-            what = PortKeeper::tr("通讯口正被进程号为 %1 的程序使用。请关闭该程序（例如另一个操作"
-                                  "面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接"
-                                  "。")
-                       .arg(holder.pid);
-        } else {
-            what = QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板"
-                                  "或串口终端）；通讯口空出后会自动连接。");
-        }
-        break;
-    case ErrorKind::NotSerial:
-        what = QStringLiteral("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM%1 "
-                              "设为串口设备。")
-                   .arg(port);
-        break;
-    case ErrorKind::SettingsRefused:
-        what = QStringLiteral("设备不接受通讯参数 %1 波特、8 位数据、奇校验、1 位停止位。请确认"
-                              "它是支持奇校验的串口。")
-                   .arg(baud);
-        break;
-    case ErrorKind::BadEndpoint:
-        what =
-            PortKeeper::tr("网络地址无效。请写成 tcp://主机:端口，例如 tcp://192.168.1.10:9094。");
-        break;
-    case ErrorKind::ConnectionRefused:
-        what = PortKeeper::tr(
-                   "%1 拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否"
-                   "已开机；服务器恢复后会自动连接。")
-                   .arg(where);
-        break;
-    case ErrorKind::HostNotFound:
-        what = PortKeeper::tr(
-                   "找不到主机 %1。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。")
-                   .arg(where);
-        break;
-    case ErrorKind::NetworkUnreachable:
-        what = PortKeeper::tr(
-                   "网络不可达，无法到达 %1。请检查网线和本机的网络设置；网络恢复后会自动连接。")
-                   .arg(where);
-        break;
-    case ErrorKind::ConnectTimeout:
-        what = PortKeeper::tr(
-                   "连接 %1 没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行"
-                   "该端口；之后会自动重试。")
-                   .arg(where);
-        break;
-    case ErrorKind::ClosedByPeer:
-        what = PortKeeper::tr(
-                   "%1 关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会"
-                   "自动重试。")
-                   .arg(where);
-        break;
-    case ErrorKind::None:
-    case ErrorKind::Other:
-        what = QStringLiteral("打开失败。请检查设备。");
-        break;
-    }
-    QString text = port > 0 ? QStringLiteral("无法打开通讯口 Com%1（%2）：").arg(port).arg(where)
-                            : PortKeeper::tr("无法打开通讯口 %1：").arg(where);
-    text += what;
-    if (!detail.isEmpty()) {
-        text += QStringLiteral("（%1）").arg(detail);
-    }
-    return text;
+    return Wording::portError(port, device, kind, detail, baud, holder);
 }
 
 QString noDeviceText(int port, int hostPorts) {
-    QString what;
-    if (hostPorts <= 0) {
-        what =
-            QStringLiteral("这台电脑没有串口。请插上串口适配器（插上后会自动连接），或用环境变量 "
-                           "FP0PANEL_COM%1 指定设备。")
-                .arg(port);
-    } else {
-        const QString range = hostPorts == 1 ? QStringLiteral("Com1")
-                                             : QStringLiteral("Com1 至 Com%1").arg(hostPorts);
-        what = QStringLiteral("这台电脑只有 %1 个串口（%2）。请选择其中一个，或用环境变量 "
-                              "FP0PANEL_COM%3 指定设备。")
-                   .arg(hostPorts)
-                   .arg(range)
-                   .arg(port);
-    }
-    return QStringLiteral("无法打开通讯口 Com%1：").arg(port) + what;
+    return Wording::noDevice(port, hostPorts);
 }

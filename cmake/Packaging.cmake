@@ -66,8 +66,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FP0_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${FP0_PACKAGE_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the binaries link (dpkg-shlibdeps, from dpkg-dev).
+# Depends comes from the libraries the binaries link (dpkg-shlibdeps, from dpkg-dev), and Qt's
+# own translations, which the window loads at run time (its box buttons and menus).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 # The captions are Chinese; without a CJK font they show as boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wqy-microhei)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -14,9 +14,16 @@ namespace commands {
 // The entry a refusal puts the focus on.
 enum class Field { RegisterAddress, RegisterValue, ContactAddress };
 
+// Why an entry is refused; the window words it.
+enum class RefusalKind {
+    NoAddress,    // no address, or one the field cannot carry
+    OutOfRange,   // a value outside the width chosen
+    InvalidValue, // not a number of the number system chosen
+};
+
 // A message box instead of a request.
 struct Refusal {
-    QString message;
+    RefusalKind kind;
     std::optional<Field> focus;
 };
 
@@ -43,9 +50,5 @@ Outcome readRegister(QStringView address, bool sixteenBit, int station = 1);
 // Write the value typed, in decimal or hexadecimal, to one register or a pair.
 Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, bool decimal,
                       int station = 1);
-
-inline const QString kAddressMessage = QStringLiteral("请输入元件地址！");
-inline const QString kRangeMessage = QStringLiteral("数值超限！");
-inline const QString kInvalidValueMessage = QStringLiteral("请输入有效数值！");
 
 } // namespace commands

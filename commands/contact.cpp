@@ -38,7 +38,7 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
     Outcome o;
     const QString address = numtext::asciiForms(typed);
     if (!isContactAddress(address)) {
-        o.refusal = Refusal{kAddressMessage, Field::ContactAddress};
+        o.refusal = Refusal{RefusalKind::NoAddress, Field::ContactAddress};
         return o;
     }
     if (contactType != u"X" && contactType != u"Y" && contactType != u"R") {

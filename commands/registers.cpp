@@ -30,7 +30,7 @@ std::optional<Addresses> formAddresses(QStringView text, bool sixteenBit) {
 
 Outcome addressRefused() {
     Outcome o;
-    o.refusal = Refusal{kAddressMessage, Field::RegisterAddress};
+    o.refusal = Refusal{RefusalKind::NoAddress, Field::RegisterAddress};
     return o;
 }
 
@@ -40,8 +40,8 @@ QString subject(const Addresses& addresses) {
 
 // The value's digits H (four or eight, most significant first), or the refusal.
 std::variant<QString, Refusal> valueDigits(QStringView typed, bool sixteenBit, bool decimal) {
-    const Refusal invalid{kInvalidValueMessage, Field::RegisterValue};
-    const Refusal outOfRange{kRangeMessage, std::nullopt};
+    const Refusal invalid{RefusalKind::InvalidValue, Field::RegisterValue};
+    const Refusal outOfRange{RefusalKind::OutOfRange, std::nullopt};
     const double high = sixteenBit ? 32767 : 2147483647;
     const double low = sixteenBit ? -32768 : -2147483648.0;
     const qsizetype width = sixteenBit ? 4 : 8;

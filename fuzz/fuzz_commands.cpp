@@ -41,7 +41,7 @@ void checkRequest(const protocol::Request& r, RequestKind kind, qsizetype length
 }
 
 void checkAddressRefusal(const Outcome& o, Field focus, QStringView entry) {
-    FUZZ_CHECK(o.refusal && o.refusal->message == commands::kAddressMessage, entry);
+    FUZZ_CHECK(o.refusal && o.refusal->kind == commands::RefusalKind::NoAddress, entry);
     FUZZ_CHECK(o.refusal->focus == focus, entry);
 }
 
@@ -128,13 +128,14 @@ void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool de
         typed = numtext::readNumber(QStringLiteral("&H") + hexTyped);
     }
     if (!typed) {
-        FUZZ_CHECK(o.refusal && o.refusal->message == commands::kInvalidValueMessage &&
+        FUZZ_CHECK(o.refusal && o.refusal->kind == commands::RefusalKind::InvalidValue &&
                        o.refusal->focus == Field::RegisterValue,
                    both);
         return;
     }
     if (*typed > high || (decimal && !(*typed >= low))) {
-        FUZZ_CHECK(o.refusal && o.refusal->message == commands::kRangeMessage && !o.refusal->focus,
+        FUZZ_CHECK(o.refusal && o.refusal->kind == commands::RefusalKind::OutOfRange &&
+                       !o.refusal->focus,
                    both);
         return;
     }

@@ -111,41 +111,26 @@ ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
     return {std::nullopt, received.size(), received.size() + kBareReplyLength};
 }
 
-QString errorMeaning(int code) {
-    switch (code) {
-    case 40:
-        return QStringLiteral("校验码错误");
-    case 41:
-        return QStringLiteral("格式错误");
-    case 42:
-        return QStringLiteral("不支持的命令");
-    case 43:
-        return QStringLiteral("多帧处理错误");
-    case 50:
-        return QStringLiteral("链接设置错误");
-    case 51:
-        return QStringLiteral("同时操作错误");
-    case 52:
-        return QStringLiteral("禁止发送");
-    case 53:
-        return QStringLiteral("忙");
-    case 60:
-        return QStringLiteral("参数错误");
-    case 61:
-        return QStringLiteral("数据错误");
-    case 62:
-        return QStringLiteral("登录错误");
-    case 63:
-        return QStringLiteral("PLC模式错误");
-    case 65:
-        return QStringLiteral("保护错误");
-    case 66:
-        return QStringLiteral("地址错误");
-    case 67:
-        return QStringLiteral("无数据");
-    default:
-        return {};
+std::optional<PlcError> plcError(int code) {
+    switch (static_cast<PlcError>(code)) {
+    case PlcError::CheckCode:
+    case PlcError::Format:
+    case PlcError::NotSupported:
+    case PlcError::MultiFrame:
+    case PlcError::LinkSetting:
+    case PlcError::Simultaneous:
+    case PlcError::SendingDisabled:
+    case PlcError::Busy:
+    case PlcError::Parameter:
+    case PlcError::Data:
+    case PlcError::Registration:
+    case PlcError::PlcMode:
+    case PlcError::Protect:
+    case PlcError::Address:
+    case PlcError::NoData:
+        return static_cast<PlcError>(code);
     }
+    return std::nullopt;
 }
 
 } // namespace protocol

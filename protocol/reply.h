@@ -38,8 +38,26 @@ struct ReplyScan {
 // same line is skipped like noise.
 ReplyScan scanReply(QByteArrayView received, const Command& awaited);
 
-// The meaning of one of the PLC's error codes, in the window's language; empty for a code the
-// protocol does not list.
-QString errorMeaning(int code);
+// The error codes the protocol lists, by their number. The window words them.
+enum class PlcError {
+    CheckCode = 40,
+    Format = 41,
+    NotSupported = 42,
+    MultiFrame = 43,
+    LinkSetting = 50,
+    Simultaneous = 51,
+    SendingDisabled = 52,
+    Busy = 53,
+    Parameter = 60,
+    Data = 61,
+    Registration = 62,
+    PlcMode = 63,
+    Protect = 65,
+    Address = 66,
+    NoData = 67,
+};
+
+// The listed error of a code, or nothing for a code the protocol does not list.
+std::optional<PlcError> plcError(int code);
 
 } // namespace protocol

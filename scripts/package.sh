@@ -47,6 +47,7 @@ version=$(dpkg-deb -f "$deb" Version)
 upstream=${version%-*} # without the Debian revision
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt libraries: '$depends'"
+grep -q 'qt6-translations-l10n' <<<"$depends" || fail "Depends lacks Qt's translations: '$depends'"
 
 # No display at all, and a platform that would need one: --version must not open it.
 answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" --version 2>&1) ||
@@ -54,6 +55,7 @@ answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp
 [ "$answer" = "fp0panel $upstream" ] || fail "installed fp0panel --version says '$answer', not 'fp0panel $upstream'"
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" --help >"$work/help" 2>&1 ||
     fail "installed fp0panel --help failed: $(cat "$work/help")"
+grep -q -- '--lang <zh|en>' "$work/help" || fail "installed fp0panel --help does not list --lang"
 "$root/usr/bin/fp0sim" --help >"$work/simhelp" 2>&1 || fail "installed fp0sim --help failed: $(cat "$work/simhelp")"
 grep -q '^usage: fp0sim' "$work/simhelp" || fail "installed fp0sim --help printed no usage"
 

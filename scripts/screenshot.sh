@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Makes the picture of the README: the real window, on a virtual X display of its own, against
-# fp0sim's demo program, with its controls numbered as in the README's table.
-#   scripts/screenshot.sh [OUT.png]      default docs/window.png
+# Makes the pictures of the READMEs: the real window, on a virtual X display of its own, against
+# fp0sim's demo program, with its controls numbered as in the READMEs' tables.
+#   scripts/screenshot.sh                both: docs/window.png (Chinese), docs/window-en.png
+#   scripts/screenshot.sh OUT.png [LANG] one, in LANG (zh, the default, or en)
 # It builds fp0panel, fp0sim and control_places in build/, unless FP0PANEL, FP0SIM and
 # FP0_CONTROL_PLACES name the programs (as CTest does). Any QT_QPA_PLATFORMTHEME or
 # QT_STYLE_OVERRIDE set goes to the window, to see it under another theme.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$top/docs/window.png}
+if [ $# -eq 0 ]; then
+    "$0" "$top/docs/window.png" zh
+    exec "$0" "$top/docs/window-en.png" en
+fi
+out=$1
+lang=${2:-zh}
+case $lang in zh | en) ;; *) echo "screenshot: the language is zh or en, not '$lang'" >&2; exit 2 ;; esac
 case $out in /*) ;; *) out=$(pwd)/$out ;; esac
 
 # The numbers of the README's table: number, control (by its objectName), where the marker
@@ -69,16 +76,16 @@ export XDG_RUNTIME_DIR=$work/runtime
 # The places are read on the same display, so that the captions are sized by the same fonts.
 xvfb-run -a -s "-screen 0 800x600x24" bash -c '
     set -e
-    panel=$1 places=$2 work=$3
-    shift 3
-    QT_QPA_PLATFORM=xcb "$panel" >"$work/panel.log" 2>&1 & pid=$!
+    panel=$1 places=$2 work=$3 lang=$4
+    shift 4
+    QT_QPA_PLATFORM=xcb "$panel" --lang "$lang" >"$work/panel.log" 2>&1 & pid=$!
     id=$(timeout 10 xdotool search --sync --onlyvisible --pid $pid | head -n 1)
     sleep 3
     xdotool getwindowgeometry --shell "$id" >"$work/geometry"
     import -window "$id" "$work/window.png"
     kill $pid; wait $pid 2>/dev/null || true
-    QT_QPA_PLATFORM=xcb "$places" "$@" >"$work/places" 2>"$work/places.err"' \
-    _ "$panel" "$places" "$work" "${names[@]}" ||
+    QT_QPA_PLATFORM=xcb "$places" --lang "$lang" "$@" >"$work/places" 2>"$work/places.err"' \
+    _ "$panel" "$places" "$work" "$lang" "${names[@]}" ||
     fail "the window did not show, or its places were not read: $(cat "$work/panel.log" "$work/places.err" 2>/dev/null)"
 read -r _ width height < <(head -n 1 "$work/places")
 # shellcheck disable=SC1091

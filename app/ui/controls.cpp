@@ -1,5 +1,6 @@
 #include "app/ui/controls.h"
 #include "app/ui/displaybox.h"
+#include "app/wording.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -103,7 +104,7 @@ protected:
     }
 
 private:
-    static constexpr int CaptionIndent = 8;
+    static constexpr int CaptionIndent = kFrameCaptionIndent;
 };
 
 const QRgb kWhite = fromBgr(0x00FFFFFF);
@@ -115,14 +116,10 @@ const QRgb kBoxGrey = fromBgr(0x00E0E0E0);
 const QRgb kStatusPurple = fromBgr(0x00800080);
 const QRgb kCaptionBrown = fromBgr(0x000040C0);
 
-// Shown in the locked box under the link row.
-QString contactLine() {
-    return QStringLiteral("编程电缆接PLC编程口，站号01；故障请联系设备维护人员");
-}
-
 struct Builder {
     QWidget* form;
     Controls c;
+    WindowWords words = Wording::window();
 
     QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top,
                   bool inSongti = false) {
@@ -195,17 +192,16 @@ struct Builder {
     void topStrip() {
         c.modeLamps[0] =
             lamp(form, indexed("Picture1", 0), Lamp::Shape::Box, kWhite, 480, 150, 200);
-        c.captions[49] = label(form, indexed("Label1", 49), QStringLiteral("RUN"), 840, 150, true);
+        c.captions[49] = label(form, indexed("Label1", 49), words.runLamp, 840, 150, true);
         const QRgb windowBackground = form->palette().color(QPalette::Base).rgb();
         c.modeLamps[1] =
             lamp(form, indexed("Picture1", 1), Lamp::Shape::Box, windowBackground, 1320, 150, 200);
-        c.captions[0] = label(form, indexed("Label1", 0), QStringLiteral("PROG"), 1560, 150, true);
-        c.runButton = button(form, QStringLiteral("Command1"), QStringLiteral("PLC运行"), 2280, 63,
-                             1095, 375);
-        c.progButton = button(form, QStringLiteral("Command2"), QStringLiteral("PLC停止"), 3600, 63,
-                              1095, 375);
-        c.baudNote = label(form, QStringLiteral("Label6"),
-                           QStringLiteral("plc编程口波特率设为9600"), 4920, 120, true);
+        c.captions[0] = label(form, indexed("Label1", 0), words.progLamp, 1560, 150, true);
+        c.runButton =
+            button(form, QStringLiteral("Command1"), words.runButton, 2280, 63, 1095, 375);
+        c.progButton =
+            button(form, QStringLiteral("Command2"), words.progButton, 3600, 63, 1095, 375);
+        c.baudNote = label(form, QStringLiteral("Label6"), words.baudNote, 4920, 120, true);
         setBackground(c.baudNote, kNotePink);
     }
 
@@ -221,19 +217,9 @@ struct Builder {
     }
 
     void lampFrames() {
-        c.inputFrame =
-            frame(form, "Frame2",
-                  QStringLiteral("输入点状态实时显示：将PLC某输入点接通，相应指示灯颜色发生变化！"),
-                  120, 480, 7215, 735);
-        c.outputFrame = frame(
-            form, "Frame1",
-            QStringLiteral("输出点状态实时显示：PLC某输出点有输出，相应的指示灯颜色发生变化！"),
-            120, 1320, 7215, 735);
-        c.relayFrame =
-            frame(form, "Frame3",
-                  QStringLiteral("中间继电器R状态实时显示：R0--R7某一位状态发生变化，相应的"
-                                 "指示灯颜色发生变化！"),
-                  120, 2160, 7215, 735);
+        c.inputFrame = frame(form, "Frame2", words.inputFrame, 120, 480, 7215, 735);
+        c.outputFrame = frame(form, "Frame1", words.outputFrame, 120, 1320, 7215, 735);
+        c.relayFrame = frame(form, "Frame3", words.relayFrame, 120, 2160, 7215, 735);
 
         int lefts[16], labelIndexes[16], labelLefts[16];
         for (int i = 0; i < 16; ++i) {
@@ -259,20 +245,19 @@ struct Builder {
     }
 
     void linkRows() {
-        label1(form, 66, QStringLiteral("通讯口："), 120, 3090);
+        label1(form, 66, words.portCaption, 120, 3090);
         c.portList = combo("Combo1", 960, 3030, 1215, 300);
-        label1(form, 16, QStringLiteral("通讯超时："), 2400, 3090);
+        label1(form, 16, words.timeoutCaption, 2400, 3090);
         c.timeoutList = combo("Combo2", 3360, 3030, 1215, 300);
-        c.secondsCaption = label(form, QStringLiteral("Label3"), QStringLiteral("秒"), 4680, 3120);
-        c.linkStatus =
-            label(form, QStringLiteral("Label2"), QStringLiteral("通讯状态"), 5040, 3120);
+        c.secondsCaption = label(form, QStringLiteral("Label3"), words.seconds, 4680, 3120);
+        c.linkStatus = label(form, QStringLiteral("Label2"), words.linkStatusBefore, 5040, 3120);
         setTextColour(c.linkStatus, kStatusPurple);
         c.activityLamp =
             lamp(form, QStringLiteral("Shape4"), Lamp::Shape::Oval, kLampGrey, 7080, 3120, 195);
 
         c.infoLine = lockedBox(form, QStringLiteral("Text8"), 120, 3480, 5175, 270);
         setBoxColours(c.infoLine, kBoxGrey, kBlack);
-        c.infoLine->setText(contactLine());
+        c.infoLine->setText(words.contactLine);
         c.infoLine->setCursorPosition(0);
         c.replyDataBox = lockedBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
         setBoxColours(c.replyDataBox, kNotePink, kBlack);
@@ -284,35 +269,29 @@ struct Builder {
     }
 
     void registerFrame() {
-        c.registerFrame =
-            frame(form, "Frame10", QStringLiteral("寄存器数值实时显示"), 120, 3840, 7215, 735);
+        c.registerFrame = frame(form, "Frame10", words.registerFrame, 120, 3840, 7215, 735);
         for (int i = 0; i < 5; ++i) {
             c.registerCaptions[i] = label(c.registerFrame, indexed("Label4", i),
-                                          QStringLiteral("DT%1：").arg(i), 120 + 1440 * i, 360);
+                                          words.registerCaption.arg(i), 120 + 1440 * i, 360);
             c.registerBoxes[i] =
                 textBox(c.registerFrame, indexed("Text5", i), 480 + 1440 * i, 315, 855, 270);
         }
     }
 
     void registerOperations() {
-        c.registerOpsFrame =
-            frame(form, "Frame4", QStringLiteral("寄存器DT：数值操作"), 120, 4680, 3375, 2895);
+        c.registerOpsFrame = frame(form, "Frame4", words.registerOpsFrame, 120, 4680, 3375, 2895);
         c.numberSystemFrame =
-            frame(c.registerOpsFrame, "Frame5", QStringLiteral("  类型"), 360, 240, 2775, 615);
+            frame(c.registerOpsFrame, "Frame5", words.numberSystemFrame, 360, 240, 2775, 615);
         c.decimalOption =
-            option(c.numberSystemFrame, "Option1", QStringLiteral("十进制"), 240, 240, 855, 255);
-        c.hexOption = option(c.numberSystemFrame, "Option2", QStringLiteral("十六进制"), 1560, 240,
-                             1095, 255);
-        c.widthFrame =
-            frame(c.registerOpsFrame, "Frame7", QStringLiteral("  位数"), 360, 960, 2775, 615);
-        c.bits16Option =
-            option(c.widthFrame, "Option3", QStringLiteral("16位"), 240, 240, 735, 255);
-        c.bits32Option =
-            option(c.widthFrame, "Option4", QStringLiteral("32位"), 1560, 240, 855, 255);
-        setTextColour(label1(c.registerOpsFrame, 65, QStringLiteral("地址："), 360, 1680),
+            option(c.numberSystemFrame, "Option1", words.decimalOption, 240, 240, 855, 255);
+        c.hexOption = option(c.numberSystemFrame, "Option2", words.hexOption, 1560, 240, 1095, 255);
+        c.widthFrame = frame(c.registerOpsFrame, "Frame7", words.widthFrame, 360, 960, 2775, 615);
+        c.bits16Option = option(c.widthFrame, "Option3", words.bits16Option, 240, 240, 735, 255);
+        c.bits32Option = option(c.widthFrame, "Option4", words.bits32Option, 1560, 240, 855, 255);
+        setTextColour(label1(c.registerOpsFrame, 65, words.registerAddressCaption, 360, 1680),
                       kCaptionBrown);
-        c.valueCaption = label(c.registerOpsFrame, QStringLiteral("Label5"),
-                               QStringLiteral("读/写数值："), 1800, 1680);
+        c.valueCaption =
+            label(c.registerOpsFrame, QStringLiteral("Label5"), words.valueCaption, 1800, 1680);
         setTextColour(c.valueCaption, kCaptionBrown);
         c.registerAddress =
             textBox(c.registerOpsFrame, QStringLiteral("Text1"), 360, 1920, 1215, 315);
@@ -321,40 +300,40 @@ struct Builder {
         c.registerValue =
             textBox(c.registerOpsFrame, QStringLiteral("Text2"), 1800, 1920, 1335, 315);
         c.registerValue->setFont(songti(10.5));
-        c.registerButtons[0] = button(c.registerOpsFrame, indexed("Command5", 0),
-                                      QStringLiteral("读值"), 360, 2400, 1215, 300);
-        c.registerButtons[1] = button(c.registerOpsFrame, indexed("Command5", 1),
-                                      QStringLiteral("寄存器D写入"), 1800, 2400, 1335, 300);
+        c.registerButtons[0] = button(c.registerOpsFrame, indexed("Command5", 0), words.readButton,
+                                      360, 2400, 1215, 300);
+        c.registerButtons[1] = button(c.registerOpsFrame, indexed("Command5", 1), words.writeButton,
+                                      1800, 2400, 1335, 300);
     }
 
     void contactFrame() {
-        c.contactFrame = frame(form, "Frame6", QStringLiteral("元件状态"), 3720, 4680, 3615, 2895);
+        c.contactFrame = frame(form, "Frame6", words.contactFrame, 3720, 4680, 3615, 2895);
         c.contactXOption =
             option(c.contactFrame, "Option8", QStringLiteral("X"), 480, 600, 855, 255);
         c.contactYOption =
             option(c.contactFrame, "Option9", QStringLiteral("Y"), 1560, 600, 615, 255);
         c.contactROption =
             option(c.contactFrame, "Option10", QStringLiteral("R"), 2640, 600, 495, 255);
-        setTextColour(label1(c.contactFrame, 68, QStringLiteral("地址："), 240, 1680),
+        setTextColour(label1(c.contactFrame, 68, words.contactAddressCaption, 240, 1680),
                       kCaptionBrown);
-        setTextColour(label1(c.contactFrame, 67, QStringLiteral("状态指示灯"), 2565, 1680),
+        setTextColour(label1(c.contactFrame, 67, words.contactLampCaption, 2565, 1680),
                       kCaptionBrown);
         c.contactAddress = textBox(c.contactFrame, QStringLiteral("Text3"), 240, 1920, 1575, 285);
         c.contactAddress->setFont(songti(10.5));
         c.contactAddress->setText(QStringLiteral("0"));
         c.contactLamp = lamp(c.contactFrame, QStringLiteral("Shape8"), Lamp::Shape::Circle,
                              kQueryLampUnknown, 2760, 1920, 300);
-        c.setButton = button(c.contactFrame, QStringLiteral("Command8"), QStringLiteral("置位"),
-                             120, 2400, 975, 300);
-        c.resetButton = button(c.contactFrame, QStringLiteral("Command7"), QStringLiteral("复位"),
-                               1320, 2400, 975, 300);
-        c.queryButton = button(c.contactFrame, QStringLiteral("Command9"),
-                               QStringLiteral("查询状态"), 2520, 2400, 975, 300);
+        c.setButton = button(c.contactFrame, QStringLiteral("Command8"), words.setButton, 120, 2400,
+                             975, 300);
+        c.resetButton = button(c.contactFrame, QStringLiteral("Command7"), words.resetButton, 1320,
+                               2400, 975, 300);
+        c.queryButton = button(c.contactFrame, QStringLiteral("Command9"), words.queryButton, 2520,
+                               2400, 975, 300);
     }
 
     void window() {
         form->setObjectName(QStringLiteral("Form1"));
-        form->setWindowTitle(QStringLiteral("松下PLC通讯"));
+        form->setWindowTitle(Wording::windowTitle());
         QIcon icon;
         for (const int size : {16, 32, 48, 64}) {
             icon.addFile(QStringLiteral(":/icons/fp0panel-%1.png").arg(size), QSize(size, size));

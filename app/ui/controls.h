@@ -115,6 +115,10 @@ struct Controls {
     QPushButton* queryButton = nullptr;
 };
 
+// Where a frame's caption starts, from the frame's left edge; the caption's background reaches
+// 2 px beyond the text on either side.
+inline constexpr int kFrameCaptionIndent = 8;
+
 // The client area: every control with a margin of 120 twips (8 px) at left, right and bottom.
 inline constexpr int kFormClientWidth = 497;
 inline constexpr int kFormClientHeight = 513;

@@ -10,6 +10,7 @@ using protocol::RequestKind;
 
 Q_DECLARE_METATYPE(commands::ContactAction)
 Q_DECLARE_METATYPE(protocol::RequestKind)
+Q_DECLARE_METATYPE(commands::RefusalKind)
 
 namespace {
 
@@ -161,7 +162,7 @@ void TestCommands::contactRefusals() {
     for (ContactAction action : {ContactAction::Set, ContactAction::Reset, ContactAction::Query}) {
         const Outcome o = contactCommand(action, u"Y", address);
         QVERIFY(o.refusal);
-        QCOMPARE(o.refusal->message, kAddressMessage);
+        QCOMPARE(o.refusal->kind, RefusalKind::NoAddress);
         QCOMPARE(o.refusal->focus, std::optional<Field>(Field::ContactAddress));
         QVERIFY(!o.request);
     }
@@ -266,7 +267,7 @@ void TestCommands::addressRefusals() {
     const Outcome writes = commands::writeRegister(address, u"1", sixteenBit, true);
     for (const Outcome& o : {reads, writes}) {
         QVERIFY(o.refusal);
-        QCOMPARE(o.refusal->message, kAddressMessage);
+        QCOMPARE(o.refusal->kind, RefusalKind::NoAddress);
         QCOMPARE(o.refusal->focus, std::optional<Field>(Field::RegisterAddress));
         QVERIFY(!o.request);
     }
@@ -342,57 +343,59 @@ void TestCommands::valueRefusals_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("sixteenBit");
     QTest::addColumn<bool>("decimal");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<commands::RefusalKind>("kind");
 
-    QTest::newRow("32768 dec 16") << "32768" << true << true << kRangeMessage;
-    QTest::newRow("32767.5 dec 16") << "32767.5" << true << true << kRangeMessage;
+    QTest::newRow("32768 dec 16") << "32768" << true << true << RefusalKind::OutOfRange;
+    QTest::newRow("32767.5 dec 16") << "32767.5" << true << true << RefusalKind::OutOfRange;
     QTest::newRow("32767.4 dec 16, tested before rounding")
-        << "32767.4" << true << true << kRangeMessage;
-    QTest::newRow("2147483648 dec 32") << "2147483648" << false << true << kRangeMessage;
-    QTest::newRow("-2147483649 dec 32") << "-2147483649" << false << true << kRangeMessage;
-    QTest::newRow("-2147483649 dec 16") << "-2147483649" << true << true << kRangeMessage;
-    QTest::newRow("overflowing exponent") << "1E999" << false << true << kRangeMessage;
-    QTest::newRow("overflowing negative exponent") << "-1E999" << false << true << kRangeMessage;
-    QTest::newRow("10000 hex 16") << "10000" << true << false << kRangeMessage;
-    QTest::newRow("F0000 hex 16") << "F0000" << true << false << kRangeMessage;
+        << "32767.4" << true << true << RefusalKind::OutOfRange;
+    QTest::newRow("2147483648 dec 32") << "2147483648" << false << true << RefusalKind::OutOfRange;
+    QTest::newRow("-2147483649 dec 32")
+        << "-2147483649" << false << true << RefusalKind::OutOfRange;
+    QTest::newRow("-2147483649 dec 16") << "-2147483649" << true << true << RefusalKind::OutOfRange;
+    QTest::newRow("overflowing exponent") << "1E999" << false << true << RefusalKind::OutOfRange;
+    QTest::newRow("overflowing negative exponent")
+        << "-1E999" << false << true << RefusalKind::OutOfRange;
+    QTest::newRow("10000 hex 16") << "10000" << true << false << RefusalKind::OutOfRange;
+    QTest::newRow("F0000 hex 16") << "F0000" << true << false << RefusalKind::OutOfRange;
     QTest::newRow("nine significant hex digits 32")
-        << "1FFFFFFFF" << false << false << kRangeMessage;
+        << "1FFFFFFFF" << false << false << RefusalKind::OutOfRange;
     QTest::newRow("nine significant hex digits 16")
-        << "100000000" << true << false << kRangeMessage;
-    QTest::newRow("G1 hex") << "G1" << true << false << kInvalidValueMessage;
-    QTest::newRow("blank in hex") << "F F" << true << false << kInvalidValueMessage;
-    QTest::newRow("sign in hex") << "-1" << false << false << kInvalidValueMessage;
-    QTest::newRow("&H in hex") << "&H1" << true << false << kInvalidValueMessage;
-    QTest::newRow("CR in hex") << "12\r" << true << false << kInvalidValueMessage;
-    QTest::newRow("LF in hex") << "\n12" << false << false << kInvalidValueMessage;
-    QTest::newRow("CR in dec") << "12\r" << true << true << kInvalidValueMessage;
-    QTest::newRow("NUL in dec") << QString(QChar(0)) << true << true << kInvalidValueMessage;
+        << "100000000" << true << false << RefusalKind::OutOfRange;
+    QTest::newRow("G1 hex") << "G1" << true << false << RefusalKind::InvalidValue;
+    QTest::newRow("blank in hex") << "F F" << true << false << RefusalKind::InvalidValue;
+    QTest::newRow("sign in hex") << "-1" << false << false << RefusalKind::InvalidValue;
+    QTest::newRow("&H in hex") << "&H1" << true << false << RefusalKind::InvalidValue;
+    QTest::newRow("CR in hex") << "12\r" << true << false << RefusalKind::InvalidValue;
+    QTest::newRow("LF in hex") << "\n12" << false << false << RefusalKind::InvalidValue;
+    QTest::newRow("CR in dec") << "12\r" << true << true << RefusalKind::InvalidValue;
+    QTest::newRow("NUL in dec") << QString(QChar(0)) << true << true << RefusalKind::InvalidValue;
     QTest::newRow("-32769 dec 16 is below the minimum")
-        << "-32769" << true << true << kRangeMessage;
+        << "-32769" << true << true << RefusalKind::OutOfRange;
     QTest::newRow("-2147483648.5 dec 32 is below the minimum")
-        << "-2147483648.5" << false << true << kRangeMessage;
+        << "-2147483648.5" << false << true << RefusalKind::OutOfRange;
     QTest::newRow("-32768.5 dec 16 is below the minimum")
-        << "-32768.5" << true << true << kRangeMessage;
-    QTest::newRow("dec text without number") << "abc" << true << true << kInvalidValueMessage;
-    QTest::newRow("dec 12ab") << "12ab" << true << true << kInvalidValueMessage;
-    QTest::newRow("dec comma") << "1,5" << true << true << kInvalidValueMessage;
-    QTest::newRow("dec two signs") << "--1" << false << true << kInvalidValueMessage;
-    QTest::newRow("empty dec 16") << "" << true << true << kInvalidValueMessage;
-    QTest::newRow("blanks only dec 32") << "   " << false << true << kInvalidValueMessage;
-    QTest::newRow("empty hex 16") << "" << true << false << kInvalidValueMessage;
-    QTest::newRow("empty hex 32") << "" << false << false << kInvalidValueMessage;
+        << "-32768.5" << true << true << RefusalKind::OutOfRange;
+    QTest::newRow("dec text without number") << "abc" << true << true << RefusalKind::InvalidValue;
+    QTest::newRow("dec 12ab") << "12ab" << true << true << RefusalKind::InvalidValue;
+    QTest::newRow("dec comma") << "1,5" << true << true << RefusalKind::InvalidValue;
+    QTest::newRow("dec two signs") << "--1" << false << true << RefusalKind::InvalidValue;
+    QTest::newRow("empty dec 16") << "" << true << true << RefusalKind::InvalidValue;
+    QTest::newRow("blanks only dec 32") << "   " << false << true << RefusalKind::InvalidValue;
+    QTest::newRow("empty hex 16") << "" << true << false << RefusalKind::InvalidValue;
+    QTest::newRow("empty hex 32") << "" << false << false << RefusalKind::InvalidValue;
 }
 
 void TestCommands::valueRefusals() {
     QFETCH(QString, value);
     QFETCH(bool, sixteenBit);
     QFETCH(bool, decimal);
-    QFETCH(QString, message);
+    QFETCH(commands::RefusalKind, kind);
     const Outcome o = commands::writeRegister(u"7", value, sixteenBit, decimal);
     QVERIFY(o.refusal);
-    QCOMPARE(o.refusal->message, message);
+    QCOMPARE(o.refusal->kind, kind);
     // A value out of range leaves the focus; one that is no number puts it on the value box.
-    QCOMPARE(o.refusal->focus, message == kRangeMessage
+    QCOMPARE(o.refusal->focus, kind == RefusalKind::OutOfRange
                                    ? std::optional<Field>()
                                    : std::optional<Field>(Field::RegisterValue));
     QVERIFY(!o.request);

@@ -25,7 +25,7 @@ private slots:
     void accept();
     void scan_data();
     void scan();
-    void everyListedErrorCodeHasAMeaning();
+    void listedErrorCodes();
 };
 
 void TestReply::accept_data() {
@@ -159,13 +159,14 @@ void TestReply::scan() {
     }
 }
 
-void TestReply::everyListedErrorCodeHasAMeaning() {
+void TestReply::listedErrorCodes() {
     for (int code : {40, 41, 42, 43, 50, 51, 52, 53, 60, 61, 62, 63, 65, 66, 67}) {
-        QVERIFY2(!protocol::errorMeaning(code).isEmpty(), qPrintable(QString::number(code)));
+        const std::optional<protocol::PlcError> error = protocol::plcError(code);
+        QVERIFY2(error && static_cast<int>(*error) == code, qPrintable(QString::number(code)));
     }
-    QCOMPARE(protocol::errorMeaning(61), QStringLiteral("数据错误"));
-    QVERIFY(protocol::errorMeaning(64).isEmpty());
-    QVERIFY(protocol::errorMeaning(99).isEmpty());
+    for (int code : {0, 39, 44, 49, 54, 59, 64, 68, 99, -1}) {
+        QVERIFY2(!protocol::plcError(code), qPrintable(QString::number(code)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestReply)

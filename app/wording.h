@@ -1,0 +1,65 @@
+#pragma once
+// Every text the operator sees, in one place, through Qt's translation system. The source texts
+// are the window's Chinese; translations/fp0panel_*.ts carry the other languages. The layers
+// below hand up codes and kinds (a refusal's kind, a PLC error code, a port error kind); they are
+// worded here.
+//
+// A new text: write its Chinese inside tr() in a function here (or in a class of app/ that has
+// tr(), for a window of its own), then run scripts/lupdate.sh and translate the new entries of
+// translations/fp0panel_en.ts; test_translations fails until every entry is finished.
+
+#include "commands/commands.h"
+#include "exchange/scheduler.h"
+#include "link/serialdevice.h"
+#include "protocol/commands.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+// The captions of the window's controls (see app/ui/controls.h for the controls).
+struct WindowWords {
+    QString runLamp, progLamp;     // beside the mode lamps
+    QString runButton, progButton; // the mode buttons
+    QString baudNote;              // the note on the programming port's baud rate
+    QString inputFrame, outputFrame, relayFrame;
+    QString portCaption, timeoutCaption, seconds;
+    QString linkStatusBefore; // the status before the first exchange
+    QString contactLine;      // the locked line of contact information
+    QString registerFrame;
+    QString registerCaption; // "DT%1：", %1 the register's number
+    QString registerOpsFrame, numberSystemFrame, decimalOption, hexOption;
+    QString widthFrame, bits16Option, bits32Option;
+    QString registerAddressCaption, valueCaption, readButton, writeButton;
+    QString contactFrame, contactAddressCaption, contactLampCaption;
+    QString setButton, resetButton, queryButton;
+};
+
+class Wording {
+    Q_DECLARE_TR_FUNCTIONS(Wording)
+
+public:
+    // The window's title, which the message boxes carry too.
+    static QString windowTitle();
+    static WindowWords window();
+
+    static QString linkStatus(exchange::LinkStatus status);
+    // A request as the operator knows it: the button's caption and what it acts on.
+    static QString commandName(const protocol::Request& request);
+
+    static QString refusal(commands::RefusalKind kind);
+    // A click while no port is open.
+    static QString portNotOpen(const QString& port, const QString& command);
+    // An operator request that ended without its effect confirmed. errorCode is the PLC's, for
+    // Failure::Refused; timeoutSeconds the reply timeout, for Failure::NoReply.
+    static QString failure(exchange::Failure failure, const QString& command, const QString& port,
+                           int errorCode, int timeoutSeconds);
+    // The meaning of one of the PLC's error codes; empty for a code the protocol does not list.
+    static QString errorMeaning(int code);
+
+    // The box of a port that failed to open: Com n, its device, why, and the system's detail.
+    static QString portError(int port, const QString& device, serial::ErrorKind kind,
+                             const QString& detail, int baud = 9600,
+                             const serial::PortHolder& holder = {});
+    // The box of a Com n with no device; hostPorts is how many serial ports the host has.
+    static QString noDevice(int port, int hostPorts);
+};

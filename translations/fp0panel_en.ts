@@ -1,0 +1,515 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>HistoryTexts</name>
+    <message>
+        <source>监视列表中有空的条目。请删去多余的逗号。</source>
+        <translation>The watch list has an empty entry. Remove the extra comma.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”不是数据寄存器。请输入 DTn 或 DTn-DTm。</source>
+        <translation>“%1” in the watch list is not a data register. Enter DTn or DTn-DTm.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”缺少寄存器地址。请输入 DTn 或 DTn-DTm。</source>
+        <translation>“%1” in the watch list has no register address. Enter DTn or DTn-DTm.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”格式无效。格式可为 :u（无符号）、:h（十六进制）或 :d32（32 位）。</source>
+        <translation>“%1” in the watch list has an invalid format. A format is :u (unsigned), :h (hexadecimal) or :d32 (32 bits).</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”超出 DT0–DT99999。</source>
+        <translation>“%1” in the watch list is outside DT0–DT99999.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”由大到小。请先写较小的地址。</source>
+        <translation>“%1” in the watch list runs downwards. Write the lower address first.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”须包含偶数个寄存器（每个 32 位值占两个）。</source>
+        <translation>“%1” in the watch list must hold an even number of registers (each 32-bit value takes two).</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”与前面的条目重复。</source>
+        <translation>“%1” in the watch list repeats an earlier entry.</translation>
+    </message>
+    <message>
+        <source>监视的寄存器不能超过 200 个（“%1”超出）。</source>
+        <translation>At most 200 registers can be watched (“%1” goes beyond).</translation>
+    </message>
+    <message>
+        <source>文件夹不存在。</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>没有写入权限。</source>
+        <translation>No permission to write.</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹。</source>
+        <translation>It is a folder.</translation>
+    </message>
+    <message>
+        <source>该文件已有不同的表头，文件未被改动。</source>
+        <translation>The file has another header; it was left untouched.</translation>
+    </message>
+    <message>
+        <source>磁盘已满。</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>系统错误 %1。</source>
+        <translation>System error %1.</translation>
+    </message>
+    <message>
+        <source>无法记录到文件 %1：%2请选择另一个文件。</source>
+        <translation>Cannot record to the file %1: %2 Choose another file.</translation>
+    </message>
+    <message>
+        <source>写入记录文件 %1 时出错：%2记录已停止。</source>
+        <translation>Writing the record file %1 failed: %2 The record has stopped.</translation>
+    </message>
+</context>
+<context>
+    <name>PanelWindow</name>
+    <message>
+        <source>plc编程口波特率设为%1</source>
+        <translation>PLC port at %1 baud</translation>
+    </message>
+    <message>
+        <source>plc编程口波特率设为%1，站号%2</source>
+        <translation>PLC port at %1 baud, station %2</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>触点</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>导出 PNG…</source>
+        <translation>Export PNG…</translation>
+    </message>
+    <message>
+        <source>监视寄存器：</source>
+        <translation>Watched registers:</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>记录到文件…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>%1（PLC 拒绝）</source>
+        <translation>%1 (refused by the PLC)</translation>
+    </message>
+    <message>
+        <source>PLC 拒绝读取此寄存器；更改监视列表后再试。</source>
+        <translation>The PLC refuses to read this register; change the watch list, then try again.</translation>
+    </message>
+    <message>
+        <source>应答 %1&#x3000;超时 %2&#x3000;PLC 拒绝 %3&#x3000;回复无效 %4&#x3000;周期中值 %5</source>
+        <translation>answered %1   timed out %2   refused by the PLC %3   rejected %4   cycle median %5</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>导出 PNG</source>
+        <translation>Export PNG</translation>
+    </message>
+    <message>
+        <source>PNG 图像 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1。请选择另一个位置。</source>
+        <translation>Cannot write the file %1. Choose another place.</translation>
+    </message>
+</context>
+<context>
+    <name>Wording</name>
+    <message>
+        <source>松下PLC通讯</source>
+        <translation>Panasonic PLC Link</translation>
+    </message>
+    <message>
+        <source>RUN</source>
+        <translation>RUN</translation>
+    </message>
+    <message>
+        <source>PROG</source>
+        <translation>PROG</translation>
+    </message>
+    <message>
+        <source>PLC运行</source>
+        <translation>PLC RUN</translation>
+    </message>
+    <message>
+        <source>PLC停止</source>
+        <translation>PLC PROG</translation>
+    </message>
+    <message>
+        <source>plc编程口波特率设为9600</source>
+        <translation>PLC port at 9600 baud</translation>
+    </message>
+    <message>
+        <source>输入点状态实时显示：将PLC某输入点接通，相应指示灯颜色发生变化！</source>
+        <translation>Inputs, live: a lamp changes colour when its PLC input is on!</translation>
+    </message>
+    <message>
+        <source>输出点状态实时显示：PLC某输出点有输出，相应的指示灯颜色发生变化！</source>
+        <translation>Outputs, live: a lamp changes colour when its PLC output is on!</translation>
+    </message>
+    <message>
+        <source>中间继电器R状态实时显示：R0--R7某一位状态发生变化，相应的指示灯颜色发生变化！</source>
+        <translation>Relays R, live: a lamp changes colour when its bit of R0--R7 changes!</translation>
+    </message>
+    <message>
+        <source>通讯口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>通讯超时：</source>
+        <translation>Timeout:</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>通讯状态</source>
+        <translation>Link status</translation>
+    </message>
+    <message>
+        <source>编程电缆接PLC编程口，站号01；故障请联系设备维护人员</source>
+        <translation>Cable to PLC program port, station 01; faults: call maintenance</translation>
+    </message>
+    <message>
+        <source>寄存器数值实时显示</source>
+        <translation>Data registers, live</translation>
+    </message>
+    <message>
+        <source>DT%1：</source>
+        <translation>DT%1:</translation>
+    </message>
+    <message>
+        <source>寄存器DT：数值操作</source>
+        <translation>Register DT: read and write</translation>
+    </message>
+    <message>
+        <source>  类型</source>
+        <translation>  Base</translation>
+    </message>
+    <message>
+        <source>十进制</source>
+        <translation>Dec</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>  位数</source>
+        <translation>  Bits</translation>
+    </message>
+    <message>
+        <source>16位</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>32位</source>
+        <translation>32</translation>
+    </message>
+    <message>
+        <source>地址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>读/写数值：</source>
+        <translation>Value:</translation>
+    </message>
+    <message>
+        <source>读值</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>寄存器D写入</source>
+        <translation>Write D</translation>
+    </message>
+    <message>
+        <source>元件状态</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>状态指示灯</source>
+        <translation>State lamp</translation>
+    </message>
+    <message>
+        <source>置位</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>查询状态</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>通讯正常</source>
+        <translation>Link OK</translation>
+    </message>
+    <message>
+        <source>通讯不正常</source>
+        <translation>Link failing</translation>
+    </message>
+    <message>
+        <source>您的电脑没有此通讯口</source>
+        <translation>No such port here</translation>
+    </message>
+    <message>
+        <source>请输入元件地址！</source>
+        <translation>Please enter a valid address!</translation>
+    </message>
+    <message>
+        <source>数值超限！</source>
+        <translation>Value out of range!</translation>
+    </message>
+    <message>
+        <source>请输入有效数值！</source>
+        <translation>Please enter a valid value!</translation>
+    </message>
+    <message>
+        <source>通讯口 %1 没有打开，命令“%2”没有发出。请在“通讯口：”中选择一个可用的通讯口。</source>
+        <translation>Port %1 is not open; the command “%2” was not sent. Choose a working port under “Port:”.</translation>
+    </message>
+    <message>
+        <source>PLC拒绝了命令“%1”：错误代码 %2</source>
+        <translation>The PLC refused the command “%1”: error code %2</translation>
+    </message>
+    <message>
+        <source>PLC拒绝了命令“%1”：错误代码 %2（%3）</source>
+        <translation>The PLC refused the command “%1”: error code %2 (%3)</translation>
+    </message>
+    <message>
+        <source>命令“%1”在 %2 秒内没有得到PLC的应答：PLC可能已经执行，也可能没有执行。请检查通讯线路，查看状态后再试。</source>
+        <translation>The PLC did not answer the command “%1” within %2 s: the PLC may or may not have carried it out. Check the line, look at the state, then try again.</translation>
+    </message>
+    <message>
+        <source>通讯口 %1 已断开，命令“%2”没有得到确认：PLC可能已经执行，也可能没有执行。请检查通讯线路，查看状态后再试。</source>
+        <translation>Port %1 was lost and the command “%2” was not confirmed: the PLC may or may not have carried it out. Check the line, look at the state, then try again.</translation>
+    </message>
+    <message>
+        <source>通讯口 %1 已断开，命令“%2”没有发出。请检查通讯线路后再试。</source>
+        <translation>Port %1 was lost; the command “%2” was not sent. Check the line, then try again.</translation>
+    </message>
+    <message>
+        <source>命令“%1”没有发出：PLC没有应答前一帧，线路还未恢复正常。请检查通讯线路后再试。</source>
+        <translation>The command “%1” was not sent: the PLC did not answer the frame before it, and the line has not recovered. Check the line, then try again.</translation>
+    </message>
+    <message>
+        <source>校验码错误</source>
+        <translation>check code error</translation>
+    </message>
+    <message>
+        <source>格式错误</source>
+        <translation>format error</translation>
+    </message>
+    <message>
+        <source>不支持的命令</source>
+        <translation>command not supported</translation>
+    </message>
+    <message>
+        <source>多帧处理错误</source>
+        <translation>multi-frame error</translation>
+    </message>
+    <message>
+        <source>链接设置错误</source>
+        <translation>link setting error</translation>
+    </message>
+    <message>
+        <source>同时操作错误</source>
+        <translation>simultaneous operation error</translation>
+    </message>
+    <message>
+        <source>禁止发送</source>
+        <translation>sending disabled</translation>
+    </message>
+    <message>
+        <source>忙</source>
+        <translation>busy</translation>
+    </message>
+    <message>
+        <source>参数错误</source>
+        <translation>parameter error</translation>
+    </message>
+    <message>
+        <source>数据错误</source>
+        <translation>data error</translation>
+    </message>
+    <message>
+        <source>登录错误</source>
+        <translation>registration error</translation>
+    </message>
+    <message>
+        <source>PLC模式错误</source>
+        <translation>PLC mode error</translation>
+    </message>
+    <message>
+        <source>保护错误</source>
+        <translation>protect error</translation>
+    </message>
+    <message>
+        <source>地址错误</source>
+        <translation>address error</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。</source>
+        <translation>The device does not exist. Check that the serial adapter and the cable are plugged in; the port is taken up as soon as the device appears.</translation>
+    </message>
+    <message>
+        <source>没有权限。请将当前用户加入 dialout 组后重新登录。</source>
+        <translation>Permission denied. Add this user to the dialout group, then log in again.</translation>
+    </message>
+    <message>
+        <source>通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板或串口终端）；通讯口空出后会自动连接。</source>
+        <translation>The port is in use by another program. Close that program (another operator panel or a serial terminal, say); the port is taken up as soon as it is free.</translation>
+    </message>
+    <message>
+        <source>这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM%1 设为串口设备。</source>
+        <translation>This is not a serial device. Choose the port of the serial adapter, or set FP0PANEL_COM%1 to a serial device.</translation>
+    </message>
+    <message>
+        <source>打开失败。请检查设备。</source>
+        <translation>Opening failed. Check the device.</translation>
+    </message>
+    <message>
+        <source>无法打开通讯口 Com%1（%2）：</source>
+        <translation>Cannot open port Com%1 (%2): </translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>这台电脑没有串口。请插上串口适配器（插上后会自动连接），或用环境变量 FP0PANEL_COM%1 指定设备。</source>
+        <translation>This computer has no serial port. Plug in a serial adapter (it is taken up as soon as it is plugged in), or name the device in the environment variable FP0PANEL_COM%1.</translation>
+    </message>
+    <message>
+        <source>Com1 至 Com%1</source>
+        <translation>Com1 to Com%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>这台电脑只有 %n 个串口（%1）。请选择其中一个，或用环境变量 FP0PANEL_COM%2 指定设备。</source>
+        <translation>
+            <numerusform>This computer has only %n serial port (%1). Choose it, or name the device in the environment variable FP0PANEL_COM%2.</numerusform>
+            <numerusform>This computer has only %n serial ports (%1). Choose one of them, or name the device in the environment variable FP0PANEL_COM%2.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>无法打开通讯口 Com%1：</source>
+        <translation>Cannot open port Com%1: </translation>
+    </message>
+    <message>
+        <source>通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。</source>
+        <translation>The port is in use by the program %1 (process %2). Close that program (another operator panel or a serial terminal, perhaps another user's); the port is taken up as soon as it is free.</translation>
+    </message>
+    <message>
+        <source>通讯口正被进程号为 %1 的程序使用。请关闭该程序（例如另一个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。</source>
+        <translation>The port is in use by the program with process number %1. Close that program (another operator panel or a serial terminal, perhaps another user's); the port is taken up as soon as it is free.</translation>
+    </message>
+    <message>
+        <source>设备不接受通讯参数 %1 波特、8 位数据、奇校验、1 位停止位。请确认它是支持奇校验的串口。</source>
+        <translation>The device does not take the line settings %1 baud, 8 data bits, odd parity, 1 stop bit. Make sure it is a serial port that supports odd parity.</translation>
+    </message>
+    <message>
+        <source>网络地址无效。请写成 tcp://主机:端口，例如 tcp://192.168.1.10:9094。</source>
+        <translation>The network address is not valid. Write it as tcp://HOST:PORT, for example tcp://192.168.1.10:9094.</translation>
+    </message>
+    <message>
+        <source>%1 拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否已开机；服务器恢复后会自动连接。</source>
+        <translation>%1 refused the connection: nothing listens on that port. Check the serial server's address and port number and that it is switched on; the connection is taken up as soon as the server is back.</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。</source>
+        <translation>The host %1 was not found. Check the host name and the network's name settings; the connection is taken up as soon as it is found.</translation>
+    </message>
+    <message>
+        <source>网络不可达，无法到达 %1。请检查网线和本机的网络设置；网络恢复后会自动连接。</source>
+        <translation>The network is unreachable: %1 cannot be reached. Check the network cable and this computer's network settings; the connection is taken up as soon as the network is back.</translation>
+    </message>
+    <message>
+        <source>连接 %1 没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行该端口；之后会自动重试。</source>
+        <translation>The connection to %1 got no answer. Check the address, that the serial server is switched on, and that a firewall lets the port through; it is tried again by itself.</translation>
+    </message>
+    <message>
+        <source>%1 关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会自动重试。</source>
+        <translation>%1 closed the connection. Check whether the serial server allows one client only and another program holds it; it is tried again by itself.</translation>
+    </message>
+    <message>
+        <source>无法打开通讯口 %1：</source>
+        <translation>Cannot open port %1: </translation>
+    </message>
+</context>
+</TS>
