@@ -78,7 +78,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                                 ? QStringLiteral("unexpected argument '%1'")
                                       .arg(parser.positionalArguments().value(0))
                                 : parser.errorText();
-        std::fprintf(stderr, "fp0panel: %s\nTry 'fp0panel --help'.\n", qUtf8Printable(why));
+        std::fprintf(stderr, "fp0panel: %s (try 'fp0panel --help')\n", qUtf8Printable(why));
         status = 2;
         return std::nullopt;
     }

@@ -199,6 +199,9 @@ void TestPanelProcess::commandLineNeedsNoDisplay() {
     }
     QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
     QVERIFY2(!stderrText.contains(u"display"), qPrintable(stderrText)); // none was needed
+    if (status == 2) {
+        QCOMPARE(stderrText.count(u'\n'), 1); // one line, whatever was wrong
+    }
 }
 
 void TestPanelProcess::logThatCannotBeOpened() {
