@@ -94,11 +94,13 @@ void PanelWindow::start() {
     serial::LineSettings settings;
     settings.baudRate = choices_.baud;
     portKeeper.setLineSettings(settings);
-    if (const QString note = noteText(choices_.baud, choices_.station);
-        ui.baudNote->text() != note) {
+    if (const QString note = Wording::baudNote(choices_.baud); ui.baudNote->text() != note) {
         ui.baudNote->setText(note);
         ui.baudNote->adjustSize();
     }
+    // The station is named where the window names it anyway, in the line of contact information.
+    ui.infoLine->setText(Wording::contactLine(choices_.station));
+    ui.infoLine->setCursorPosition(0);
     scheduler.start();
     // The port last: the box of a failed open may stay up, and the tries of the port and, once
     // it opens, the polls go on under it.
@@ -174,14 +176,6 @@ void PanelWindow::refreshPortToolTips() {
     // The box: the device of the choice as the port keeper last resolved it.
     const QString entry = ui.portList->currentText();
     ui.portList->setToolTip(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device())));
-}
-
-QString PanelWindow::noteText(int baud, int station) {
-    if (station == protocol::kDefaultStation) {
-        return baud == 9600 ? QStringLiteral("plc编程口波特率设为9600")
-                            : tr("plc编程口波特率设为%1").arg(baud);
-    }
-    return tr("plc编程口波特率设为%1，站号%2").arg(baud).arg(protocol::stationField(station));
 }
 
 void PanelWindow::applyChosenTimeout() {

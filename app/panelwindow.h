@@ -67,8 +67,6 @@ public:
     // the host says of it, "Com1: /dev/ttyUSB0 — FT232R USB UART (FTDI, A50285BI)".
     static QString portToolTip(const QString& entry, const QString& device,
                                const serial::PortFacts& facts);
-    // The note over the programming port's rate, naming the station when it is not 01.
-    static QString noteText(int baud, int station);
     // Index of the port list's entry for a spec given at start, past Com1..Com10.
     static constexpr int kSpecEntry = 10;
     // A request as the operator knows it: the button's caption and what it acts on.

@@ -1,10 +1,22 @@
 #include "app/wording.h"
 
 #include "link/endpoint.h"
+#include "protocol/frame.h"
 #include "protocol/reply.h"
 
 QString Wording::windowTitle() {
     return tr("松下PLC通讯");
+}
+
+QString Wording::baudNote(int baud) {
+    return baud == 9600 ? window().baudNote : tr("plc编程口波特率设为%1").arg(baud);
+}
+
+QString Wording::contactLine(int station) {
+    return station == protocol::kDefaultStation
+               ? window().contactLine
+               : tr("编程电缆接PLC编程口，站号%1；故障请联系设备维护人员")
+                     .arg(protocol::stationField(station));
 }
 
 WindowWords Wording::window() {

@@ -41,6 +41,10 @@ public:
     // The window's title, which the message boxes carry too.
     static QString windowTitle();
     static WindowWords window();
+    // The note on the programming port's rate, and the line of contact information with the
+    // station, for a line other than 9600 baud or station 01 (for those, the window's own texts).
+    static QString baudNote(int baud);
+    static QString contactLine(int station);
 
     static QString linkStatus(exchange::LinkStatus status);
     // A request as the operator knows it: the button's caption and what it acts on.
