@@ -502,7 +502,7 @@
     </message>
     <message>
         <source>plc编程口波特率设为%1</source>
-        <translation type="unfinished">PLC port at %1 baud</translation>
+        <translation>PLC port: %1 baud</translation>
     </message>
     <message>
         <source>编程电缆接PLC编程口，站号%1；故障请联系设备维护人员</source>
