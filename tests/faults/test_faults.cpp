@@ -259,7 +259,8 @@ void TestFaults::faultTable() {
         qInfo("CPU with the port missing: %.1f %%", cpu);
         QVERIFY2(cpu < 10, qPrintable(QString::number(cpu)));
         QCOMPARE(ui.linkStatus->text(), statusText(LinkStatus::PortMissing));
-        QVERIFY(rig.receivedSinceMark(0) == QStringList{QStringLiteral("X")});
+        const QStringList received = rig.receivedSinceMark(0);
+        QVERIFY2(received == QStringList{QStringLiteral("X")}, qPrintable(received.join(u' ')));
         QTRY_COMPARE_WITH_TIMEOUT(rig.must(0, QStringLiteral("get hangups")), QStringLiteral("1"),
                                   3000);
         window.openChosenPort();                // the cable is back
