@@ -33,12 +33,22 @@ void clickOn(QWidget* w) {
 }
 
 void typeInto(QLineEdit* box, const QString& text) {
-    clickOn(box);
-    QVERIFY(xdotool({"key", "ctrl+a", "BackSpace"}));
-    if (!text.isEmpty()) {
-        QVERIFY(xdotool({"type", "--delay", "15", text}));
+    // A window slowed down by the sanitizers beside other tests now and then loses the first keys
+    // typed right after the click that focuses it: the typing is tried again, as an operator
+    // would, and only the text that then stands in the box counts.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clickOn(box);
+        QVERIFY(xdotool({"key", "ctrl+a", "BackSpace"}));
+        if (!text.isEmpty()) {
+            QVERIFY(xdotool({"type", "--delay", "15", text}));
+        }
+        if (QTest::qWaitFor([&] { return box->text() == text; }, 2000)) {
+            return;
+        }
+        qInfo("typed '%s', the box holds '%s': typing again", qPrintable(text),
+              qPrintable(box->text()));
     }
-    QTRY_COMPARE(box->text(), text);
+    QCOMPARE(box->text(), text);
 }
 
 // Centre of a control given in twips inside the client area (15 twips a pixel).
