@@ -1,6 +1,7 @@
 #include "bench/lines.h"
 
 #include "bench/cannotmeasure.h"
+#include "bench/idealclient.h"
 #include "bench/measurements.h"
 #include "bench/monotonic.h"
 #include "bench/processes.h"
@@ -29,8 +30,14 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
         launch.tcp = QStringLiteral("0");
     }
     sim::SimProcess sim(launch);
+    sim::SimProcess simIdeal(launch);
     requireRunning(sim);
+    requireRunning(simIdeal);
     const QString spec = tcp ? tcpSpec(sim) : sim.linkPath();
+    IdealClient ideal;
+    if (!ideal.start(tcp ? tcpSpec(simIdeal) : simIdeal.linkPath())) {
+        fail(ideal.error());
+    }
     QStringList args = o.panelArgs;
     args << QStringLiteral("--baud") << QString::number(baud) << QStringLiteral("--gap")
          << QString::number(gap);
@@ -44,11 +51,13 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     QThread::msleep(1000); // past the start-up
 
     sim.clearTrace();
+    simIdeal.clearTrace();
     const ProcessSample before = sampleProcess(panel.pid);
     const qint64 t0 = monotonicUs();
     QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
     const ProcessSample after = sampleProcess(panel.pid);
     const qint64 t1 = monotonicUs();
+    ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
     }
@@ -59,8 +68,10 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     r.seconds = double(t1 - t0) / 1e6;
     r.cpuUs = after.cpuUs - before.cpuUs;
     const auto exchanges = exchangesIn(sim.trace());
-    r.cycles = pollCycles(exchanges, protocol::toWire(protocol::frame(protocol::polls()[0].text)),
-                          kPolls, kScanMs, 11.0 * 1000.0 / baud);
+    const QByteArray first = protocol::toWire(protocol::frame(protocol::polls()[0].text));
+    const double charMs = 11.0 * 1000.0 / baud;
+    r.cycles = pollCycles(exchanges, first, kPolls, kScanMs, charMs);
+    r.ideal = pollCycles(exchangesIn(simIdeal.trace()), first, kPolls, kScanMs, charMs);
     r.rate = exchangeRate(exchanges);
     if (r.cycles.periodMs.empty()) {
         fail(QStringLiteral("no whole poll cycle at %1 baud, gap %2, %3")

@@ -17,6 +17,7 @@ struct LineRow {
     int baud = 9600;
     int gapMs = 10;
     CycleFigures cycles; // floorMs: the optimum, every character at this rate plus the scans
+    CycleFigures ideal;  // the ideal client's, on a simulator of its own beside it
     double seconds = 0;
     qint64 cpuUs = 0;
     double rate = 0; // exchanges per second

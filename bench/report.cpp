@@ -203,15 +203,18 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
     std::printf("\nfp0panel at other rates and gaps (%s run), %s%d s each after a second's "
                 "start-up; fp0sim paced at the\nsame rate with a %.0f ms scan, on a pty or on TCP "
                 "loopback (fp0panel --port tcp://127.0.0.1:PORT). The optimum\nof a cycle: "
-                "each poll's frame and reply characters at 11 bits a character, plus its scan.\n\n",
+                "each poll's frame and reply characters at 11 bits a character, plus its scan. "
+                "The ideal\nclient's cycle (on a simulator of its own, beside) is what the "
+                "simulator and the line allow.\n\n",
                 o.quick ? "short" : "full", o.quick ? "only 115200 with gap 0, " : "",
                 o.lineSeconds, kScanMs);
     Table t({QStringLiteral("line"), QStringLiteral("baud"), QStringLiteral("gap (ms)"),
              QStringLiteral("cycles"), QStringLiteral("cycle median (ms)"),
-             QStringLiteral("cycle p95 (ms)"), QStringLiteral("optimum (ms)"),
-             QStringLiteral("median/optimum"), QStringLiteral("target"), QStringLiteral("met"),
-             QStringLiteral("exchanges/s"), QStringLiteral("CPU per minute (s)"),
-             QStringLiteral("% of a core"), QStringLiteral("target"), QStringLiteral("met")});
+             QStringLiteral("cycle p95 (ms)"), QStringLiteral("ideal (ms)"),
+             QStringLiteral("optimum (ms)"), QStringLiteral("median/optimum"),
+             QStringLiteral("target"), QStringLiteral("met"), QStringLiteral("exchanges/s"),
+             QStringLiteral("CPU per minute (s)"), QStringLiteral("% of a core"),
+             QStringLiteral("target"), QStringLiteral("met")});
     for (const LineRow& r : rows) {
         const Summary c = summarize(r.cycles.periodMs);
         const double optimum = summarize(r.cycles.floorMs).median;
@@ -223,6 +226,7 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
                         QString::number(c.n),
                         num(c.median, 2),
                         num(c.p95, 2),
+                        num(summarize(r.ideal.periodMs).median, 2),
                         num(optimum, 2),
                         ratio(c.median, optimum)};
         if (r.gapMs == 0) {
