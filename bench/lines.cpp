@@ -67,6 +67,7 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     r.gapMs = gap;
     r.seconds = double(t1 - t0) / 1e6;
     r.cpuUs = after.cpuUs - before.cpuUs;
+    r.wakeups = after.wakeups - before.wakeups;
     const auto exchanges = exchangesIn(sim.trace());
     const QByteArray first = protocol::toWire(protocol::frame(protocol::polls()[0].text));
     const double charMs = 11.0 * 1000.0 / baud;

@@ -20,7 +20,8 @@ struct LineRow {
     CycleFigures ideal;  // the ideal client's, on a simulator of its own beside it
     double seconds = 0;
     qint64 cpuUs = 0;
-    double rate = 0; // exchanges per second
+    qint64 wakeups = 0; // fp0panel's context switches, voluntary and not
+    double rate = 0;    // exchanges per second
 };
 
 // The rows of this run: every rate, gap and transport; the short run only 115200 with gap 0.

@@ -205,16 +205,18 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
                 "loopback (fp0panel --port tcp://127.0.0.1:PORT). The optimum\nof a cycle: "
                 "each poll's frame and reply characters at 11 bits a character, plus its scan. "
                 "The ideal\nclient's cycle (on a simulator of its own, beside) is what the "
-                "simulator and the line allow.\n\n",
+                "simulator and the line allow. The gaps: medians of\na reply's last character to "
+                "the next frame's first.\n\n",
                 o.quick ? "short" : "full", o.quick ? "only 115200 with gap 0, " : "",
                 o.lineSeconds, kScanMs);
     Table t({QStringLiteral("line"), QStringLiteral("baud"), QStringLiteral("gap (ms)"),
              QStringLiteral("cycles"), QStringLiteral("cycle median (ms)"),
              QStringLiteral("cycle p95 (ms)"), QStringLiteral("ideal (ms)"),
-             QStringLiteral("optimum (ms)"), QStringLiteral("median/optimum"),
+             QStringLiteral("optimum (ms)"), QStringLiteral("gap (ms)"),
+             QStringLiteral("ideal gap (ms)"), QStringLiteral("median/optimum"),
              QStringLiteral("target"), QStringLiteral("met"), QStringLiteral("exchanges/s"),
-             QStringLiteral("CPU per minute (s)"), QStringLiteral("% of a core"),
-             QStringLiteral("target"), QStringLiteral("met")});
+             QStringLiteral("wake-ups/exchange"), QStringLiteral("CPU per minute (s)"),
+             QStringLiteral("% of a core"), QStringLiteral("target"), QStringLiteral("met")});
     for (const LineRow& r : rows) {
         const Summary c = summarize(r.cycles.periodMs);
         const double optimum = summarize(r.cycles.floorMs).median;
@@ -228,6 +230,8 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
                         num(c.p95, 2),
                         num(summarize(r.ideal.periodMs).median, 2),
                         num(optimum, 2),
+                        num(summarize(r.cycles.gapMs).median, 3),
+                        num(summarize(r.ideal.gapMs).median, 3),
                         ratio(c.median, optimum)};
         if (r.gapMs == 0) {
             row << QStringLiteral("≤ %1").arg(num(kCycleTarget, 3))
@@ -235,7 +239,9 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
         } else {
             row << QString() << QString();
         }
-        row << num(r.rate, 1) << num(cpuS, 3) << num(core, 2);
+        const double exchanges = r.rate * r.seconds;
+        row << num(r.rate, 1) << (exchanges > 0 ? num(double(r.wakeups) / exchanges, 1) : QString())
+            << num(cpuS, 3) << num(core, 2);
         if (r.gapMs == 0 && r.baud == 115200) {
             row << QStringLiteral("≤ %1").arg(num(kCoreTarget, 2)) << verdict(core <= kCoreTarget);
         }
