@@ -4,9 +4,14 @@
 #include "protocol/frame.h"
 #include "sim/line.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace bench {
@@ -15,12 +20,43 @@ IdealClient::~IdealClient() {
     stop();
 }
 
+namespace {
+
+// A blocking connection to tcp://IPV4:PORT with no delay on small writes; -1 with `error`.
+int connectTcp(const QString& spec, std::string& error) {
+    const QString rest = spec.mid(6);
+    const qsizetype colon = rest.lastIndexOf(u':');
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(rest.mid(colon + 1).toUShort());
+    if (colon < 0 ||
+        inet_pton(AF_INET, rest.left(colon).toLatin1().constData(), &to.sin_addr) != 1) {
+        error = "not tcp://IPV4:PORT: " + spec.toStdString();
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        error = spec.toStdString() + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+} // namespace
+
 bool IdealClient::start(const QString& path) {
     for (const auto& poll : protocol::polls()) {
         frames_.push_back(protocol::toWire(protocol::frame(poll.text)));
     }
     std::string error;
-    fd_ = sim::openClientEnd(path.toLocal8Bit().toStdString(), error);
+    fd_ = path.startsWith(QLatin1String("tcp://"))
+              ? connectTcp(path, error)
+              : sim::openClientEnd(path.toLocal8Bit().toStdString(), error);
     if (fd_ < 0) {
         error_ = QString::fromStdString(error);
         return false;

@@ -18,7 +18,8 @@ public:
     IdealClient(const IdealClient&) = delete;
     IdealClient& operator=(const IdealClient&) = delete;
 
-    // Opens the line raw and starts polling. False with error() if the line does not open.
+    // Opens the line raw (or connects to tcp://IPV4:PORT) and starts polling. False with error() if
+    // the line does not open.
     bool start(const QString& path);
     void stop();
     QString error() const { return error_; }

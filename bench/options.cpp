@@ -28,7 +28,10 @@ Options parseOptions(const QCoreApplication& app) {
         QStringLiteral("An argument for fp0panel (repeat for more), e.g. --panel-arg=--log "
                        "--panel-arg=/tmp/traffic.log."),
         QStringLiteral("arg"));
-    p.addOptions({quick, panel, panelArg, sim, seconds});
+    const QCommandLineOption onlyLines(
+        QStringLiteral("lines-only"),
+        QStringLiteral("Only the rates, gaps and TCP rows, and the TCP take-up."));
+    p.addOptions({quick, panel, panelArg, sim, seconds, onlyLines});
     p.process(app);
     Options o;
     o.panel = p.value(panel);
@@ -40,7 +43,10 @@ Options parseOptions(const QCoreApplication& app) {
         o.launches = 3;
         o.clicks = 30;
         o.unpacedSeconds = 2;
+        o.lineSeconds = 3;
+        o.takeUps = 1;
     }
+    o.onlyLines = p.isSet(onlyLines);
     if (p.isSet(seconds)) {
         o.pollSeconds = qMax(1, p.value(seconds).toInt());
     }

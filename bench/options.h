@@ -17,6 +17,9 @@ struct Options {
     int launches = 7;
     int clicks = 100;
     int unpacedSeconds = 3;
+    int lineSeconds = 10; // each rate, gap and transport
+    int takeUps = 5;      // TCP listener gone and back
+    bool onlyLines = false;
 };
 
 // --help prints the options and exits. Fails when a program to run is not an executable.

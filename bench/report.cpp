@@ -196,6 +196,70 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
     }
 }
 
+void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeUpFigures& takeUp) {
+    constexpr double kCycleTarget = 1.03; // with gap 0: within 3 % of the optimum
+    constexpr double kCoreTarget = 3.0;   // % of a core at 115200 with gap 0
+    constexpr double kTakeUpTargetMs = 1500.0;
+    std::printf("\nfp0panel at other rates and gaps (%s run), %s%d s each after a second's "
+                "start-up; fp0sim paced at the\nsame rate with a %.0f ms scan, on a pty or on TCP "
+                "loopback (fp0panel --port tcp://127.0.0.1:PORT). The optimum\nof a cycle: "
+                "each poll's frame and reply characters at 11 bits a character, plus its scan. "
+                "The ideal\nclient's cycle (on a simulator of its own, beside) is what the "
+                "simulator and the line allow. The gaps: medians of\na reply's last character to "
+                "the next frame's first.\n\n",
+                o.quick ? "short" : "full", o.quick ? "only 115200 with gap 0, " : "",
+                o.lineSeconds, kScanMs);
+    Table t({QStringLiteral("line"), QStringLiteral("baud"), QStringLiteral("gap (ms)"),
+             QStringLiteral("cycles"), QStringLiteral("cycle median (ms)"),
+             QStringLiteral("cycle p95 (ms)"), QStringLiteral("ideal (ms)"),
+             QStringLiteral("optimum (ms)"), QStringLiteral("gap (ms)"),
+             QStringLiteral("ideal gap (ms)"), QStringLiteral("median/optimum"),
+             QStringLiteral("target"), QStringLiteral("met"), QStringLiteral("exchanges/s"),
+             QStringLiteral("wake-ups/exchange"), QStringLiteral("CPU per minute (s)"),
+             QStringLiteral("% of a core"), QStringLiteral("target"), QStringLiteral("met")});
+    for (const LineRow& r : rows) {
+        const Summary c = summarize(r.cycles.periodMs);
+        const double optimum = summarize(r.cycles.floorMs).median;
+        const double cpuS = double(r.cpuUs) / 1e6 * 60.0 / r.seconds;
+        const double core = cpuS / 60.0 * 100.0;
+        QStringList row{r.tcp ? QStringLiteral("TCP") : QStringLiteral("pty"),
+                        QString::number(r.baud),
+                        QString::number(r.gapMs),
+                        QString::number(c.n),
+                        num(c.median, 2),
+                        num(c.p95, 2),
+                        num(summarize(r.ideal.periodMs).median, 2),
+                        num(optimum, 2),
+                        num(summarize(r.cycles.gapMs).median, 3),
+                        num(summarize(r.ideal.gapMs).median, 3),
+                        ratio(c.median, optimum)};
+        if (r.gapMs == 0) {
+            row << QStringLiteral("≤ %1").arg(num(kCycleTarget, 3))
+                << verdict(c.median <= optimum * kCycleTarget);
+        } else {
+            row << QString() << QString();
+        }
+        const double exchanges = r.rate * r.seconds;
+        row << num(r.rate, 1) << (exchanges > 0 ? num(double(r.wakeups) / exchanges, 1) : QString())
+            << num(cpuS, 3) << num(core, 2);
+        if (r.gapMs == 0 && r.baud == 115200) {
+            row << QStringLiteral("≤ %1").arg(num(kCoreTarget, 2)) << verdict(core <= kCoreTarget);
+        }
+        t.add(row);
+    }
+    t.print();
+    const Summary up = summarize(takeUp.ms);
+    QStringList downs;
+    for (const int d : takeUp.downMs) {
+        downs << QString::number(d);
+    }
+    std::printf("\nTCP taken up again: fp0sim stopped, nothing listening for %s ms, then started "
+                "on the same port;\nfrom its start to fp0panel's first frame there: median %.0f "
+                "ms, max %.0f ms over %d (target ≤ %.0f ms: %s).\n",
+                qPrintable(downs.join(QStringLiteral(", "))), up.median, up.max, up.n,
+                kTakeUpTargetMs, qPrintable(verdict(up.max <= kTakeUpTargetMs)));
+}
+
 void note(const QString& text) {
     std::fprintf(stderr, "fp0bench: %s\n", qPrintable(text));
 }

@@ -2,6 +2,7 @@
 // What a run prints: the table of figures and ratios on stdout, with what explains them, and notes
 // on stderr.
 
+#include "bench/lines.h"
 #include "bench/measurements.h"
 #include "bench/options.h"
 
@@ -11,6 +12,9 @@ namespace bench {
 
 void report(const Options& o, const LaunchFigures& launch, const SideBySide& paced,
             const SideBySide& unpaced, const ClickFigures& clicks);
+
+// The rates, gaps and transports, each cycle against its optimum, and the TCP take-up.
+void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeUpFigures& takeUp);
 
 // A line on stderr: how far the run has come, or what it saw beside the figures.
 void note(const QString& text);

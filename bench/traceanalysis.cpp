@@ -16,7 +16,7 @@ std::vector<Exchange> exchangesIn(const QList<sim::TraceRecord>& trace) {
 }
 
 CycleFigures pollCycles(const std::vector<Exchange>& exchanges, const QByteArray& firstPoll,
-                        int polls, double scanMs) {
+                        int polls, double scanMs, double charMs) {
     CycleFigures c;
     for (std::size_t i = 0; i + 1 < exchanges.size(); ++i) {
         if (exchanges[i].answered) {
@@ -35,7 +35,7 @@ CycleFigures pollCycles(const std::vector<Exchange>& exchanges, const QByteArray
             for (std::size_t k = start; k < i; ++k) {
                 whole = whole && exchanges[k].answered;
                 floor += double(exchanges[k].request.text.size() + exchanges[k].reply.text.size()) *
-                             kCharMs +
+                             charMs +
                          scanMs;
             }
             if (whole) {

@@ -27,8 +27,9 @@ struct CycleFigures {
 };
 
 // `firstPoll` is the frame that opens the cycle; only cycles of `polls` answered exchanges count.
+// The floor counts each character as `charMs` (the line's rate).
 CycleFigures pollCycles(const std::vector<Exchange>& exchanges, const QByteArray& firstPoll,
-                        int polls, double scanMs);
+                        int polls, double scanMs, double charMs = kCharMs);
 
 // Exchanges per second over the trace: frames received, first to last.
 double exchangeRate(const std::vector<Exchange>& exchanges);

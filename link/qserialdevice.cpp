@@ -25,6 +25,11 @@ namespace {
 constexpr int kListenAheadCharacters = 2;
 // A quiet spell shorter than this saves less than its timer costs.
 constexpr qint64 kShortestQuietUs = 2000;
+// A second spell, for the rest of a reply that had hardly begun when the first ended (the PLC's
+// scan came before it), pays for its timer from this many characters on; Qt's timers count
+// whole milliseconds.
+constexpr qint64 kShortestRestSpellCharacters = 6;
+constexpr qint64 kShortestRestSpellUs = 1000;
 // A peer's clock may run this many percent fast, and the judgement of what came too early
 // leaves it that much room.
 constexpr qint64 kClockTolerancePercent = 3;
@@ -232,6 +237,7 @@ void QSerialDevice::forget() {
     lookAtFrameEndDue_ = false;
     quietUs_ = 0;
     pacedReplies_ = 0;
+    restSpell_ = false;
 }
 
 void QSerialDevice::close() {
@@ -260,6 +266,7 @@ void QSerialDevice::write(const QByteArray& bytes) {
     const qint64 answer = std::max(awaited_, expected_);
     const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs_;
     judgeAfterUs_ = quietUs;
+    restSpell_ = false;
     if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
         earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
@@ -321,7 +328,9 @@ qint64 QSerialDevice::possibleSince(qint64 sinceUs) const {
 }
 
 QByteArray QSerialDevice::readAll() {
-    QByteArray bytes = port_.readAll();
+    // What the port holds, in an array of that size: readAll() sizes one for a whole buffer
+    // chunk, and at every reply the heap grows for it and is trimmed again.
+    QByteArray bytes = port_.read(port_.bytesAvailable());
     readSinceWrite_ += bytes.size();
     noteEarlyCharacters();
     return bytes;
@@ -351,11 +360,24 @@ void QSerialDevice::endQuiet() {
     // early reply now and then is a stray copy of the last.
     int waiting = 0;
     if (awaited_ > 0 && ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
-        if (sinceWrite_.nsecsElapsed() / 1000 >= earliestReplyUs_ ||
-            waiting < std::max(awaited_, expected_)) {
+        if (restSpell_) {
+            // Judged at the first spell's end already.
+        } else if (sinceWrite_.nsecsElapsed() / 1000 >= earliestReplyUs_ ||
+                   waiting < std::max(awaited_, expected_)) {
             earlyWholeReplies_ = 0;
         } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
             fasterThanLine_ = true;
+        }
+        // The line time counts no scan, so at a fast rate the reply may hardly have begun: what
+        // is still to come cannot be in before its own line time. Sleep through most of it once
+        // more rather than be woken by the driver at each character.
+        const qint64 rest = std::max(awaited_, expected_) - waiting - port_.bytesAvailable() -
+                            kListenAheadCharacters;
+        if (!restSpell_ && !fasterThanLine_ && rest >= kShortestRestSpellCharacters &&
+            rest * characterUs_ >= kShortestRestSpellUs) {
+            restSpell_ = true;
+            quiet_.start(int(rest * characterUs_ / 1000));
+            return;
         }
     }
 #endif
@@ -363,9 +385,19 @@ void QSerialDevice::endQuiet() {
 }
 
 void QSerialDevice::discardInput() {
-    if (port_.isOpen()) {
-        port_.clear(QSerialPort::Input);
+    if (!port_.isOpen()) {
+        return;
     }
+#ifdef Q_OS_UNIX
+    // Clearing frees the port's read buffer, which the next reply allocates again: only when
+    // there is something to drop, here or in the driver.
+    int waiting = 0;
+    if (port_.bytesAvailable() == 0 &&
+        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 && waiting == 0) {
+        return;
+    }
+#endif
+    port_.clear(QSerialPort::Input);
 }
 
 void QSerialDevice::setWakeThreshold(int characters) {

@@ -85,6 +85,8 @@ private:
     bool lookAtFrameEndDue_ = false;
     qint64 quietUs_ = 0;
     int pacedReplies_ = 0;
+    // The spell after the first: the reply had hardly begun when the first one ended.
+    bool restSpell_ = false;
 };
 
 } // namespace serial

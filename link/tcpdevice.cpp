@@ -82,8 +82,8 @@ void TcpDevice::write(const QByteArray& bytes) {
 }
 
 void TcpDevice::discardInput() {
-    if (open_) {
-        socket_.readAll();
+    if (open_ && socket_.bytesAvailable() > 0) {
+        socket_.skip(socket_.bytesAvailable());
     }
 }
 

@@ -27,7 +27,8 @@ public:
     QString errorString() const override { return error_; }
     ErrorKind errorKind() const override { return errorKind_; }
     void write(const QByteArray& bytes) override;
-    QByteArray readAll() override { return socket_.readAll(); }
+    // What the socket holds, in an array of that size (readAll() sizes one for a whole chunk).
+    QByteArray readAll() override { return socket_.read(socket_.bytesAvailable()); }
     // What the socket holds is dropped; what was written has gone to the network already.
     void discardInput() override;
     void discardOutput() override {}
