@@ -77,7 +77,7 @@ void TestTrafficLog::droppedLinesAreCountedInOrder() {
 
     static const QRegularExpression line(QStringLiteral(R"(^12:0\d tx /dev/fake1 line (\d+) )"));
     static const QRegularExpression marker(QStringLiteral(
-        R"(^12:01 ev - traffic log: (\d+) lines dropped here, the log did not take them fast enough$)"));
+        R"(^12:0\d ev - traffic log: (\d+) lines dropped here, the log did not take them fast enough$)"));
     QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray()); // whole lines only
     int expected = 0;
@@ -93,7 +93,9 @@ void TestTrafficLog::droppedLinesAreCountedInOrder() {
         QCOMPARE(m.captured(1).toInt(), expected);
         ++expected;
     }
-    QCOMPARE(markers, 1);
+    // At least one gap; more when the writer took its queue while the lines still came (a slow,
+    // loaded machine), each counted where it is.
+    QVERIFY(markers >= 1);
     QCOMPARE(expected, kLagging + 10); // every line written or counted
 }
 
