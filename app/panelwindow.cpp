@@ -273,23 +273,23 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
     }
 }
 
-void PanelWindow::showReply(const protocol::Request& request, const QString& reply) {
+void PanelWindow::showReply(const exchange::Request& request, const QString& reply) {
     switch (request.kind) {
-    case protocol::RequestKind::ReadRegister:
+    case exchange::RequestKind::ReadRegister:
         showReadValue(request, reply);
         break;
-    case protocol::RequestKind::QueryContact:
+    case exchange::RequestKind::QueryContact:
         showContactState(reply);
         break;
-    case protocol::RequestKind::WriteRegister:
-    case protocol::RequestKind::SetContact:
-    case protocol::RequestKind::ResetContact:
-    case protocol::RequestKind::Mode:
+    case exchange::RequestKind::WriteRegister:
+    case exchange::RequestKind::SetContact:
+    case exchange::RequestKind::ResetContact:
+    case exchange::RequestKind::Mode:
         break; // the reply only ends the exchange
     }
 }
 
-void PanelWindow::showReadValue(const protocol::Request& request, const QString& reply) {
+void PanelWindow::showReadValue(const exchange::Request& request, const QString& reply) {
     // The width chosen when the reply arrives; a one-register reply is 16 bits whatever is
     // chosen, since a second register is not in it.
     const bool sixteenBit =
@@ -299,23 +299,23 @@ void PanelWindow::showReadValue(const protocol::Request& request, const QString&
         protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
 }
 
-QString PanelWindow::commandName(const protocol::Request& request) {
+QString PanelWindow::commandName(const exchange::Request& request) {
     return Wording::commandName(request);
 }
 
-QString PanelWindow::failureText(const protocol::Request& request, exchange::Failure failure,
+QString PanelWindow::failureText(const exchange::Request& request, exchange::Failure failure,
                                  int errorCode) const {
     return Wording::failure(failure, commandName(request), ui.portList->currentText(), errorCode,
                             scheduler.replyTimeoutMs() / 1000);
 }
 
-void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
+void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                 int errorCode) {
     // What the last read or query showed belongs to another address, or to a state that may have
     // changed since: it must not stand beside this one.
-    if (request.kind == protocol::RequestKind::ReadRegister) {
+    if (request.kind == exchange::RequestKind::ReadRegister) {
         ui.registerValue->clear();
-    } else if (request.kind == protocol::RequestKind::QueryContact) {
+    } else if (request.kind == exchange::RequestKind::QueryContact) {
         ui.contactLamp->setColor(QColor::fromRgb(kQueryLampUnknown));
     }
     // Reports come from inside the handlers of the line and the timers. A modal box opened there

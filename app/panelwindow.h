@@ -57,8 +57,8 @@ public:
     void setLinkStatus(exchange::LinkStatus status) override;
     void setActivityLamp(bool on) override;
     void showPoll(const protocol::PollDisplay& display) override;
-    void showReply(const protocol::Request& request, const QString& reply) override;
-    void reportFailure(const protocol::Request& request, exchange::Failure failure,
+    void showReply(const exchange::Request& request, const QString& reply) override;
+    void reportFailure(const exchange::Request& request, exchange::Failure failure,
                        int errorCode) override;
 
     // The words of the link status.
@@ -72,7 +72,7 @@ public:
     // Index of the port list's entry for a spec given at start, past Com1..Com10.
     static constexpr int kSpecEntry = 10;
     // A request as the operator knows it: the button's caption and what it acts on.
-    static QString commandName(const protocol::Request& request);
+    static QString commandName(const exchange::Request& request);
 
     Controls ui;
     serial::SerialLine line;
@@ -96,10 +96,10 @@ private:
     void saveChosenPort();
     void saveOptions();
     void apply(const commands::Outcome& outcome);
-    void showReadValue(const protocol::Request& request, const QString& reply);
+    void showReadValue(const exchange::Request& request, const QString& reply);
     // One message box at a time: a text that comes while one is open waits for it to close.
     void showMessage(const QString& text);
-    QString failureText(const protocol::Request& request, exchange::Failure failure,
+    QString failureText(const exchange::Request& request, exchange::Failure failure,
                         int errorCode) const;
     void showContactState(const QString& reply);
     void setLamps(Lamp* const* lamps, const QList<bool>& on);

@@ -62,7 +62,7 @@ void Scheduler::enableSendTick() {
     waker_.arm(sendTick_.interval());
 }
 
-void Scheduler::placeRequest(const protocol::Request& request) {
+void Scheduler::placeRequest(const exchange::Request& request) {
     request_ = request;
     slot_ = SlotState::Waiting;
     heldPolls_ = 0;

@@ -4,9 +4,10 @@
 // when they hold the awaited reply. The scheduler owns the state of the exchange; the window
 // tells it what the operator wants (a request, a port, a timeout) and shows what it reports.
 
+#include "exchange/request.h"
 #include "exchange/sendwaker.h"
 #include "link/serialline.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/decode.h"
 
 #include <QList>
@@ -38,10 +39,10 @@ public:
     virtual void setActivityLamp(bool on) = 0;
     virtual void showPoll(const protocol::PollDisplay& display) = 0;
     // The reply to an operator request.
-    virtual void showReply(const protocol::Request& request, const QString& reply) = 0;
+    virtual void showReply(const exchange::Request& request, const QString& reply) = 0;
     // An operator request that ended without its effect being confirmed; errorCode is the PLC's
     // for Refused.
-    virtual void reportFailure(const protocol::Request& request, Failure failure,
+    virtual void reportFailure(const exchange::Request& request, Failure failure,
                                int errorCode) = 0;
 };
 
@@ -59,7 +60,7 @@ public:
     // What is on the line right now.
     struct Outstanding {
         enum What { None, Poll, Request } what = None;
-        protocol::Request request; // for a request
+        exchange::Request request; // for a request
         protocol::Command command; // what was sent, with the reply it awaits
         QString frame;             // the frame as it went out
     };
@@ -78,7 +79,7 @@ public:
     // reply is awaited keeps its place and this one goes out after it. While any frame is
     // unanswered, a request is held behind polls until one is answered by a reply that no
     // unanswered frame could have sent; if none is within a cycle, it is dropped as not sent.
-    void placeRequest(const protocol::Request& request);
+    void placeRequest(const exchange::Request& request);
     void setReplyTimeout(int seconds);
     // The gap between the end of one exchange and the next frame: 10 ms unless told. With 0 the
     // next frame goes out as soon as the event loop has handled the reply.
@@ -94,7 +95,7 @@ public:
     SlotState slotState() const { return slot_; }
     // The slot holds a request to send, or one awaiting its reply.
     bool requestPending() const { return slot_ != SlotState::Empty; }
-    const protocol::Request& pendingRequest() const { return request_; }
+    const exchange::Request& pendingRequest() const { return request_; }
     bool ticking() const { return sendTick_.isActive(); }
     bool awaitingReply() const { return replyTimer_.isActive(); }
     int replyTimeoutMs() const { return replyTimer_.interval(); }
@@ -111,7 +112,7 @@ signals:
 
 private:
     struct Report {
-        protocol::Request request;
+        exchange::Request request;
         Failure failure;
         int errorCode = 0;
     };
@@ -138,7 +139,7 @@ private:
 
     bool portOpen_ = false;
     SlotState slot_ = SlotState::Empty;
-    protocol::Request request_; // the request slot
+    exchange::Request request_; // the request slot
     int heldPolls_ = 0;         // polls sent while the slot's request was held
     int pollStep_ = 0;          // the poll that the next poll frame carries, 0..4
     int station_ = 1;

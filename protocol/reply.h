@@ -1,7 +1,7 @@
 #pragma once
 // Finding the awaited reply in what the line delivered, and the PLC's error replies.
 
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,14 +1,14 @@
 #include "exchange/scheduler.h"
 #include "link/memorydevice.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 
 #include <QTest>
 
 using namespace exchange;
-using protocol::RequestKind;
+using exchange::RequestKind;
 
-Q_DECLARE_METATYPE(protocol::Request)
+Q_DECLARE_METATYPE(exchange::Request)
 
 namespace {
 
@@ -38,11 +38,11 @@ struct FakeView : ExchangeView {
     void setLinkStatus(LinkStatus status) override { linkStatus = status; }
     void setActivityLamp(bool on) override { activity = on; }
     void showPoll(const protocol::PollDisplay& display) override { polls.append(display); }
-    void showReply(const protocol::Request& request, const QString& reply) override {
+    void showReply(const exchange::Request& request, const QString& reply) override {
         replies << kindName(request.kind) + u':' + reply;
     }
     QStringList failures; // "kind:failure:code" of every request reported as not confirmed
-    void reportFailure(const protocol::Request& request, Failure failure, int code) override {
+    void reportFailure(const exchange::Request& request, Failure failure, int code) override {
         failures << QStringLiteral("%1:%2:%3")
                         .arg(kindName(request.kind))
                         .arg(static_cast<int>(failure))
@@ -54,23 +54,23 @@ QByteArray wire(const QString& body) {
     return protocol::toWire(protocol::frame(body));
 }
 
-protocol::Request modeRequest(bool run) {
+exchange::Request modeRequest(bool run) {
     return {RequestKind::Mode, protocol::setMode(run),
             run ? QStringLiteral("RUN") : QStringLiteral("PROG")};
 }
-protocol::Request readRequest(int address, bool sixteenBit) {
+exchange::Request readRequest(int address, bool sixteenBit) {
     return {RequestKind::ReadRegister,
             protocol::readRegisters(address, sixteenBit ? address : address + 1),
             QStringLiteral("DT%1").arg(address)};
 }
-protocol::Request writeRequest(int address, const QString& digits) {
+exchange::Request writeRequest(int address, const QString& digits) {
     return {RequestKind::WriteRegister, protocol::writeRegisters(address, address, digits),
             QStringLiteral("DT%1").arg(address)};
 }
-protocol::Request queryRequest(const QString& contact) {
+exchange::Request queryRequest(const QString& contact) {
     return {RequestKind::QueryContact, protocol::readContacts({contact}), contact};
 }
-protocol::Request writeContactRequest(const QString& contact, bool on) {
+exchange::Request writeContactRequest(const QString& contact, bool on) {
     return {on ? RequestKind::SetContact : RequestKind::ResetContact,
             protocol::writeContact(contact, on), contact};
 }
@@ -191,7 +191,7 @@ void TestScheduler::requestGoesAheadOfNextPoll() {
 // The length awaited is the one the request was built with, whatever the window shows by the
 // time it goes out.
 void TestScheduler::requestReplyLengths_data() {
-    QTest::addColumn<protocol::Request>("request");
+    QTest::addColumn<exchange::Request>("request");
     QTest::addColumn<int>("length");
     QTest::newRow("read 16") << readRequest(100, true) << 13;
     QTest::newRow("read 32") << readRequest(100, false) << 17;
@@ -203,7 +203,7 @@ void TestScheduler::requestReplyLengths_data() {
 }
 
 void TestScheduler::requestReplyLengths() {
-    QFETCH(protocol::Request, request);
+    QFETCH(exchange::Request, request);
     QFETCH(int, length);
     Fixture f;
     f.scheduler.placeRequest(request);
