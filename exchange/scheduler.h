@@ -4,15 +4,19 @@
 // when they hold the awaited reply. The scheduler owns the state of the exchange; the window
 // tells it what the operator wants (a request, a port, a timeout) and shows what it reports.
 
+#include "exchange/cycle.h"
 #include "exchange/request.h"
 #include "exchange/sendwaker.h"
 #include "link/serialline.h"
 #include "protocol/builders.h"
 #include "protocol/decode.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <deque>
+#include <optional>
 
 namespace exchange {
 
@@ -44,6 +48,22 @@ public:
     // for Refused.
     virtual void reportFailure(const exchange::Request& request, Failure failure,
                                int errorCode) = 0;
+    // A watched frame's reply (the frame's index among the watched frames): its words, or
+    // nullopt when its data is not what the frame reads.
+    virtual void showWatched(int frame, const std::optional<QList<quint16>>& words);
+    // The poll at row `step` of the cycle ended without being shown: no reply, a refusal, or a
+    // reply that a frame gone unanswered could have sent.
+    virtual void pollUnanswered(int step);
+    // The PLC refused a watched frame (an error reply that only that frame can have sent).
+    virtual void watchedRefused(int frame, int errorCode);
+};
+
+// The exchanges since start, by how they ended.
+struct ExchangeCounts {
+    qint64 answered = 0; // a normal reply
+    qint64 timedOut = 0; // no reply within the timeout
+    qint64 refused = 0;  // an error reply of the PLC
+    qint64 rejected = 0; // a reply skipped by the reply check: check code, station, data, shape
 };
 
 // Where the operator's request stands.
@@ -63,6 +83,8 @@ public:
         exchange::Request request; // for a request
         protocol::Command command; // what was sent, with the reply it awaits
         QString frame;             // the frame as it went out
+        int step = 0;              // for a poll: its row of the cycle
+        int generation = 0;        // for a poll: the cycle table it was sent from
     };
 
     Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent = nullptr);
@@ -86,10 +108,19 @@ public:
     void setTickInterval(int ms);
     int tickInterval() const { return sendTick_.interval(); }
     // The station (1..99) the polls go to; 1 unless told.
-    void setStation(int station) { station_ = station; }
+    void setStation(int station);
     int station() const { return station_; }
 
+    // The watched registers' frames, read after the fixed polls from the next watched row on; none:
+    // the cycle is the fixed polls alone. A watched frame's reply that was awaited when the frames
+    // changed is not shown.
+    void setWatchedFrames(const std::vector<RegisterRange>& frames);
+    const CycleTable& cycle() const { return table_; }
+
     // Read-only views, for the window's tests and tools.
+    const ExchangeCounts& counts() const { return counts_; }
+    // The median of the last whole cycles' durations (first poll sent to first poll sent again).
+    std::optional<double> cycleMedianMs() const;
     const Outstanding& outstanding() const { return outstanding_; }
     int pollStep() const { return pollStep_; }
     SlotState slotState() const { return slot_; }
@@ -131,6 +162,11 @@ private:
     // `awaited`: any, for an error reply, which names no command; one of the same shape else.
     bool mayBeLate(const protocol::Command& awaited, bool errorReply) const;
     void noteUnanswered(const protocol::Command& command);
+    // The poll answered, refused or not, goes on to the next row; a poll from a table since
+    // replaced leaves the step where the change put it.
+    void advancePoll(const Outstanding& answered);
+    // A poll that went wrong starts the cycle over.
+    void restartCycle();
 
     serial::SerialLine& line_;
     ExchangeView& view_;
@@ -141,8 +177,15 @@ private:
     SlotState slot_ = SlotState::Empty;
     exchange::Request request_; // the request slot
     int heldPolls_ = 0;         // polls sent while the slot's request was held
-    int pollStep_ = 0;          // the poll that the next poll frame carries, 0..4
+    int pollStep_ = 0;          // the row of the cycle that the next poll frame carries
     int station_ = 1;
+    std::vector<RegisterRange> watched_;
+    CycleTable table_ = cycleTable(1);
+    int generation_ = 0; // counts changes of table_'s watched rows
+    ExchangeCounts counts_;
+    QElapsedTimer cycleClock_; // since the cycle's first poll went out
+    bool cycleWhole_ = false;  // no poll of the cycle under way started it over
+    std::deque<double> cycleMs_;
     Outstanding outstanding_;
     // Frames whose wait ended without their reply: it may still come, and it would pass for the
     // reply to a later frame of the same shape (code and length), or for any frame's refusal.
