@@ -82,6 +82,30 @@
         <source>plc编程口波特率设为%1，站号%2</source>
         <translation>PLC port at %1 baud, station %2</translation>
     </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>记录到文件…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请重新选择记录文件。</source>
+        <translation>The watch list has changed and no longer matches the header of the record file %1, so the record has stopped. To go on recording, choose a record file again.</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>TrendWindow</name>
@@ -473,11 +497,11 @@
     </message>
     <message>
         <source>通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。</source>
-        <translation>The port is in use by the program %1 (process %2). Close that program (another operator panel or a serial terminal, perhaps another user's); the port is taken up as soon as it is free.</translation>
+        <translation>The port is in use by the program %1 (process %2). Close that program (another operator panel or a serial terminal, perhaps another user&apos;s); the port is taken up as soon as it is free.</translation>
     </message>
     <message>
         <source>通讯口正被进程号为 %1 的程序使用。请关闭该程序（例如另一个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。</source>
-        <translation>The port is in use by the program with process number %1. Close that program (another operator panel or a serial terminal, perhaps another user's); the port is taken up as soon as it is free.</translation>
+        <translation>The port is in use by the program with process number %1. Close that program (another operator panel or a serial terminal, perhaps another user&apos;s); the port is taken up as soon as it is free.</translation>
     </message>
     <message>
         <source>设备不接受通讯参数 %1 波特、8 位数据、奇校验、1 位停止位。请确认它是支持奇校验的串口。</source>
@@ -489,15 +513,15 @@
     </message>
     <message>
         <source>%1 拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否已开机；服务器恢复后会自动连接。</source>
-        <translation>%1 refused the connection: nothing listens on that port. Check the serial server's address and port number and that it is switched on; the connection is taken up as soon as the server is back.</translation>
+        <translation>%1 refused the connection: nothing listens on that port. Check the serial server&apos;s address and port number and that it is switched on; the connection is taken up as soon as the server is back.</translation>
     </message>
     <message>
         <source>找不到主机 %1。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。</source>
-        <translation>The host %1 was not found. Check the host name and the network's name settings; the connection is taken up as soon as it is found.</translation>
+        <translation>The host %1 was not found. Check the host name and the network&apos;s name settings; the connection is taken up as soon as it is found.</translation>
     </message>
     <message>
         <source>网络不可达，无法到达 %1。请检查网线和本机的网络设置；网络恢复后会自动连接。</source>
-        <translation>The network is unreachable: %1 cannot be reached. Check the network cable and this computer's network settings; the connection is taken up as soon as the network is back.</translation>
+        <translation>The network is unreachable: %1 cannot be reached. Check the network cable and this computer&apos;s network settings; the connection is taken up as soon as the network is back.</translation>
     </message>
     <message>
         <source>连接 %1 没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行该端口；之后会自动重试。</source>
