@@ -2,6 +2,7 @@
 // run. Prints one table of figures and ratios. It fails only when it cannot measure.
 
 #include "bench/cannotmeasure.h"
+#include "bench/historybench.h"
 #include "bench/measurements.h"
 #include "bench/options.h"
 #include "bench/processes.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
         note(QStringLiteral("click-to-wire, %1 clicks in-process").arg(o.clicks));
         const ClickFigures clicks = measureClicks(o);
         report(o, launch, paced, unpaced, clicks);
+        note(QStringLiteral("watched registers and the record, %1 s").arg(o.pollSeconds));
+        measureHistory(o);
     } catch (const CannotMeasure& e) {
         std::fprintf(stderr, "fp0bench: cannot measure: %s\n", qPrintable(e.why));
         return 1;
