@@ -64,7 +64,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         QStringLiteral("Read these data registers each cycle after the fixed polls, for the trend "
                        "window and the record: entries DTn or DTn-DTm, separated by commas, each "
                        "optionally :u (unsigned), :h (hexadecimal) or :d32 (signed 32-bit pair); "
-                       "for example DT100-DT103,DT200:h. Kept as the remembered list."),
+                       "for example DT100-DT103,DT200:h. Without it, the remembered list."),
         QStringLiteral("list"));
     parser.addOption(watch);
     const QCommandLineOption record(
@@ -256,8 +256,9 @@ int main(int argc, char* argv[]) {
     }
     PanelWindow window(std::make_unique<serial::PortDevice>(), serial::comPortDevice, messages);
     window.setChoices(choices, line.port.has_value());
-    window.setSettings(&settings);
+    // Before the settings: a list given on the command line is for this run, not written back.
     window.setWatchList(watchList);
+    window.setSettings(&settings);
     window.takeRecord(std::move(record));
     window.start();
     if (quitOnSignals.caught()) {

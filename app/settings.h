@@ -13,7 +13,7 @@
 //   baud       2400 .. 115200                              never: read at start
 //   gap        0..1000 (ms)                                never: read at start
 //   watch      a watch list (DT100-DT103,DT200:h)          at each list applied in the trend
-//                                                          window, or given by --watch
+//                                                          window
 //
 // A file that cannot be read, or a bad value in it, gives the default and one line on stderr.
 

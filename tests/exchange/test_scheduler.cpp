@@ -41,6 +41,14 @@ struct FakeView : ExchangeView {
     void showReply(const exchange::Request& request, const QString& reply) override {
         replies << kindName(request.kind) + u':' + reply;
     }
+    QList<std::pair<int, std::optional<QList<quint16>>>> watched; // (frame, words) shown
+    QList<int> unanswered;                                        // rows ended without a show
+    QList<std::pair<int, int>> watchedRefusals;                   // (frame, error code)
+    void showWatched(int frame, const std::optional<QList<quint16>>& words) override {
+        watched.append({frame, words});
+    }
+    void pollUnanswered(int step) override { unanswered.append(step); }
+    void watchedRefused(int frame, int code) override { watchedRefusals.append({frame, code}); }
     QStringList failures; // "kind:failure:code" of every request reported as not confirmed
     void reportFailure(const exchange::Request& request, Failure failure, int code) override {
         failures << QStringLiteral("%1:%2:%3")
@@ -129,7 +137,129 @@ private slots:
     void portMissingSendsNothing();
     void portLostEndsWait();
     void replyTimeoutInSeconds();
+    void watchedFramesFollowTheFixedPolls();
+    void lateWatchedReplyIsNotShownAsDt0ToDt4();
+    void watchedRefusalIsItsOwnOnlyWhenNothingIsUnanswered();
+    void watchedReplyOfAReplacedListIsNotShown();
+    void countsByHowExchangesEnded();
 };
+
+namespace {
+// DT100..DT104 read as 1..5, least significant byte first.
+QByteArray watchedReply() {
+    return wire(QStringLiteral("%01$RD01000200030004000500"));
+}
+void answerFixedCycle(Fixture& f) {
+    for (int i = 0; i < exchange::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+}
+} // namespace
+
+void TestScheduler::watchedFramesFollowTheFixedPolls() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}, {200, 200}});
+    QCOMPARE(f.scheduler.cycle().size(), std::size_t(7));
+    answerFixedCycle(f);
+    QCOMPARE(f.tick(), wire(protocol::readRegisters(100, 104).text));
+    f.answer(watchedReply());
+    QCOMPARE(f.tick(), wire(protocol::readRegisters(200, 200).text));
+    f.answer(wire(QStringLiteral("%01$RDFFFF")));
+    QCOMPARE(f.view.watched.size(), 2);
+    QCOMPARE(f.view.watched[0].first, 0);
+    QCOMPARE(f.view.watched[0].second, (QList<quint16>{1, 2, 3, 4, 5}));
+    QCOMPARE(f.view.watched[1].first, 1);
+    QCOMPARE(f.view.watched[1].second, (QList<quint16>{0xFFFF}));
+    QCOMPARE(f.view.polls.size(), 5);
+    // Round again to the fixed polls; without watched frames the cycle is the five alone.
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+    f.answerPoll();
+    f.scheduler.setWatchedFrames({});
+    for (int i = 1; i < exchange::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+}
+
+// A watched frame of five words has the shape of the DT0-DT4 poll: its late reply must not be
+// shown as DT0-DT4.
+void TestScheduler::lateWatchedReplyIsNotShownAsDt0ToDt4() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}});
+    answerFixedCycle(f);
+    f.tick(); // the watched frame
+    f.scheduler.onReplyTimeout();
+    QCOMPARE(f.view.linkStatus, std::optional(LinkStatus::Failed));
+    QCOMPARE(f.view.unanswered, QList<int>{5});
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+    const qsizetype shown = f.view.polls.size();
+    f.answer(watchedReply()); // the watched frame's, or DT0-DT4's: nothing tells
+    QCOMPARE(f.view.polls.size(), shown);
+    QCOMPARE(f.view.unanswered, (QList<int>{5, 0}));
+    // A reply only the next poll can have sent shows the line in step again.
+    f.tick();
+    f.answerPoll();
+    QCOMPARE(f.view.polls.size(), shown + 1);
+}
+
+void TestScheduler::watchedRefusalIsItsOwnOnlyWhenNothingIsUnanswered() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}, {200, 200}});
+    answerFixedCycle(f);
+    f.tick();
+    f.answer(wire(QStringLiteral("%01!61")));
+    QCOMPARE(f.view.watchedRefusals, (QList<std::pair<int, int>>{{0, 61}}));
+    QCOMPARE(f.view.linkStatus, std::optional(LinkStatus::Ok));
+    // The cycle goes on with the next frame.
+    QCOMPARE(f.tick(), wire(protocol::readRegisters(200, 200).text));
+    f.scheduler.onReplyTimeout();
+    // With a frame unanswered, an error reply is nobody's refusal.
+    f.tick();
+    f.answer(wire(QStringLiteral("%01!61")));
+    QCOMPARE(f.view.watchedRefusals.size(), 1);
+    QCOMPARE(f.view.linkStatus, std::optional(LinkStatus::Failed));
+}
+
+void TestScheduler::watchedReplyOfAReplacedListIsNotShown() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}});
+    answerFixedCycle(f);
+    f.tick();
+    f.scheduler.setWatchedFrames({{300, 301}});
+    f.answer(watchedReply());
+    QVERIFY(f.view.watched.isEmpty());
+    QVERIFY(f.view.unanswered.isEmpty());
+    // The new list's cycle starts with the fixed polls.
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+}
+
+void TestScheduler::countsByHowExchangesEnded() {
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.scheduler.onReplyTimeout();
+    f.tick();
+    f.answer(wire(QStringLiteral("%01!53")));
+    f.tick();
+    // A reply with a broken check code, then the real one.
+    QByteArray broken = pollReplies()[0];
+    broken[broken.size() - 2] = broken[broken.size() - 2] == 'A' ? 'B' : 'A';
+    f.answer(broken + pollReplies()[0]);
+    const exchange::ExchangeCounts& c = f.scheduler.counts();
+    QCOMPARE(c.answered, 2);
+    QCOMPARE(c.timedOut, 1);
+    QCOMPARE(c.refused, 1);
+    QCOMPARE(c.rejected, 1);
+    QVERIFY(!f.scheduler.cycleMedianMs()); // no whole cycle yet
+    for (int i = 0; i < 2 * exchange::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+    QVERIFY(f.scheduler.cycleMedianMs().has_value());
+}
 
 void TestScheduler::pollCycleInOrder() {
     Fixture f;
