@@ -10,6 +10,7 @@
 #include "protocol/builders.h"
 #include "protocol/frame.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +24,21 @@ namespace {
 // Ten registers in two runs, far enough apart to be two frames.
 const QString kWatch = QStringLiteral("DT100-DT104,DT200-DT204");
 
+// The CPU time of all of a process's threads in ns, from the scheduler's own account
+// (/proc/PID/task/*/schedstat): /proc's stat counts in 10 ms ticks, too coarse for a tenth of a
+// point over a minute. Threads that ended are not in it; fp0panel's live as long as it does.
+qint64 cpuNs(qint64 pid) {
+    qint64 ns = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly)) {
+            ns += f.readAll().split(' ').value(0).toLongLong();
+        }
+    }
+    return ns;
+}
+
 struct Run {
     const char* name;
     QStringList args;
@@ -31,6 +47,8 @@ struct Run {
     std::unique_ptr<PanelProcess> panel;
     ProcessSample before;
     ProcessSample after;
+    qint64 cpuBeforeNs = 0;
+    qint64 cpuAfterNs = 0;
 };
 
 // The line time of one frame and its reply, from the builders: what a watched frame adds.
@@ -45,15 +63,17 @@ void measureHistory(const Options& o) {
     QTemporaryDir dir;
     const QString recordPath = dir.filePath(QStringLiteral("record.csv"));
     Run runs[] = {
-        {"fixed cycle", {}, 5, {}, {}, {}, {}},
-        {"10 watched in 2 frames", {QStringLiteral("--watch"), kWatch}, 7, {}, {}, {}, {}},
+        {"fixed cycle", {}, 5, {}, {}, {}, {}, 0, 0},
+        {"10 watched in 2 frames", {QStringLiteral("--watch"), kWatch}, 7, {}, {}, {}, {}, 0, 0},
         {"watched, record on",
          {QStringLiteral("--watch"), kWatch, QStringLiteral("--record"), recordPath},
          7,
          {},
          {},
          {},
-         {}},
+         {},
+         0,
+         0},
     };
     for (Run& r : runs) {
         r.sim = std::make_unique<sim::SimProcess>(QStringList{}, o.sim);
@@ -70,12 +90,14 @@ void measureHistory(const Options& o) {
     for (Run& r : runs) {
         r.sim->clearTrace();
         r.before = sampleProcess(r.panel->pid);
+        r.cpuBeforeNs = cpuNs(r.panel->pid);
     }
     const qint64 t0 = monotonicUs();
     QThread::msleep(static_cast<unsigned long>(o.pollSeconds) * 1000);
     const double seconds = double(monotonicUs() - t0) / 1e6;
     for (Run& r : runs) {
         r.after = sampleProcess(r.panel->pid);
+        r.cpuAfterNs = cpuNs(r.panel->pid);
         if (!r.before.ok || !r.after.ok || !r.panel->running()) {
             fail(QStringLiteral("fp0panel (%1) did not keep running: %2")
                      .arg(QString::fromLatin1(r.name), r.panel->output()));
@@ -86,7 +108,8 @@ void measureHistory(const Options& o) {
     std::printf("\nwatched registers and the record, side by side for %.0f s (fp0panel against "
                 "fp0sim, 9600 baud)\n",
                 seconds);
-    std::printf("  %-24s %10s %10s %10s %8s\n", "", "cycle ms", "floor ms", "CPU %", "cycles");
+    std::printf("  %-24s %10s %10s %10s %8s %8s\n", "", "cycle ms", "floor ms", "CPU %", "cycles",
+                "RSS MB");
     double period[3] = {0, 0, 0};
     double cpu[3] = {0, 0, 0};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -95,9 +118,9 @@ void measureHistory(const Options& o) {
         const Summary p = summarize(f.periodMs);
         const Summary floor = summarize(f.floorMs);
         period[i] = p.median;
-        cpu[i] = double(r.after.cpuUs - r.before.cpuUs) / 1e4 / seconds;
-        std::printf("  %-24s %10.1f %10.1f %10.2f %8d\n", r.name, p.median, floor.median, cpu[i],
-                    p.n);
+        cpu[i] = double(r.cpuAfterNs - r.cpuBeforeNs) / 1e7 / seconds;
+        std::printf("  %-24s %10.1f %10.1f %10.3f %8d %8.1f\n", r.name, p.median, floor.median,
+                    cpu[i], p.n, double(r.after.rssKb) / 1024.0);
     }
     // What the two frames add: their characters on the line, fp0sim's scan and the send tick.
     const double wire = frameWireMs(protocol::readRegisters(100, 104)) +
