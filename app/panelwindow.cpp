@@ -90,7 +90,7 @@ void PanelWindow::setWatchList(const commands::WatchList& list) {
     const bool changed = list != cycle.watchList();
     cycle.setWatchList(list);
     syncWatchedFrames();
-    if (trend_->watchList() != list || changed) {
+    if (trend_->watchList() != list) { // the trend's own entry has set it already
         trend_->setWatchList(list);
     }
     if (settings_ && changed) {
