@@ -3,8 +3,10 @@
 #include "app/options.h"
 #include "app/panelwindow.h"
 #include "app/quitonsignals.h"
+#include "app/record.h"
 #include "app/settings.h"
 #include "app/trafficlog.h"
+#include "app/trend/trendwindow.h"
 #include "app/ui/panelstyle.h"
 #include "link/portdevice.h"
 #include "link/portmap.h"
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -24,7 +27,10 @@ namespace {
 struct Options {
     QString logFile;
     LineOptions line;
-    std::optional<Language> language; // --lang; otherwise the system's
+    std::optional<Language> language;         // --lang; otherwise the system's
+    std::optional<commands::WatchList> watch; // --watch; otherwise the remembered list
+    QString recordFile;                       // --record
+    bool trend = false;                       // --trend
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -53,6 +59,23 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                        "English for any other."),
         QStringLiteral("zh|en"));
     parser.addOption(lang);
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("Read these data registers each cycle after the fixed polls, for the trend "
+                       "window and the record: entries DTn or DTn-DTm, separated by commas, each "
+                       "optionally :u (unsigned), :h (hexadecimal) or :d32 (signed 32-bit pair); "
+                       "for example DT100-DT103,DT200:h. Without it, the remembered list."),
+        QStringLiteral("list"));
+    parser.addOption(watch);
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Write one CSV row per completed cycle to <file>, continuing a file with "
+                       "the same header."),
+        QStringLiteral("file"));
+    parser.addOption(record);
+    const QCommandLineOption trend(QStringLiteral("trend"),
+                                   QStringLiteral("Open the trend window at start."));
+    parser.addOption(trend);
     addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
@@ -88,7 +111,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const QCoreApplication app(argc, argv);
         parser.process(app);
     }
-    Options options{parser.value(log), {}, std::nullopt};
+    Options options{parser.value(log), {}, std::nullopt, std::nullopt, {}, false};
     if (parser.isSet(lang)) {
         options.language = languageNamed(parser.value(lang));
         if (!options.language) {
@@ -98,6 +121,23 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
             return std::nullopt;
         }
     }
+    if (parser.isSet(watch)) {
+        const commands::WatchParse parsed = commands::parseWatchList(parser.value(watch));
+        if (!parsed.list) {
+            std::fprintf(stderr, "fp0panel: --watch: %s\n",
+                         qUtf8Printable(watchRefusalLine(*parsed.refusal)));
+            status = 2;
+            return std::nullopt;
+        }
+        options.watch = parsed.list;
+    }
+    options.recordFile = parser.value(record);
+    if (parser.isSet(record) && options.recordFile.isEmpty()) {
+        std::fprintf(stderr, "fp0panel: --record takes a file name\n");
+        status = 2;
+        return std::nullopt;
+    }
+    options.trend = parser.isSet(trend);
     QString bad;
     const std::optional<LineOptions> line = readLineOptions(parser, bad);
     if (!line) {
@@ -123,6 +163,36 @@ bool fillStandardDescriptors() {
         }
     }
     return true;
+}
+
+// Why the record cannot be opened, for a line on stderr.
+QString recordFailureLine(const QString& path, const RecordFailure& failure) {
+    QString why;
+    switch (failure.kind) {
+    case RecordFailureKind::None:
+        break;
+    case RecordFailureKind::FolderMissing:
+        why = QStringLiteral("its folder does not exist");
+        break;
+    case RecordFailureKind::NoPermission:
+        why = QStringLiteral("not allowed to write it");
+        break;
+    case RecordFailureKind::IsAFolder:
+        why = QStringLiteral("it is a folder");
+        break;
+    case RecordFailureKind::OtherHeader:
+        why = QStringLiteral("it has another header (other watched registers); it was left as it "
+                             "is");
+        break;
+    case RecordFailureKind::DiskFull:
+        why = QStringLiteral("the disk is full");
+        break;
+    case RecordFailureKind::OpenFailed:
+    case RecordFailureKind::WriteFailed:
+        why = QString::fromLocal8Bit(std::strerror(failure.systemError));
+        break;
+    }
+    return QStringLiteral("cannot record to %1: %2").arg(path, why);
 }
 
 } // namespace
@@ -172,13 +242,31 @@ int main(int argc, char* argv[]) {
     choices.station = line.station.value_or(choices.station);
     choices.baud = line.baud.value_or(choices.baud);
     choices.gapMs = line.gapMs.value_or(choices.gapMs);
+    const commands::WatchList watchList = options->watch.value_or(choices.watch);
+    // The record before any window: a file that cannot be written is refused like a bad option.
+    std::unique_ptr<Record> record;
+    if (!options->recordFile.isEmpty()) {
+        Record::Opened opened = Record::open(options->recordFile, watchList);
+        if (!opened.record) {
+            std::fprintf(stderr, "fp0panel: --record: %s\n",
+                         qUtf8Printable(recordFailureLine(options->recordFile, opened.failure)));
+            return 2;
+        }
+        record = std::move(opened.record);
+    }
     PanelWindow window(std::make_unique<serial::PortDevice>(), serial::comPortDevice, messages);
     window.setChoices(choices, line.port.has_value());
+    // Before the settings: a list given on the command line is for this run, not written back.
+    window.setWatchList(watchList);
     window.setSettings(&settings);
+    window.takeRecord(std::move(record));
     window.start();
     if (quitOnSignals.caught()) {
         return 0; // during the box of a failed open, before the event loop ran
     }
     window.show();
+    if (options->trend) {
+        window.showTrend();
+    }
     return QApplication::exec();
 }

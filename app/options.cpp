@@ -139,3 +139,31 @@ std::optional<LineOptions> readLineOptions(const QCommandLineParser& parser, QSt
     }
     return options;
 }
+
+QString watchRefusalLine(const commands::WatchRefusal& r) {
+    using K = commands::WatchRefusalKind;
+    const QString entry = QStringLiteral("'%1' ").arg(r.entry);
+    switch (r.kind) {
+    case K::EmptyEntry:
+        return QStringLiteral("an entry is empty");
+    case K::NotARegister:
+        return entry + QStringLiteral("is not a data register DTn or range DTn-DTm");
+    case K::NoAddress:
+        return entry + QStringLiteral("has no register number");
+    case K::BadFormat:
+        return entry + QStringLiteral("has a format other than :u, :h or :d32");
+    case K::BeyondLast:
+        return entry + QStringLiteral("is beyond DT99999");
+    case K::Descending:
+        return entry + QStringLiteral("runs from high to low");
+    case K::OddPair:
+        return entry + QStringLiteral("holds an odd number of registers for 32-bit pairs");
+    case K::Overlap:
+        return entry + QStringLiteral("overlaps an earlier entry");
+    case K::TooMany:
+        return QStringLiteral("more than %1 registers (from '%2' on)")
+            .arg(commands::kMaxWatchedRegisters)
+            .arg(r.entry);
+    }
+    return entry;
+}

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "commands/watchlist.h"
+
 class QCommandLineParser;
 
 struct LineOptions {
@@ -37,3 +39,6 @@ void addLineOptions(QCommandLineParser& parser);
 // The values of a parsed command line; nothing, with `error` one line naming the option and what
 // it takes, when one is bad.
 std::optional<LineOptions> readLineOptions(const QCommandLineParser& parser, QString& error);
+
+// Why a watch list is none, naming the entry, for a line on stderr: "'DT5-DT2' runs downwards".
+QString watchRefusalLine(const commands::WatchRefusal& refusal);

@@ -1,6 +1,8 @@
 #include "app/panelwindow.h"
 
+#include "app/historytexts.h"
 #include "app/options.h"
+#include "app/trend/trendwindow.h"
 #include "app/wording.h"
 #include "link/endpoint.h"
 #include "protocol/frame.h"
@@ -8,7 +10,10 @@
 
 #include <QFileInfo>
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,9 +51,146 @@ PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap p
     connect(ui.queryButton, &QPushButton::clicked, this, &PanelWindow::queryContact);
     connect(ui.registerButtons[0], &QPushButton::clicked, this, &PanelWindow::readRegister);
     connect(ui.registerButtons[1], &QPushButton::clicked, this, &PanelWindow::writeRegister);
+
+    // Beside the layout, not in it: the context menu (right click) and Ctrl+T.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    trendAction = new QAction(tr("趋势"), this);
+    trendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    trendAction->setShortcutContext(Qt::WindowShortcut);
+    connect(trendAction, &QAction::triggered, this, &PanelWindow::showTrend);
+    recordAction = new QAction(tr("记录到文件…"), this);
+    connect(recordAction, &QAction::triggered, this, &PanelWindow::chooseRecordFile);
+    stopRecordAction = new QAction(tr("停止记录"), this);
+    stopRecordAction->setEnabled(false);
+    connect(stopRecordAction, &QAction::triggered, this, &PanelWindow::stopRecord);
+    addActions({trendAction, recordAction, stopRecordAction});
+
+    trend_ = std::make_unique<TrendWindow>();
+    trend_->showMessage = [this](const QString& text) { showMessage(text); };
+    connect(trend_.get(), &TrendWindow::watchListChosen, this, &PanelWindow::setWatchList);
+    connect(trend_.get(), &TrendWindow::recordChosen, this, &PanelWindow::startRecordWithBox);
+    connect(trend_.get(), &TrendWindow::recordStopRequested, this, &PanelWindow::stopRecord);
 }
 
 PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::closeEvent(QCloseEvent* event) {
+    // The trend belongs to this window: it does not keep the program running alone.
+    trend_->close();
+    QWidget::closeEvent(event);
+}
+
+void PanelWindow::showTrend() {
+    trend_->show();
+    trend_->raise();
+    trend_->activateWindow();
+}
+
+void PanelWindow::setWatchList(const commands::WatchList& list) {
+    const bool changed = list != cycle.watchList();
+    cycle.setWatchList(list);
+    syncWatchedFrames();
+    if (trend_->watchList() != list) { // the trend's own entry has set it already
+        trend_->setWatchList(list);
+    }
+    if (settings_ && changed) {
+        settings_->saveWatchList(list);
+    }
+    if (changed && record_) {
+        const QString path = record_->path();
+        stopRecord();
+        showMessage(tr("监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请"
+                       "重新选择记录文件。")
+                        .arg(path));
+    }
+}
+
+void PanelWindow::syncWatchedFrames() {
+    std::vector<exchange::RegisterRange> ranges;
+    ranges.reserve(cycle.frames().size());
+    for (const commands::WatchFrame& f : cycle.frames()) {
+        ranges.push_back({f.first, f.last});
+    }
+    scheduler.setWatchedFrames(ranges);
+}
+
+RecordFailure PanelWindow::startRecord(const QString& path) {
+    stopRecord();
+    Record::Opened opened = Record::open(path, cycle.watchList());
+    if (!opened.record) {
+        return opened.failure;
+    }
+    record_ = std::move(opened.record);
+    showRecording();
+    return {};
+}
+
+void PanelWindow::takeRecord(std::unique_ptr<Record> record) {
+    record_ = std::move(record);
+    showRecording();
+}
+
+void PanelWindow::stopRecord() {
+    record_.reset();
+    showRecording();
+}
+
+void PanelWindow::showRecording() {
+    const QString path = record_ ? record_->path() : QString();
+    recordAction->setEnabled(!record_);
+    stopRecordAction->setEnabled(record_ != nullptr);
+    trend_->setRecording(path);
+}
+
+void PanelWindow::startRecordWithBox(const QString& path) {
+    if (const RecordFailure failure = startRecord(path)) {
+        showMessage(HistoryTexts::recordNotOpened(path, failure));
+    }
+}
+
+void PanelWindow::chooseRecordFile() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("记录到文件"), QString(), tr("CSV 文件 (*.csv)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty()) {
+        startRecordWithBox(path);
+    }
+}
+
+void PanelWindow::completed(const std::optional<CycleSample>& sample) {
+    if (!sample) {
+        return;
+    }
+    syncWatchedFrames();
+    if (record_ && !record_->append(*sample)) {
+        const QString path = record_->path();
+        const RecordFailure failure = record_->failure();
+        stopRecord();
+        // From the event loop: a box opened here would hold the exchange's handler.
+        QMetaObject::invokeMethod(
+            this, [this, text = HistoryTexts::recordStopped(path, failure)] { showMessage(text); },
+            Qt::QueuedConnection);
+    }
+    trend_->addSample(*sample);
+    const exchange::ExchangeCounts& c = scheduler.counts();
+    trend_->setCounts({c.answered, c.timedOut, c.refused, c.rejected, scheduler.cycleMedianMs()});
+    emit cycleCompleted(*sample);
+}
+
+void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& words) {
+    completed(cycle.frame(frame, words, QDateTime::currentDateTime()));
+}
+
+void PanelWindow::pollUnanswered(int step) {
+    completed(cycle.unanswered(step, QDateTime::currentDateTime()));
+}
+
+void PanelWindow::watchedRefused(int frame, int /*errorCode*/) {
+    // Said once, in the trend's list: the registers are left out until the list changes.
+    for (const QString& name : cycle.refuseFrame(frame)) {
+        trend_->setRefused(name, true);
+    }
+}
 
 void PanelWindow::setChoices(const Choices& choices, bool portFromCommandLine) {
     choices_ = choices;
@@ -267,23 +409,23 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
     }
 }
 
-void PanelWindow::showReply(const protocol::Request& request, const QString& reply) {
+void PanelWindow::showReply(const exchange::Request& request, const QString& reply) {
     switch (request.kind) {
-    case protocol::RequestKind::ReadRegister:
+    case exchange::RequestKind::ReadRegister:
         showReadValue(request, reply);
         break;
-    case protocol::RequestKind::QueryContact:
+    case exchange::RequestKind::QueryContact:
         showContactState(reply);
         break;
-    case protocol::RequestKind::WriteRegister:
-    case protocol::RequestKind::SetContact:
-    case protocol::RequestKind::ResetContact:
-    case protocol::RequestKind::Mode:
+    case exchange::RequestKind::WriteRegister:
+    case exchange::RequestKind::SetContact:
+    case exchange::RequestKind::ResetContact:
+    case exchange::RequestKind::Mode:
         break; // the reply only ends the exchange
     }
 }
 
-void PanelWindow::showReadValue(const protocol::Request& request, const QString& reply) {
+void PanelWindow::showReadValue(const exchange::Request& request, const QString& reply) {
     // The width chosen when the reply arrives; a one-register reply is 16 bits whatever is
     // chosen, since a second register is not in it.
     const bool sixteenBit =
@@ -293,23 +435,23 @@ void PanelWindow::showReadValue(const protocol::Request& request, const QString&
         protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
 }
 
-QString PanelWindow::commandName(const protocol::Request& request) {
+QString PanelWindow::commandName(const exchange::Request& request) {
     return Wording::commandName(request);
 }
 
-QString PanelWindow::failureText(const protocol::Request& request, exchange::Failure failure,
+QString PanelWindow::failureText(const exchange::Request& request, exchange::Failure failure,
                                  int errorCode) const {
     return Wording::failure(failure, commandName(request), ui.portList->currentText(), errorCode,
                             scheduler.replyTimeoutMs() / 1000);
 }
 
-void PanelWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
+void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                 int errorCode) {
     // What the last read or query showed belongs to another address, or to a state that may have
     // changed since: it must not stand beside this one.
-    if (request.kind == protocol::RequestKind::ReadRegister) {
+    if (request.kind == exchange::RequestKind::ReadRegister) {
         ui.registerValue->clear();
-    } else if (request.kind == protocol::RequestKind::QueryContact) {
+    } else if (request.kind == exchange::RequestKind::QueryContact) {
         ui.contactLamp->setColor(QColor::fromRgb(kQueryLampUnknown));
     }
     // Reports come from inside the handlers of the line and the timers. A modal box opened there
@@ -380,7 +522,5 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
         break;
     }
     }
-    if (const std::optional<CycleSample> done = cycle.poll(display, QDateTime::currentDateTime())) {
-        emit cycleCompleted(*done);
-    }
+    completed(cycle.poll(display, QDateTime::currentDateTime()));
 }

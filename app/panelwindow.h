@@ -6,6 +6,7 @@
 #include "app/cyclecollector.h"
 #include "app/messages.h"
 #include "app/portkeeper.h"
+#include "app/record.h"
 #include "app/settings.h"
 #include "app/ui/controls.h"
 #include "commands/commands.h"
@@ -16,6 +17,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QAction;
+class TrendWindow;
 
 class PanelWindow : public QWidget, public exchange::ExchangeView {
     Q_OBJECT
@@ -50,6 +55,23 @@ public:
     void readRegister();
     void writeRegister();
 
+    // The registers watched after the fixed polls, in the cycle, the trend and the settings. A
+    // record under way is stopped, with a box saying so: its header names the old list.
+    void setWatchList(const commands::WatchList& list);
+    const commands::WatchList& watchList() const { return cycle.watchList(); }
+    // Starts the record at path (any record under way is stopped first). Nothing on failure:
+    // the caller words it (a box, or stderr from the command line).
+    RecordFailure startRecord(const QString& path);
+    // A record the command line opened.
+    void takeRecord(std::unique_ptr<Record> record);
+    void stopRecord();
+    const Record* record() const { return record_.get(); }
+    // The trend window, made at start so that its history begins with the program.
+    void showTrend();
+    TrendWindow* trend() const { return trend_.get(); }
+    // "记录到文件…" of the context menu: the file asked for, then the record started, or a box.
+    void chooseRecordFile();
+
     // The contact type chosen: "X", "Y" or "R".
     QString contactType() const;
 
@@ -57,9 +79,12 @@ public:
     void setLinkStatus(exchange::LinkStatus status) override;
     void setActivityLamp(bool on) override;
     void showPoll(const protocol::PollDisplay& display) override;
-    void showReply(const protocol::Request& request, const QString& reply) override;
-    void reportFailure(const protocol::Request& request, exchange::Failure failure,
+    void showReply(const exchange::Request& request, const QString& reply) override;
+    void reportFailure(const exchange::Request& request, exchange::Failure failure,
                        int errorCode) override;
+    void showWatched(int frame, const std::optional<QList<quint16>>& words) override;
+    void pollUnanswered(int step) override;
+    void watchedRefused(int frame, int errorCode) override;
 
     // The words of the link status.
     static QString linkStatusText(exchange::LinkStatus status);
@@ -70,7 +95,7 @@ public:
     // Index of the port list's entry for a spec given at start, past Com1..Com10.
     static constexpr int kSpecEntry = 10;
     // A request as the operator knows it: the button's caption and what it acts on.
-    static QString commandName(const protocol::Request& request);
+    static QString commandName(const exchange::Request& request);
 
     Controls ui;
     serial::SerialLine line;
@@ -84,20 +109,33 @@ public:
     static const QColor kLampOff;
     static const QColor kModeLit;
 
+    QAction* trendAction = nullptr;      // 趋势 (Ctrl+T), in the context menu
+    QAction* recordAction = nullptr;     // 记录到文件…
+    QAction* stopRecordAction = nullptr; // 停止记录
+
 signals:
     // A cycle completed, with what its polls read (the record's row, the trend's sample).
     void cycleCompleted(const CycleSample& sample);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // A cycle completed: its row, its sample in the trend, the counts, and the frames of the
+    // next cycle (a refusal may have changed them).
+    void completed(const std::optional<CycleSample>& sample);
+    void syncWatchedFrames();
+    void showRecording();
+    void startRecordWithBox(const QString& path);
     void contactCommand(commands::ContactAction action);
     void refreshPortToolTips();
     void saveChosenPort();
     void saveOptions();
     void apply(const commands::Outcome& outcome);
-    void showReadValue(const protocol::Request& request, const QString& reply);
+    void showReadValue(const exchange::Request& request, const QString& reply);
     // One message box at a time: a text that comes while one is open waits for it to close.
     void showMessage(const QString& text);
-    QString failureText(const protocol::Request& request, exchange::Failure failure,
+    QString failureText(const exchange::Request& request, exchange::Failure failure,
                         int errorCode) const;
     void showContactState(const QString& reply);
     void setLamps(Lamp* const* lamps, const QList<bool>& on);
@@ -111,4 +149,6 @@ private:
     QString byIdFolder_ = serial::kByIdFolder;
     QStringList waitingMessages_;
     bool showingMessage_ = false;
+    std::unique_ptr<Record> record_;
+    std::unique_ptr<TrendWindow> trend_;
 };

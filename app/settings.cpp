@@ -18,6 +18,7 @@ const QString kContact = QStringLiteral("contact");
 const QString kStation = QStringLiteral("station");
 const QString kBaud = QStringLiteral("baud");
 const QString kGap = QStringLiteral("gap");
+const QString kWatch = QStringLiteral("watch");
 
 } // namespace
 
@@ -110,6 +111,17 @@ Choices Settings::load(QStringList& problems) const {
             bad(n.key, QString::fromLatin1(n.takes));
         }
     }
+    if (file_->contains(kWatch)) {
+        // A list with commas reads back as a string list; joined, it is the text again.
+        const QString list = file_->value(kWatch).toStringList().join(u',');
+        const commands::WatchParse parsed = commands::parseWatchList(list);
+        if (parsed.list) {
+            c.watch = *parsed.list;
+        } else {
+            problems << QStringLiteral("%1: watch=%2 is not a watch list (%3); none is watched")
+                            .arg(path_, list, watchRefusalLine(*parsed.refusal));
+        }
+    }
     return c;
 }
 
@@ -141,4 +153,7 @@ void Settings::saveWidth(bool sixteenBit) {
 }
 void Settings::saveContactType(const QString& type) {
     save(kContact, type);
+}
+void Settings::saveWatchList(const commands::WatchList& list) {
+    save(kWatch, commands::watchListText(list));
 }

@@ -12,8 +12,12 @@
 //   station    1..99                                       never: read at start
 //   baud       2400 .. 115200                              never: read at start
 //   gap        0..1000 (ms)                                never: read at start
+//   watch      a watch list (DT100-DT103,DT200:h)          at each list applied in the trend
+//                                                          window
 //
 // A file that cannot be read, or a bad value in it, gives the default and one line on stderr.
+
+#include "commands/watchlist.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +34,7 @@ struct Choices {
     int station = 1;
     int baud = 9600;
     int gapMs = 10;
+    commands::WatchList watch;
 };
 
 class Settings {
@@ -52,6 +57,7 @@ public:
     void saveNumberSystem(bool decimal);
     void saveWidth(bool sixteenBit);
     void saveContactType(const QString& type);
+    void saveWatchList(const commands::WatchList& list);
 
 private:
     void save(const QString& key, const QString& value);

@@ -69,23 +69,23 @@ QString Wording::linkStatus(exchange::LinkStatus status) {
     return {};
 }
 
-QString Wording::commandName(const protocol::Request& request) {
+QString Wording::commandName(const exchange::Request& request) {
     const WindowWords w = window();
     const auto named = [&request](const QString& caption) {
         return caption + u' ' + request.subject;
     };
     switch (request.kind) {
-    case protocol::RequestKind::ReadRegister:
+    case exchange::RequestKind::ReadRegister:
         return named(w.readButton);
-    case protocol::RequestKind::WriteRegister:
+    case exchange::RequestKind::WriteRegister:
         return named(w.writeButton);
-    case protocol::RequestKind::QueryContact:
+    case exchange::RequestKind::QueryContact:
         return named(w.queryButton);
-    case protocol::RequestKind::SetContact:
+    case exchange::RequestKind::SetContact:
         return named(w.setButton);
-    case protocol::RequestKind::ResetContact:
+    case exchange::RequestKind::ResetContact:
         return named(w.resetButton);
-    case protocol::RequestKind::Mode:
+    case exchange::RequestKind::Mode:
         return request.command == protocol::setMode(true, request.command.station) ? w.runButton
                                                                                    : w.progButton;
     }

@@ -11,7 +11,7 @@
 #include "commands/commands.h"
 #include "exchange/scheduler.h"
 #include "link/serialdevice.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -48,7 +48,7 @@ public:
 
     static QString linkStatus(exchange::LinkStatus status);
     // A request as the operator knows it: the button's caption and what it acts on.
-    static QString commandName(const protocol::Request& request);
+    static QString commandName(const exchange::Request& request);
 
     static QString refusal(commands::RefusalKind kind);
     // A click while no port is open.

@@ -1,6 +1,6 @@
 #include "bench/idealclient.h"
 
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 #include "sim/line.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/messages.h"
 #include "app/panelwindow.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 
 #include <QEventLoop>

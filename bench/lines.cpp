@@ -8,7 +8,7 @@
 #include "bench/procstat.h"
 #include "support/simprocess.h"
 
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 
 #include <QElapsedTimer>

@@ -3,6 +3,7 @@
 // fails only when it cannot measure.
 
 #include "bench/cannotmeasure.h"
+#include "bench/historybench.h"
 #include "bench/lines.h"
 #include "bench/measurements.h"
 #include "bench/options.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[]) {
         const Options o = parseOptions(app);
         if (!o.onlyLines) {
             measureDefaultLine(o);
+            note(QStringLiteral("watched registers and the record, %1 s").arg(o.pollSeconds));
+            measureHistory(o);
         }
         note(o.quick ? QStringLiteral("115200 baud with gap 0 over a pty and TCP, %1 s each")
                            .arg(o.lineSeconds)

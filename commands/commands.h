@@ -3,7 +3,8 @@
 // boxes and option buttons hold at the moment of the click and applies what comes back. Nothing
 // here touches a widget, the port or the exchange.
 
-#include "protocol/commands.h"
+#include "exchange/request.h"
+#include "protocol/builders.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,7 +29,7 @@ struct Refusal {
 };
 
 struct Outcome {
-    std::optional<protocol::Request> request; // set when the command goes into the request slot
+    std::optional<exchange::Request> request; // set when the command goes into the request slot
     std::optional<Refusal> refusal;           // set when a message box is shown instead
 };
 

@@ -19,16 +19,16 @@ bool isContactAddress(QStringView text) {
     return numtext::isHexDigit(text.back());
 }
 
-protocol::RequestKind kindOf(ContactAction action) {
+exchange::RequestKind kindOf(ContactAction action) {
     switch (action) {
     case ContactAction::Set:
-        return protocol::RequestKind::SetContact;
+        return exchange::RequestKind::SetContact;
     case ContactAction::Reset:
-        return protocol::RequestKind::ResetContact;
+        return exchange::RequestKind::ResetContact;
     case ContactAction::Query:
-        return protocol::RequestKind::QueryContact;
+        return exchange::RequestKind::QueryContact;
     }
-    return protocol::RequestKind::QueryContact;
+    return exchange::RequestKind::QueryContact;
 }
 
 } // namespace
@@ -51,7 +51,7 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
         action == ContactAction::Query
             ? protocol::readContacts({contact}, station)
             : protocol::writeContact(contact, action == ContactAction::Set, station);
-    o.request = protocol::Request{kindOf(action), command, contact};
+    o.request = exchange::Request{kindOf(action), command, contact};
     return o;
 }
 

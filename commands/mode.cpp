@@ -4,7 +4,7 @@ namespace commands {
 
 Outcome switchMode(bool run, int station) {
     Outcome o;
-    o.request = protocol::Request{protocol::RequestKind::Mode, protocol::setMode(run, station),
+    o.request = exchange::Request{exchange::RequestKind::Mode, protocol::setMode(run, station),
                                   run ? QStringLiteral("RUN") : QStringLiteral("PROG")};
     return o;
 }

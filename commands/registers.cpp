@@ -78,8 +78,8 @@ Outcome readRegister(QStringView address, bool sixteenBit, int station) {
         return addressRefused();
     }
     Outcome o;
-    o.request = protocol::Request{
-        protocol::RequestKind::ReadRegister,
+    o.request = exchange::Request{
+        exchange::RequestKind::ReadRegister,
         protocol::readRegisters(addresses->first, addresses->last, station), subject(*addresses)};
     return o;
 }
@@ -96,8 +96,8 @@ Outcome writeRegister(QStringView address, QStringView value, bool sixteenBit, b
         o.refusal = *refusal;
         return o;
     }
-    o.request = protocol::Request{
-        protocol::RequestKind::WriteRegister,
+    o.request = exchange::Request{
+        exchange::RequestKind::WriteRegister,
         protocol::writeRegisters(addresses->first, addresses->last, std::get<QString>(h), station),
         subject(*addresses)};
     return o;

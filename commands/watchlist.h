@@ -11,7 +11,7 @@
 // A range with :d32 is read as pairs (DT100-DT103:d32 is DT100/101 and DT102/103). Letters may
 // be of either case and full-width; blanks around entries and their parts are ignored.
 
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 
 #include <QList>
 #include <QString>

@@ -12,12 +12,14 @@ namespace exchange {
 namespace {
 constexpr int kTickMs = 10;
 constexpr int kDefaultTimeoutMs = 1000;
-// A request held behind polls is dropped once this many went out without one of them showing
-// the line to be in step: a PLC that answers nothing but refusals must not keep it waiting.
-constexpr int kMostHeldPolls = protocol::kPollSteps;
+// The cycle times the median is taken over: about a minute and a half of a fixed cycle.
+constexpr std::size_t kCycleTimesKept = 255;
 } // namespace
 
 ExchangeView::~ExchangeView() = default;
+void ExchangeView::showWatched(int, const std::optional<QList<quint16>>&) {}
+void ExchangeView::pollUnanswered(int) {}
+void ExchangeView::watchedRefused(int, int) {}
 
 Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent)
     : QObject(parent), line_(line), view_(view) {
@@ -53,6 +55,51 @@ void Scheduler::setReplyTimeout(int seconds) {
     replyTimer_.setInterval(seconds * 1000);
 }
 
+void Scheduler::setStation(int station) {
+    station_ = station;
+    table_ = cycleTable(station_, watched_);
+}
+
+void Scheduler::setWatchedFrames(const std::vector<RegisterRange>& frames) {
+    if (frames == watched_) {
+        return;
+    }
+    watched_ = frames;
+    table_ = cycleTable(station_, watched_);
+    ++generation_;
+    // The fixed polls go on where they are; a cycle among the watched rows starts over.
+    if (pollStep_ >= kFixedPolls) {
+        pollStep_ = 0;
+        cycleWhole_ = false;
+    }
+}
+
+std::optional<double> Scheduler::cycleMedianMs() const {
+    if (cycleMs_.empty()) {
+        return std::nullopt;
+    }
+    std::vector<double> sorted(cycleMs_.begin(), cycleMs_.end());
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    if (sorted.size() % 2 == 1) {
+        return *middle;
+    }
+    const double below = *std::max_element(sorted.begin(), middle);
+    return (below + *middle) / 2;
+}
+
+void Scheduler::restartCycle() {
+    pollStep_ = 0;
+    cycleWhole_ = false;
+}
+
+void Scheduler::advancePoll(const Outstanding& answered) {
+    if (answered.generation != generation_ && answered.step >= kFixedPolls) {
+        return; // setWatchedFrames has put the step where the new table goes on
+    }
+    pollStep_ = answered.step + 1 >= static_cast<int>(table_.size()) ? 0 : answered.step + 1;
+}
+
 void Scheduler::setTickInterval(int ms) {
     sendTick_.setInterval(std::max(ms, 0));
 }
@@ -62,7 +109,7 @@ void Scheduler::enableSendTick() {
     waker_.arm(sendTick_.interval());
 }
 
-void Scheduler::placeRequest(const protocol::Request& request) {
+void Scheduler::placeRequest(const exchange::Request& request) {
     request_ = request;
     slot_ = SlotState::Waiting;
     heldPolls_ = 0;
@@ -92,15 +139,32 @@ void Scheduler::onSendTick() {
         // While a frame is unanswered its reply may still come, and an error reply names no
         // command: taken for the request's, it could report a command the PLC carried out as
         // refused. Polls go first until one is answered in a way only it could be.
-        if (placed && heldPolls_ >= kMostHeldPolls) {
+        // A request held behind polls is dropped once a cycle of them went out without one
+        // showing the line to be in step: a PLC that answers nothing but refusals must not keep
+        // it waiting.
+        if (placed && heldPolls_ >= static_cast<int>(table_.size())) {
             reports.append({request_, Failure::NotSent, 0});
             slot_ = SlotState::Empty;
         } else if (placed) {
             slot_ = SlotState::Held;
             ++heldPolls_;
         }
+        if (pollStep_ >= static_cast<int>(table_.size())) {
+            restartCycle();
+        }
+        if (pollStep_ == 0) {
+            if (cycleWhole_ && cycleClock_.isValid()) {
+                cycleMs_.push_back(static_cast<double>(cycleClock_.nsecsElapsed()) / 1e6);
+                if (cycleMs_.size() > kCycleTimesKept) {
+                    cycleMs_.pop_front();
+                }
+            }
+            cycleClock_.start();
+            cycleWhole_ = true;
+        }
         outstanding_ = {
-            Outstanding::Poll, {}, protocol::polls(station_)[static_cast<size_t>(pollStep_)], {}};
+            Outstanding::Poll, {},         table_[static_cast<std::size_t>(pollStep_)].command, {},
+            pollStep_,         generation_};
     }
     outstanding_.frame = protocol::frame(outstanding_.command.text);
 
@@ -176,9 +240,15 @@ void Scheduler::onReplyTimeout() {
     qCInfo(serial::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.sentOn()),
            serial::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
     view_.setLinkStatus(LinkStatus::Failed);
+    ++counts_.timedOut;
+    const Outstanding missed = outstanding_;
     QList<Report> reports;
     endWaitWithoutReply(Failure::NoReply, reports);
-    pollStep_ = 0;
+    restartCycle();
+    if (missed.what == Outstanding::Poll &&
+        (missed.generation == generation_ || missed.step < kFixedPolls)) {
+        view_.pollUnanswered(missed.step);
+    }
     enableSendTick();
     report(reports);
 }
@@ -191,6 +261,7 @@ void Scheduler::onCharactersArrived() {
     const protocol::Command& awaited = outstanding_.command;
     const protocol::ReplyScan scan = protocol::scanReply(line_.received(), awaited);
     line_.dropReceived(scan.consumed);
+    counts_.rejected += scan.rejected;
     if (!scan.reply) {
         // Not the awaited reply, or not all of it yet: the wait goes on.
         line_.awaitCharacters(static_cast<int>(scan.wanted - scan.consumed));
@@ -207,6 +278,7 @@ void Scheduler::onCharactersArrived() {
     // The reply answers the frame on the line unless a frame that went unanswered could have
     // sent it. Such a reply proves nothing: the frame on the line stays unanswered too.
     const bool errorReply = reply.errorCode.has_value();
+    ++(errorReply ? counts_.refused : counts_.answered);
     const bool late = mayBeLate(awaited, errorReply);
     // Whichever of them sent it, a normal reply of frames that all carry the same command text
     // means the same: the values are at most one wait old.
@@ -238,17 +310,40 @@ void Scheduler::onCharactersArrived() {
         } else {
             view_.showReply(answered.request, reply.text);
         }
-    } else if (errorReply) {
-        // A refused poll leaves the display as it was and starts the cycle again, as a timeout.
-        view_.setLinkStatus(LinkStatus::Failed);
-        pollStep_ = 0;
     } else {
-        view_.setLinkStatus(LinkStatus::Ok);
-        view_.setActivityLamp(true);
-        if (!late || sameMeaning) {
-            view_.showPoll(protocol::decodePoll(pollStep_, reply.text));
+        const bool current = answered.generation == generation_ || answered.step < kFixedPolls;
+        const PollRow& row = table_[static_cast<std::size_t>(
+            std::min<int>(answered.step, static_cast<int>(table_.size()) - 1))];
+        if (errorReply && !late && current && row.reads == PollReads::Watched) {
+            // Only this frame can have sent it: the PLC refuses these registers. The link
+            // works; the window leaves them out, and the cycle goes on.
+            view_.setLinkStatus(LinkStatus::Ok);
+            view_.setActivityLamp(true);
+            view_.watchedRefused(row.watchedFrame, *reply.errorCode);
+            view_.pollUnanswered(answered.step);
+            advancePoll(answered);
+        } else if (errorReply) {
+            // A refused poll leaves the display as it was and starts the cycle again, as a
+            // timeout.
+            view_.setLinkStatus(LinkStatus::Failed);
+            if (current) {
+                view_.pollUnanswered(answered.step);
+            }
+            restartCycle();
+        } else {
+            view_.setLinkStatus(LinkStatus::Ok);
+            view_.setActivityLamp(true);
+            if (!current) {
+                // Read for a watch list since replaced.
+            } else if (late && !sameMeaning) {
+                view_.pollUnanswered(answered.step);
+            } else if (row.reads == PollReads::Watched) {
+                view_.showWatched(row.watchedFrame, protocol::registerWords(reply.text, row.words));
+            } else {
+                view_.showPoll(protocol::decodePoll(fixedStep(row.reads), reply.text));
+            }
+            advancePoll(answered);
         }
-        pollStep_ = pollStep_ >= protocol::kPollSteps - 1 ? 0 : pollStep_ + 1;
     }
     enableSendTick();
     report(reports);
@@ -258,7 +353,7 @@ void Scheduler::onLineLost() {
     QList<Report> reports;
     if (outstanding_.what != Outstanding::None) {
         endWaitWithoutReply(Failure::PortLostAfterSend, reports);
-        pollStep_ = 0;
+        restartCycle();
     }
     dropUnsent(Failure::PortLostBeforeSend, reports);
     replyTimer_.stop();

@@ -4,14 +4,19 @@
 // when they hold the awaited reply. The scheduler owns the state of the exchange; the window
 // tells it what the operator wants (a request, a port, a timeout) and shows what it reports.
 
+#include "exchange/cycle.h"
+#include "exchange/request.h"
 #include "exchange/sendwaker.h"
 #include "link/serialline.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/decode.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <deque>
+#include <optional>
 
 namespace exchange {
 
@@ -38,11 +43,27 @@ public:
     virtual void setActivityLamp(bool on) = 0;
     virtual void showPoll(const protocol::PollDisplay& display) = 0;
     // The reply to an operator request.
-    virtual void showReply(const protocol::Request& request, const QString& reply) = 0;
+    virtual void showReply(const exchange::Request& request, const QString& reply) = 0;
     // An operator request that ended without its effect being confirmed; errorCode is the PLC's
     // for Refused.
-    virtual void reportFailure(const protocol::Request& request, Failure failure,
+    virtual void reportFailure(const exchange::Request& request, Failure failure,
                                int errorCode) = 0;
+    // A watched frame's reply (the frame's index among the watched frames): its words, or
+    // nullopt when its data is not what the frame reads.
+    virtual void showWatched(int frame, const std::optional<QList<quint16>>& words);
+    // The poll at row `step` of the cycle ended without being shown: no reply, a refusal, or a
+    // reply that a frame gone unanswered could have sent.
+    virtual void pollUnanswered(int step);
+    // The PLC refused a watched frame (an error reply that only that frame can have sent).
+    virtual void watchedRefused(int frame, int errorCode);
+};
+
+// The exchanges since start, by how they ended.
+struct ExchangeCounts {
+    qint64 answered = 0; // a normal reply
+    qint64 timedOut = 0; // no reply within the timeout
+    qint64 refused = 0;  // an error reply of the PLC
+    qint64 rejected = 0; // a reply skipped by the reply check: check code, station, data, shape
 };
 
 // Where the operator's request stands.
@@ -59,9 +80,11 @@ public:
     // What is on the line right now.
     struct Outstanding {
         enum What { None, Poll, Request } what = None;
-        protocol::Request request; // for a request
+        exchange::Request request; // for a request
         protocol::Command command; // what was sent, with the reply it awaits
         QString frame;             // the frame as it went out
+        int step = 0;              // for a poll: its row of the cycle
+        int generation = 0;        // for a poll: the cycle table it was sent from
     };
 
     Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent = nullptr);
@@ -78,23 +101,32 @@ public:
     // reply is awaited keeps its place and this one goes out after it. While any frame is
     // unanswered, a request is held behind polls until one is answered by a reply that no
     // unanswered frame could have sent; if none is within a cycle, it is dropped as not sent.
-    void placeRequest(const protocol::Request& request);
+    void placeRequest(const exchange::Request& request);
     void setReplyTimeout(int seconds);
     // The gap between the end of one exchange and the next frame: 10 ms unless told. With 0 the
     // next frame goes out as soon as the event loop has handled the reply.
     void setTickInterval(int ms);
     int tickInterval() const { return sendTick_.interval(); }
     // The station (1..99) the polls go to; 1 unless told.
-    void setStation(int station) { station_ = station; }
+    void setStation(int station);
     int station() const { return station_; }
 
+    // The watched registers' frames, read after the fixed polls from the next watched row on; none:
+    // the cycle is the fixed polls alone. A watched frame's reply that was awaited when the frames
+    // changed is not shown.
+    void setWatchedFrames(const std::vector<RegisterRange>& frames);
+    const CycleTable& cycle() const { return table_; }
+
     // Read-only views, for the window's tests and tools.
+    const ExchangeCounts& counts() const { return counts_; }
+    // The median of the last whole cycles' durations (first poll sent to first poll sent again).
+    std::optional<double> cycleMedianMs() const;
     const Outstanding& outstanding() const { return outstanding_; }
     int pollStep() const { return pollStep_; }
     SlotState slotState() const { return slot_; }
     // The slot holds a request to send, or one awaiting its reply.
     bool requestPending() const { return slot_ != SlotState::Empty; }
-    const protocol::Request& pendingRequest() const { return request_; }
+    const exchange::Request& pendingRequest() const { return request_; }
     bool ticking() const { return sendTick_.isActive(); }
     bool awaitingReply() const { return replyTimer_.isActive(); }
     int replyTimeoutMs() const { return replyTimer_.interval(); }
@@ -111,7 +143,7 @@ signals:
 
 private:
     struct Report {
-        protocol::Request request;
+        exchange::Request request;
         Failure failure;
         int errorCode = 0;
     };
@@ -130,6 +162,11 @@ private:
     // `awaited`: any, for an error reply, which names no command; one of the same shape else.
     bool mayBeLate(const protocol::Command& awaited, bool errorReply) const;
     void noteUnanswered(const protocol::Command& command);
+    // The poll answered, refused or not, goes on to the next row; a poll from a table since
+    // replaced leaves the step where the change put it.
+    void advancePoll(const Outstanding& answered);
+    // A poll that went wrong starts the cycle over.
+    void restartCycle();
 
     serial::SerialLine& line_;
     ExchangeView& view_;
@@ -138,10 +175,17 @@ private:
 
     bool portOpen_ = false;
     SlotState slot_ = SlotState::Empty;
-    protocol::Request request_; // the request slot
+    exchange::Request request_; // the request slot
     int heldPolls_ = 0;         // polls sent while the slot's request was held
-    int pollStep_ = 0;          // the poll that the next poll frame carries, 0..4
+    int pollStep_ = 0;          // the row of the cycle that the next poll frame carries
     int station_ = 1;
+    std::vector<RegisterRange> watched_;
+    CycleTable table_ = cycleTable(1);
+    int generation_ = 0; // counts changes of table_'s watched rows
+    ExchangeCounts counts_;
+    QElapsedTimer cycleClock_; // since the cycle's first poll went out
+    bool cycleWhole_ = false;  // no poll of the cycle under way started it over
+    std::deque<double> cycleMs_;
     Outstanding outstanding_;
     // Frames whose wait ended without their reply: it may still come, and it would pass for the
     // reply to a later frame of the same shape (code and length), or for any frame's refusal.

@@ -20,14 +20,14 @@ namespace {
 using commands::ContactAction;
 using commands::Field;
 using commands::Outcome;
-using protocol::RequestKind;
+using exchange::RequestKind;
 
 void checkExactlyOne(const Outcome& o, QStringView entry) {
     FUZZ_CHECK(o.request.has_value() != o.refusal.has_value(), entry);
 }
 
 // A request that goes into the slot, the frame the scheduler makes of it and the reply it awaits.
-void checkRequest(const protocol::Request& r, RequestKind kind, qsizetype length,
+void checkRequest(const exchange::Request& r, RequestKind kind, qsizetype length,
                   QStringView replyCode, int replyLength) {
     const QString& text = r.command.text;
     FUZZ_CHECK(r.kind == kind, text);

@@ -1,9 +1,9 @@
 #include "link/portmap.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutex>
 #include <QSerialPortInfo>
 #include <algorithm>

@@ -87,28 +87,30 @@ ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
                                         static_cast<char>(kNormalMark)};
     const QByteArrayView head(headChars.data(), qsizetype(headChars.size()));
     qsizetype at = received.indexOf(start);
+    int rejected = 0;
     while (at >= 0) {
         const QByteArrayView candidate = received.sliced(at);
         if (candidate.size() < kBareReplyLength) {
-            return {std::nullopt, at, at + kBareReplyLength};
+            return {std::nullopt, at, at + kBareReplyLength, rejected};
         }
         const bool error = candidate[kMarkAt] == static_cast<char>(kErrorMark);
         const qsizetype length = error ? kBareReplyLength : awaited.replyLength;
         if (!error && candidate[kMarkAt] == static_cast<char>(kNormalMark) &&
             candidate.size() < length && candidate.sliced(0, kDataAt).startsWith(head) &&
             QLatin1StringView(candidate.sliced(kCodeAt, kCodeLength)) == awaited.replyCode) {
-            return {std::nullopt, at, at + length}; // a normal reply on its way
+            return {std::nullopt, at, at + length, rejected}; // a normal reply on its way
         }
         // Replies are ASCII; the bytes of a candidate are read as Latin-1, one to a character.
         const QString text = QLatin1StringView(candidate.first(std::min(candidate.size(), length)));
         if (auto reply = acceptReply(text, awaited.replyCode, awaited.replyLength,
                                      awaited.replyData, awaited.station)) {
             const qsizetype end = at + reply->text.size();
-            return {std::move(reply), end, 0};
+            return {std::move(reply), end, 0, rejected};
         }
+        ++rejected;
         at = received.indexOf(start, at + 1);
     }
-    return {std::nullopt, received.size(), received.size() + kBareReplyLength};
+    return {std::nullopt, received.size(), received.size() + kBareReplyLength, rejected};
 }
 
 std::optional<PlcError> plcError(int code) {

@@ -1,7 +1,7 @@
 #pragma once
 // Finding the awaited reply in what the line delivered, and the PLC's error replies.
 
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -29,6 +29,8 @@ struct ReplyScan {
     std::optional<Reply> reply; // the awaited reply, when the bytes hold it whole
     qsizetype consumed = 0;     // bytes done with: noise before a reply, and the reply itself
     qsizetype wanted = 0;       // without a reply: how many bytes to have before looking again
+    int rejected = 0; // replies among the consumed bytes that are not the awaited one: a wrong
+                      // check code, station, code, length or data
 };
 
 // Looks for the awaited reply from each "%" in turn: bytes before it (a converter's turn-round

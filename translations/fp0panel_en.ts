@@ -73,6 +73,33 @@
     </message>
 </context>
 <context>
+    <name>PanelWindow</name>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>记录到文件…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请重新选择记录文件。</source>
+        <translation>The watch list has changed and no longer matches the header of the record file %1, so the record has stopped. To go on recording, choose a record file again.</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>TrendWindow</name>
     <message>
         <source>趋势</source>

@@ -3,6 +3,8 @@
 // next start, and a USB adapter remembered by its stable name, found under another Com n.
 #include "windowfixture.h"
 
+#include "app/trend/trendwindow.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,7 @@ struct Run {
             commandLine(c);
         }
         f.window.setChoices(c);
+        f.window.setWatchList(c.watch); // as main() does: before the settings
         f.window.setSettings(&settings);
         f.window.start();
     }
@@ -68,6 +71,7 @@ private slots:
     void commandLineWinsAndIsNotWrittenBack();
     void corruptSettingsFile_data();
     void corruptSettingsFile();
+    void watchListAppliedInTheTrendIsRemembered();
     void settingsFileHonoursXdgConfigHome();
     void adapterFoundUnderAnotherCom();
     void toolTipNamesAdapter_data();
@@ -222,8 +226,9 @@ void TestLines::corruptSettingsFile_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("problems");
     QTest::newRow("bad values") << QByteArray("port=tcp://host\ntimeout=0\nnumber=octal\nwidth=8\n"
-                                              "contact=Q\nstation=100\nbaud=9601\ngap=-1\n")
-                                << 8;
+                                              "contact=Q\nstation=100\nbaud=9601\ngap=-1\n"
+                                              "watch=DT100,DT5-DT2\n")
+                                << 9;
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01\x02=\x03\n\xc3(", 12) << 1;
     QTest::newRow("a folder where the file goes") << QByteArray() << 1;
 }
@@ -252,6 +257,31 @@ void TestLines::corruptSettingsFile() {
     QCOMPARE(run.f.window.scheduler.station(), 1);
     QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
     QCOMPARE(run.f.window.scheduler.tickInterval(), 10);
+    QVERIFY(run.f.window.watchList().empty());
+    QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls));
+}
+
+void TestLines::watchListAppliedInTheTrendIsRemembered() {
+    ScratchConfig config;
+    {
+        Run run;
+        auto* entry = run.f.window.trend()->findChild<QLineEdit*>(QStringLiteral("watchList"));
+        QVERIFY(entry);
+        entry->setText(QStringLiteral("DT100-DT101,DT300:h"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls + 2));
+        // One that is none: a box naming the entry, and the list as it was.
+        entry->setText(QStringLiteral("DT100,DT5-DT2"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(run.f.messages.shown.size(), 1);
+        QVERIFY(run.f.messages.shown[0].contains(u"DT5-DT2"));
+        QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls + 2));
+    }
+    Run next;
+    QVERIFY(next.problems.isEmpty());
+    QCOMPARE(commands::watchListText(next.f.window.watchList()),
+             commands::watchListText(*commands::parseWatchList(u"DT100-DT101,DT300:h").list));
+    QCOMPARE(next.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls + 2));
 }
 
 void TestLines::settingsFileHonoursXdgConfigHome() {

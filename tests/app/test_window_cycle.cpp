@@ -3,12 +3,35 @@
 
 #include "windowfixture.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QStringList kReplies = {"%01$RD64003412FFFF0080FF7F", "%01$RC10100001", "%01$RC0180",
+                              "%01$RC0001", "%01$RT0523058100000000"};
+
+void answerCycle(WindowFixture& f) {
+    for (const QString& reply : kReplies) {
+        f.tick();
+        f.answer(reply);
+    }
+}
+
+} // namespace
 
 class TestWindowCycle : public QObject {
     Q_OBJECT
 private slots:
     void oneSampleACycle();
+    void recordWritesARowACycle();
+    void writeErrorStopsTheRecordWithOneBoxAndPollingGoesOn();
+    void watchListChangeStopsTheRecordWithABox();
 };
 
 void TestWindowCycle::oneSampleACycle() {
@@ -17,9 +40,7 @@ void TestWindowCycle::oneSampleACycle() {
     QObject::connect(&f.window, &PanelWindow::cycleCompleted,
                      [&](const CycleSample& s) { samples.push_back(s); });
     f.window.start();
-    const QStringList replies = {"%01$RD64003412FFFF0080FF7F", "%01$RC10100001", "%01$RC0180",
-                                 "%01$RC0001", "%01$RT0523058100000000"};
-    for (const QString& reply : replies) {
+    for (const QString& reply : kReplies) {
         QVERIFY(samples.empty());
         f.tick();
         f.answer(reply);
@@ -32,6 +53,69 @@ void TestWindowCycle::oneSampleACycle() {
     QCOMPARE(s.y, quint16(0x0100));
     QCOMPARE(s.run, true);
     QVERIFY(qAbs(s.time.msecsTo(QDateTime::currentDateTime())) < 5000);
+}
+
+void TestWindowCycle::recordWritesARowACycle() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.csv"));
+    WindowFixture f;
+    f.window.start();
+    QVERIFY(!f.window.startRecord(path));
+    answerCycle(f);
+    answerCycle(f);
+    f.window.stopRecord();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // header, two rows, and the end of the last
+    QVERIFY(lines[1].contains(",RUN,100,4660,-1,-32768,32767,"));
+}
+
+// A file size limit stands in for a full disk.
+void TestWindowCycle::writeErrorStopsTheRecordWithOneBoxAndPollingGoesOn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.csv"));
+    WindowFixture f;
+    f.window.start();
+    QVERIFY(!f.window.startRecord(path));
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(QFile(path).size() + 10);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    answerCycle(f);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+    QVERIFY(!f.window.record());
+    QVERIFY(f.window.recordAction->isEnabled());
+    QTRY_COMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].contains(path));
+    // Polling goes on, and no second box.
+    answerCycle(f);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.window.ui.registerBoxes[0]->text(), QStringLiteral("100"));
+}
+
+void TestWindowCycle::watchListChangeStopsTheRecordWithABox() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.csv"));
+    WindowFixture f;
+    f.window.start();
+    QVERIFY(!f.window.startRecord(path));
+    f.window.setWatchList(*commands::parseWatchList(u"DT100").list);
+    QVERIFY(!f.window.record());
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].contains(path));
+    // The same list again changes nothing.
+    QVERIFY(!f.window.startRecord(dir.filePath(QStringLiteral("s.csv"))));
+    f.window.setWatchList(*commands::parseWatchList(u"DT100").list);
+    QVERIFY(f.window.record());
+    QCOMPARE(f.messages.shown.size(), 1);
 }
 
 QTEST_MAIN(TestWindowCycle)

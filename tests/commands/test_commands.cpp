@@ -6,10 +6,10 @@
 #include <QTest>
 
 using namespace commands;
-using protocol::RequestKind;
+using exchange::RequestKind;
 
 Q_DECLARE_METATYPE(commands::ContactAction)
-Q_DECLARE_METATYPE(protocol::RequestKind)
+Q_DECLARE_METATYPE(exchange::RequestKind)
 Q_DECLARE_METATYPE(commands::RefusalKind)
 
 namespace {

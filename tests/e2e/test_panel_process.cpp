@@ -139,6 +139,8 @@ private slots:
     void initTestCase();
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
+    void recordThatCannotBeWritten_data();
+    void recordThatCannotBeWritten();
     void logThatCannotBeOpened();
     void logToFifoWithoutReaderFailsAtStart();
     void logReaderThatStopsReadingStopsNothing();
@@ -181,6 +183,54 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
                                     "(not '0')\n";
     QTest::newRow("--port tcp://host:0") << QStringList{"--port", "tcp://host:0"} << 2 << ""
                                          << "--port takes";
+    // A watch list that is none: one line naming the entry.
+    QTest::newRow("--watch DT5-DT2") << QStringList{"--watch", "DT100,DT5-DT2"} << 2 << ""
+                                     << "fp0panel: --watch: 'DT5-DT2' runs from high to low\n";
+    QTest::newRow("--watch X0") << QStringList{"--watch", "X0"} << 2 << ""
+                                << "--watch: 'X0' is not a data register";
+    QTest::newRow("--watch DT100000") << QStringList{"--watch", "DT100000"} << 2 << ""
+                                      << "'DT100000' is beyond DT99999";
+    QTest::newRow("--watch too many") << QStringList{"--watch", "DT0-DT199,DT300"} << 2 << ""
+                                      << "more than 200 registers (from 'DT300' on)";
+    QTest::newRow("--record without a file") << QStringList{"--record", ""} << 2 << ""
+                                             << "--record takes a file name";
+}
+
+void TestPanelProcess::recordThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // of the file there before, if any
+    QTest::addColumn<QString>("err");
+    QTest::newRow("folder missing")
+        << "no/such/folder/record.csv" << QByteArray() << "its folder does not exist";
+    QTest::newRow("another header")
+        << "record.csv" << QByteArray("time,mode,DT0\r\n2026-12-24T08:30:01.123+08:00,RUN,1\r\n")
+        << "it has another header";
+}
+
+void TestPanelProcess::recordThatCannotBeWritten() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    Panel panel({QStringLiteral("--record"), path},
+                {{QStringLiteral("FP0PANEL_COM1"), dir.filePath(QStringLiteral("com1"))}});
+    QVERIFY(panel.endsWith(2));
+    const QString stderrText = panel.err();
+    QVERIFY2(stderrText.contains(QStringLiteral("fp0panel: --record: cannot record to ") + path),
+             qPrintable(stderrText));
+    QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+    QCOMPARE(stderrText.count(QStringLiteral("fp0panel: ")), 1);
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content); // nothing of it touched
+    }
 }
 
 void TestPanelProcess::commandLineNeedsNoDisplay() {

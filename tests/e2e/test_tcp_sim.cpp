@@ -6,7 +6,7 @@
 #include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/portdevice.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 #include "support/simprocess.h"
 

@@ -1,14 +1,14 @@
 #include "exchange/scheduler.h"
 #include "link/memorydevice.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 
 #include <QTest>
 
 using namespace exchange;
-using protocol::RequestKind;
+using exchange::RequestKind;
 
-Q_DECLARE_METATYPE(protocol::Request)
+Q_DECLARE_METATYPE(exchange::Request)
 
 namespace {
 
@@ -38,11 +38,19 @@ struct FakeView : ExchangeView {
     void setLinkStatus(LinkStatus status) override { linkStatus = status; }
     void setActivityLamp(bool on) override { activity = on; }
     void showPoll(const protocol::PollDisplay& display) override { polls.append(display); }
-    void showReply(const protocol::Request& request, const QString& reply) override {
+    void showReply(const exchange::Request& request, const QString& reply) override {
         replies << kindName(request.kind) + u':' + reply;
     }
+    QList<std::pair<int, std::optional<QList<quint16>>>> watched; // (frame, words) shown
+    QList<int> unanswered;                                        // rows ended without a show
+    QList<std::pair<int, int>> watchedRefusals;                   // (frame, error code)
+    void showWatched(int frame, const std::optional<QList<quint16>>& words) override {
+        watched.append({frame, words});
+    }
+    void pollUnanswered(int step) override { unanswered.append(step); }
+    void watchedRefused(int frame, int code) override { watchedRefusals.append({frame, code}); }
     QStringList failures; // "kind:failure:code" of every request reported as not confirmed
-    void reportFailure(const protocol::Request& request, Failure failure, int code) override {
+    void reportFailure(const exchange::Request& request, Failure failure, int code) override {
         failures << QStringLiteral("%1:%2:%3")
                         .arg(kindName(request.kind))
                         .arg(static_cast<int>(failure))
@@ -54,23 +62,23 @@ QByteArray wire(const QString& body) {
     return protocol::toWire(protocol::frame(body));
 }
 
-protocol::Request modeRequest(bool run) {
+exchange::Request modeRequest(bool run) {
     return {RequestKind::Mode, protocol::setMode(run),
             run ? QStringLiteral("RUN") : QStringLiteral("PROG")};
 }
-protocol::Request readRequest(int address, bool sixteenBit) {
+exchange::Request readRequest(int address, bool sixteenBit) {
     return {RequestKind::ReadRegister,
             protocol::readRegisters(address, sixteenBit ? address : address + 1),
             QStringLiteral("DT%1").arg(address)};
 }
-protocol::Request writeRequest(int address, const QString& digits) {
+exchange::Request writeRequest(int address, const QString& digits) {
     return {RequestKind::WriteRegister, protocol::writeRegisters(address, address, digits),
             QStringLiteral("DT%1").arg(address)};
 }
-protocol::Request queryRequest(const QString& contact) {
+exchange::Request queryRequest(const QString& contact) {
     return {RequestKind::QueryContact, protocol::readContacts({contact}), contact};
 }
-protocol::Request writeContactRequest(const QString& contact, bool on) {
+exchange::Request writeContactRequest(const QString& contact, bool on) {
     return {on ? RequestKind::SetContact : RequestKind::ResetContact,
             protocol::writeContact(contact, on), contact};
 }
@@ -129,7 +137,129 @@ private slots:
     void portMissingSendsNothing();
     void portLostEndsWait();
     void replyTimeoutInSeconds();
+    void watchedFramesFollowTheFixedPolls();
+    void lateWatchedReplyIsNotShownAsDt0ToDt4();
+    void watchedRefusalIsItsOwnOnlyWhenNothingIsUnanswered();
+    void watchedReplyOfAReplacedListIsNotShown();
+    void countsByHowExchangesEnded();
 };
+
+namespace {
+// DT100..DT104 read as 1..5, least significant byte first.
+QByteArray watchedReply() {
+    return wire(QStringLiteral("%01$RD01000200030004000500"));
+}
+void answerFixedCycle(Fixture& f) {
+    for (int i = 0; i < exchange::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+}
+} // namespace
+
+void TestScheduler::watchedFramesFollowTheFixedPolls() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}, {200, 200}});
+    QCOMPARE(f.scheduler.cycle().size(), std::size_t(7));
+    answerFixedCycle(f);
+    QCOMPARE(f.tick(), wire(protocol::readRegisters(100, 104).text));
+    f.answer(watchedReply());
+    QCOMPARE(f.tick(), wire(protocol::readRegisters(200, 200).text));
+    f.answer(wire(QStringLiteral("%01$RDFFFF")));
+    QCOMPARE(f.view.watched.size(), 2);
+    QCOMPARE(f.view.watched[0].first, 0);
+    QCOMPARE(f.view.watched[0].second, (QList<quint16>{1, 2, 3, 4, 5}));
+    QCOMPARE(f.view.watched[1].first, 1);
+    QCOMPARE(f.view.watched[1].second, (QList<quint16>{0xFFFF}));
+    QCOMPARE(f.view.polls.size(), 5);
+    // Round again to the fixed polls; without watched frames the cycle is the five alone.
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+    f.answerPoll();
+    f.scheduler.setWatchedFrames({});
+    for (int i = 1; i < exchange::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+}
+
+// A watched frame of five words has the shape of the DT0-DT4 poll: its late reply must not be
+// shown as DT0-DT4.
+void TestScheduler::lateWatchedReplyIsNotShownAsDt0ToDt4() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}});
+    answerFixedCycle(f);
+    f.tick(); // the watched frame
+    f.scheduler.onReplyTimeout();
+    QCOMPARE(f.view.linkStatus, std::optional(LinkStatus::Failed));
+    QCOMPARE(f.view.unanswered, QList<int>{5});
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+    const qsizetype shown = f.view.polls.size();
+    f.answer(watchedReply()); // the watched frame's, or DT0-DT4's: nothing tells
+    QCOMPARE(f.view.polls.size(), shown);
+    QCOMPARE(f.view.unanswered, (QList<int>{5, 0}));
+    // A reply only the next poll can have sent shows the line in step again.
+    f.tick();
+    f.answerPoll();
+    QCOMPARE(f.view.polls.size(), shown + 1);
+}
+
+void TestScheduler::watchedRefusalIsItsOwnOnlyWhenNothingIsUnanswered() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}, {200, 200}});
+    answerFixedCycle(f);
+    f.tick();
+    f.answer(wire(QStringLiteral("%01!61")));
+    QCOMPARE(f.view.watchedRefusals, (QList<std::pair<int, int>>{{0, 61}}));
+    QCOMPARE(f.view.linkStatus, std::optional(LinkStatus::Ok));
+    // The cycle goes on with the next frame.
+    QCOMPARE(f.tick(), wire(protocol::readRegisters(200, 200).text));
+    f.scheduler.onReplyTimeout();
+    // With a frame unanswered, an error reply is nobody's refusal.
+    f.tick();
+    f.answer(wire(QStringLiteral("%01!61")));
+    QCOMPARE(f.view.watchedRefusals.size(), 1);
+    QCOMPARE(f.view.linkStatus, std::optional(LinkStatus::Failed));
+}
+
+void TestScheduler::watchedReplyOfAReplacedListIsNotShown() {
+    Fixture f;
+    f.scheduler.setWatchedFrames({{100, 104}});
+    answerFixedCycle(f);
+    f.tick();
+    f.scheduler.setWatchedFrames({{300, 301}});
+    f.answer(watchedReply());
+    QVERIFY(f.view.watched.isEmpty());
+    QVERIFY(f.view.unanswered.isEmpty());
+    // The new list's cycle starts with the fixed polls.
+    QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
+}
+
+void TestScheduler::countsByHowExchangesEnded() {
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.scheduler.onReplyTimeout();
+    f.tick();
+    f.answer(wire(QStringLiteral("%01!53")));
+    f.tick();
+    // A reply with a broken check code, then the real one.
+    QByteArray broken = pollReplies()[0];
+    broken[broken.size() - 2] = broken[broken.size() - 2] == 'A' ? 'B' : 'A';
+    f.answer(broken + pollReplies()[0]);
+    const exchange::ExchangeCounts& c = f.scheduler.counts();
+    QCOMPARE(c.answered, 2);
+    QCOMPARE(c.timedOut, 1);
+    QCOMPARE(c.refused, 1);
+    QCOMPARE(c.rejected, 1);
+    QVERIFY(!f.scheduler.cycleMedianMs()); // no whole cycle yet
+    for (int i = 0; i < 2 * exchange::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+    QVERIFY(f.scheduler.cycleMedianMs().has_value());
+}
 
 void TestScheduler::pollCycleInOrder() {
     Fixture f;
@@ -191,7 +321,7 @@ void TestScheduler::requestGoesAheadOfNextPoll() {
 // The length awaited is the one the request was built with, whatever the window shows by the
 // time it goes out.
 void TestScheduler::requestReplyLengths_data() {
-    QTest::addColumn<protocol::Request>("request");
+    QTest::addColumn<exchange::Request>("request");
     QTest::addColumn<int>("length");
     QTest::newRow("read 16") << readRequest(100, true) << 13;
     QTest::newRow("read 32") << readRequest(100, false) << 17;
@@ -203,7 +333,7 @@ void TestScheduler::requestReplyLengths_data() {
 }
 
 void TestScheduler::requestReplyLengths() {
-    QFETCH(protocol::Request, request);
+    QFETCH(exchange::Request, request);
     QFETCH(int, length);
     Fixture f;
     f.scheduler.placeRequest(request);

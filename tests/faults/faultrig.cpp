@@ -98,12 +98,12 @@ void WatchedWindow::setLinkStatus(exchange::LinkStatus status) {
     PanelWindow::setLinkStatus(status);
 }
 
-void WatchedWindow::showReply(const protocol::Request& request, const QString& reply) {
+void WatchedWindow::showReply(const exchange::Request& request, const QString& reply) {
     PanelWindow::showReply(request, reply);
     rig_.operatorReply(request); // checks what the window now shows
 }
 
-void WatchedWindow::reportFailure(const protocol::Request& request, exchange::Failure failure,
+void WatchedWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                   int errorCode) {
     PanelWindow::reportFailure(request, failure, errorCode);
     // A timeout, a lost port and a request dropped unsent are seen where they happen (the status,
@@ -290,7 +290,7 @@ void FaultRig::place(Command command) {
         commandFault(QStringLiteral("a command was refused: ") + messages.shown.value(boxes));
         return;
     }
-    const protocol::Request& placed = scheduler.pendingRequest();
+    const exchange::Request& placed = scheduler.pendingRequest();
     entries_.push_back({command, placed.kind, placed.command.text, target});
     entries_.back().placedAt = unanswered_;
     ++commandsPlaced;
@@ -515,11 +515,11 @@ void FaultRig::reconcile() {
     }
 }
 
-void FaultRig::operatorReply(const protocol::Request& request) {
+void FaultRig::operatorReply(const exchange::Request& request) {
     reconcile();
     ++exchanges;
     ++operatorDecodes;
-    const protocol::RequestKind kind = request.kind;
+    const exchange::RequestKind kind = request.kind;
     Entry* e = sentEntry();
     if (!e) {
         misattribution(QStringLiteral("a reply to %1 while no placed command was on the line")
@@ -535,14 +535,14 @@ void FaultRig::operatorReply(const protocol::Request& request) {
     const int i = currentSim();
     const PlcImage image = i >= 0 ? images_[size_t(i)] : PlcImage{};
     const size_t target = e ? size_t(e->target) : 0;
-    if (kind == protocol::RequestKind::ReadRegister) {
+    if (kind == exchange::RequestKind::ReadRegister) {
         const QString want = QString::number(image.reads[target]);
         if (window_->ui.registerValue->text() != want) {
             misattribution(QStringLiteral("the read of DT%1 shows %2, the simulator held %3")
                                .arg(kReadRegisters[target])
                                .arg(window_->ui.registerValue->text(), want));
         }
-    } else if (kind == protocol::RequestKind::QueryContact) {
+    } else if (kind == exchange::RequestKind::QueryContact) {
         const QColor want = image.queries[target] ? PanelWindow::kLampOn : PanelWindow::kLampOff;
         if (window_->ui.contactLamp->color() != want) {
             misattribution(
@@ -551,7 +551,7 @@ void FaultRig::operatorReply(const protocol::Request& request) {
     }
 }
 
-void FaultRig::operatorRefused(const protocol::Request& request) {
+void FaultRig::operatorRefused(const exchange::Request& request) {
     reconcile();
     ++exchanges;
     Entry* e = sentEntry();

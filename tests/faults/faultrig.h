@@ -7,7 +7,7 @@
 
 #include "app/panelwindow.h"
 #include "app/windowfixture.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "support/simprocess.h"
 
 #include <QElapsedTimer>
@@ -51,8 +51,8 @@ public:
     WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages);
     void showPoll(const protocol::PollDisplay& display) override;
     void setLinkStatus(exchange::LinkStatus status) override;
-    void showReply(const protocol::Request& request, const QString& reply) override;
-    void reportFailure(const protocol::Request& request, exchange::Failure failure,
+    void showReply(const exchange::Request& request, const QString& reply) override;
+    void reportFailure(const exchange::Request& request, exchange::Failure failure,
                        int errorCode) override;
 
 private:
@@ -138,7 +138,7 @@ private:
     friend class WatchedWindow;
     struct Entry {
         Command command;
-        protocol::RequestKind kind;
+        exchange::RequestKind kind;
         QString text;   // command text as placed
         int target = 0; // which of the two registers or contacts a read or query asks for
         enum State { Placed, Replaced, Sent, Answered, TimedOut, PortLost, Dropped };
@@ -152,8 +152,8 @@ private:
     bool matches(int step, const PlcImage& image, QString* why) const;
     void statusChanged(exchange::LinkStatus status);
     void afterTick();
-    void operatorReply(const protocol::Request& request);
-    void operatorRefused(const protocol::Request& request);
+    void operatorReply(const exchange::Request& request);
+    void operatorRefused(const exchange::Request& request);
     void portLost();
     Entry* sentEntry();
     void reconcile();

@@ -5,16 +5,16 @@
 // shown as the answer to a different command.
 #include "exchange/scheduler.h"
 #include "link/memorydevice.h"
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 
 #include <QTest>
 
 using namespace exchange;
-using protocol::Request;
-using protocol::RequestKind;
+using exchange::Request;
+using exchange::RequestKind;
 
-Q_DECLARE_METATYPE(protocol::Request)
+Q_DECLARE_METATYPE(exchange::Request)
 
 namespace {
 

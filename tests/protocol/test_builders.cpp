@@ -1,7 +1,7 @@
 // Every command the panel sends, built by its builder and answered by the virtual FP0: the reply
 // that comes back must be as long as the builder says, echo its code and pass the reply check.
 
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 #include "protocol/frame.h"
 #include "protocol/reply.h"
 #include "sim/responder.h"

@@ -54,20 +54,4 @@ Command readStatus(int station = 1);
 inline constexpr int kPollSteps = 5;
 const std::array<Command, kPollSteps>& polls(int station = 1);
 
-// What the operator asked for; the window words it, the exchange routes its reply by it.
-enum class RequestKind {
-    ReadRegister,
-    WriteRegister,
-    QueryContact,
-    SetContact,
-    ResetContact,
-    Mode
-};
-
-struct Request {
-    RequestKind kind = RequestKind::Mode;
-    Command command;
-    QString subject; // what it acts on, as the operator reads it: "DT100", "X0001", "RUN"
-};
-
 } // namespace protocol

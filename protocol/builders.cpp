@@ -1,4 +1,4 @@
-#include "protocol/commands.h"
+#include "protocol/builders.h"
 
 #include "protocol/frame.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+// An operator request: what the operator asked for and the frame that carries it. The commands
+// layer builds it from the operator's entries, the scheduler sends it and routes its reply by its
+// kind, the window words it.
+
+#include "protocol/builders.h"
+
+#include <QString>
+
+namespace exchange {
+
+// What the operator asked for; the window words it, the exchange routes its reply by it.
+enum class RequestKind {
+    ReadRegister,
+    WriteRegister,
+    QueryContact,
+    SetContact,
+    ResetContact,
+    Mode
+};
+
+struct Request {
+    RequestKind kind = RequestKind::Mode;
+    protocol::Command command;
+    QString subject; // what it acts on, as the operator reads it: "DT100", "X0001", "RUN"
+};
+
+} // namespace exchange

@@ -1,0 +1,191 @@
+// The cycle with watched registers, the record and the trend's feed, against fp0sim on a real
+// pty: each row of the cycle table as fp0sim answers it, a watched register the PLC refuses, and
+// the record's rows with the cells of a poll that went unanswered left empty.
+#include "simwindow.h"
+
+#include "app/trend/trendwindow.h"
+#include "commands/watchlist.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+commands::WatchList listOf(const char* text) {
+    return *commands::parseWatchList(QString::fromLatin1(text)).list;
+}
+
+// The frames fp0sim received and what it sent back, in order: (command text, reply).
+QList<std::pair<QString, QByteArray>> exchanges(sim::SimProcess& sim) {
+    QList<std::pair<QString, QByteArray>> out;
+    for (const sim::TraceRecord& e : sim.trace()) {
+        if (e.rx) {
+            out.append({QString::fromLatin1(e.text.chopped(e.text.endsWith('\r') ? 3 : 0)), {}});
+        } else if (!out.isEmpty() && out.last().second.isEmpty()) {
+            out.last().second = e.text;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestHistorySim : public QObject {
+    Q_OBJECT
+private slots:
+    void cycleTableAgainstSim();
+    void refusedWatchedRegisterIsReportedOnceAndLeftOut();
+    void recordHasRowsAndEmptyCellsOfATimedOutPoll();
+};
+
+void TestHistorySim::cycleTableAgainstSim() {
+    SimWindow s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    for (const char* line :
+         {"set DT0 100", "set DT1 -2", "set DT2 3", "set DT3 4", "set DT4 5", "set WX0 0x8001",
+          "set R5 1", "mode run", "set Y2 1", "set DT100 -1", "set DT101 1", "set DT102 2",
+          "set DT103 65535", "set DT200 0xABCD", "set DT300 -2", "set DT301 -1"}) {
+        QVERIFY2(s.sim.command(QString::fromLatin1(line)).startsWith(u"ok"), line);
+    }
+    // A run of four, one in hexadecimal too far to merge, a 32-bit pair: three frames.
+    s.window.setWatchList(listOf("DT100-DT103,DT200:h,DT300:d32"));
+    const exchange::CycleTable& table = s.window.scheduler.cycle();
+    QCOMPARE(table.size(), std::size_t(8));
+    for (int i = 0; i < exchange::kFixedPolls; ++i) {
+        QCOMPARE(table[std::size_t(i)].command, protocol::polls()[std::size_t(i)]);
+    }
+    QCOMPARE(table[5].command, protocol::readRegisters(100, 103));
+    QCOMPARE(table[6].command, protocol::readRegisters(200, 200));
+    QCOMPARE(table[7].command, protocol::readRegisters(300, 301));
+
+    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    s.window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 2, 5000);
+    QVERIFY(s.messages.shown.isEmpty());
+
+    // Every row goes out in the table's order, and fp0sim's reply is as long as the row awaits.
+    const auto ex = exchanges(s.sim);
+    QVERIFY(ex.size() >= 2 * int(table.size()));
+    for (std::size_t i = 0; i < 2 * table.size(); ++i) {
+        const protocol::Command& row = table[i % table.size()].command;
+        QCOMPARE(ex[qsizetype(i)].first, row.text);
+        QCOMPARE(ex[qsizetype(i)].second.size(), qsizetype(row.replyLength));
+    }
+
+    // And each reply decoded into what the cycle read.
+    const auto sample = cycles.last().at(0).value<CycleSample>();
+    QCOMPARE(sample.dt, (std::array<qint16, 5>{100, -2, 3, 4, 5}));
+    QCOMPARE(sample.x, quint16(0x8001));
+    QCOMPARE(sample.y, quint16(0x0004));
+    QCOMPARE(sample.r, quint8(0x20));
+    QCOMPARE(sample.run, true);
+    const std::vector<std::optional<qint64>> watched = {-1, 1, 2, -1, 0xABCD, -2};
+    QCOMPARE(sample.watched, watched);
+    QCOMPARE(s.window.ui.registerBoxes[0]->text(), QStringLiteral("100"));
+    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
+
+    // The trend is fed the cycle, and its status line the exchanges.
+    QCOMPARE(s.window.trend()->model().cycles(), qint64(cycles.size()));
+    QCOMPARE(s.window.scheduler.counts().timedOut, 0);
+    QVERIFY(s.window.scheduler.counts().answered >= 16);
+    QVERIFY(s.window.scheduler.cycleMedianMs().has_value());
+}
+
+void TestHistorySim::refusedWatchedRegisterIsReportedOnceAndLeftOut() {
+    SimWindow s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.must(QStringLiteral("set DT101 77"));
+    // Every frame that starts reading at DT100 is refused: the merged one, then DT100 alone.
+    s.must(QStringLiteral("fault error 61 1000000 RDD00100"));
+    s.window.setWatchList(listOf("DT100,DT101"));
+    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    s.window.start();
+
+    const auto refusedBox = [&] {
+        for (QCheckBox* box : s.window.trend()->findChildren<QCheckBox*>()) {
+            if (box->text().startsWith(u"DT100") && box->text() != u"DT100") {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refusedBox(), 5000);
+    const qsizetype at = cycles.size();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= at + 5, 5000);
+
+    // Once merged, once alone, then never again; DT101 goes on being read on its own.
+    const QStringList sent = s.received();
+    QCOMPARE(sent.count(protocol::readRegisters(100, 101).text), 1);
+    QCOMPARE(sent.count(protocol::readRegisters(100, 100).text), 1);
+    QVERIFY(sent.count(protocol::readRegisters(101, 101).text) >= 5);
+    const auto last = cycles.last().at(0).value<CycleSample>();
+    QCOMPARE(last.watched, (std::vector<std::optional<qint64>>{std::nullopt, 77}));
+    // No box, and the line is fine.
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
+    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.scheduler.counts().refused, 2);
+
+    // A new list reads it again.
+    s.must(QStringLiteral("fault clear"));
+    s.window.setWatchList(listOf("DT100,DT101:u"));
+    QTRY_VERIFY_WITH_TIMEOUT(!refusedBox(), 1000);
+    const qsizetype before = s.received().count(protocol::readRegisters(100, 101).text);
+    QTRY_VERIFY_WITH_TIMEOUT(s.received().count(protocol::readRegisters(100, 101).text) > before,
+                             5000);
+}
+
+void TestHistorySim::recordHasRowsAndEmptyCellsOfATimedOutPoll() {
+    SimWindow s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.must(QStringLiteral("set DT0 42"));
+    s.must(QStringLiteral("set DT100 -5"));
+    s.must(QStringLiteral("set WX0 1"));
+    // The first X read goes unheard: its cycle's row has the cells of X, Y and mode empty.
+    s.must(QStringLiteral("fault silence RCCX"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.csv"));
+    s.window.setWatchList(listOf("DT100"));
+    QVERIFY(!s.window.startRecord(path));
+    QVERIFY(!s.window.recordAction->isEnabled());
+    QVERIFY(s.window.stopRecordAction->isEnabled());
+    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    s.window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 3, 6000);
+    s.window.stopRecord();
+    QVERIFY(s.window.recordAction->isEnabled());
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QVERIFY(lines.size() >= 4);
+    QVERIFY(lines.last().isEmpty()); // whole rows only, each ending in CRLF
+    const QList<QByteArray> header = lines[0].trimmed().split(',');
+    QCOMPARE(header.size(), 2 + 5 + 16 + 16 + 8 + 1);
+    QCOMPARE(header.last(), QByteArray("DT100"));
+    const auto cell = [&](const QList<QByteArray>& row, const char* name) {
+        return row.value(header.indexOf(QByteArray(name)));
+    };
+    const QList<QByteArray> first = lines[1].trimmed().split(',');
+    QCOMPARE(first.size(), header.size());
+    QCOMPARE(cell(first, "DT0"), QByteArray("42"));
+    QCOMPARE(cell(first, "R0"), QByteArray("0"));
+    QCOMPARE(cell(first, "X0"), QByteArray());
+    QCOMPARE(cell(first, "YF"), QByteArray());
+    QCOMPARE(cell(first, "mode"), QByteArray());
+    const QList<QByteArray> later = lines[2].trimmed().split(',');
+    QCOMPARE(cell(later, "X0"), QByteArray("1"));
+    QCOMPARE(cell(later, "X1"), QByteArray("0"));
+    QCOMPARE(cell(later, "mode"), QByteArray("RUN"));
+    QCOMPARE(cell(later, "DT100"), QByteArray("-5"));
+    QVERIFY(s.messages.shown.isEmpty());
+    QCOMPARE(s.window.scheduler.counts().timedOut, 1);
+}
+
+QTEST_MAIN(TestHistorySim)
+#include "test_history_sim.moc"
