@@ -178,11 +178,11 @@ void PanelWindow::completed(const std::optional<CycleSample>& sample) {
 }
 
 void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& words) {
-    completed(cycle.frame(frame, words, QDateTime::currentDateTime()));
+    completed(cycle.frame(frame, words, QDateTime::currentDateTimeUtc()));
 }
 
 void PanelWindow::pollUnanswered(int step) {
-    completed(cycle.unanswered(step, QDateTime::currentDateTime()));
+    completed(cycle.unanswered(step, QDateTime::currentDateTimeUtc()));
 }
 
 void PanelWindow::watchedRefused(int frame, int /*errorCode*/) {
@@ -522,5 +522,5 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
         break;
     }
     }
-    completed(cycle.poll(display, QDateTime::currentDateTime()));
+    completed(cycle.poll(display, QDateTime::currentDateTimeUtc()));
 }

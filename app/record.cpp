@@ -289,7 +289,10 @@ QByteArray Record::row(const CycleSample& s, const commands::WatchList& watched)
     return line + kCrLf;
 }
 
-QByteArray Record::timeText(const QDateTime& time) {
+QByteArray Record::timeText(const QDateTime& given) {
+    // The cycle is stamped in UTC, which costs no look at the time zone at every poll; the row
+    // says local time, once a cycle.
+    const QDateTime time = given.timeSpec() == Qt::UTC ? given.toLocalTime() : given;
     QByteArray text = time.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz").toLatin1();
     const int offset = time.offsetFromUtc() / 60;
     text += offset < 0 ? '-' : '+';

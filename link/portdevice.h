@@ -33,6 +33,9 @@ public:
         device_->setExpectedCharacters(characters);
     }
     qint64 charactersBeforeAnswer() const override { return device_->charactersBeforeAnswer(); }
+    qint64 charactersPerhapsBeforeAnswer() const override {
+        return device_->charactersPerhapsBeforeAnswer();
+    }
     PortHolder holder() const override { return device_->holder(); }
 
     // The device of the last open.

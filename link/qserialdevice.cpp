@@ -259,6 +259,7 @@ void QSerialDevice::write(const QByteArray& bytes) {
     writtenCharacters_ = bytes.size();
     readSinceWrite_ = 0;
     beforeAnswer_ = 0;
+    perhapsBeforeAnswer_ = 0;
     // The driver wakes a listener at every character that comes in, even while VMIN holds
     // readiness back, and no reply can be complete before the frame and the reply have both
     // crossed the line. So stop listening until all but the last few characters could be
@@ -316,6 +317,7 @@ void QSerialDevice::lookAtFrameEnd() {
         beforeAnswer_ = std::max(beforeAnswer_, early);
     } else {
         pacedReplies_ = 0;
+        perhapsBeforeAnswer_ = waiting; // the line tells a copy of the last reply apart
     }
 #endif
 }

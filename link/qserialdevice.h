@@ -36,6 +36,7 @@ public:
     void setWakeThreshold(int characters) override;
     void setExpectedCharacters(int characters) override { expected_ = characters; }
     qint64 charactersBeforeAnswer() const override { return beforeAnswer_; }
+    qint64 charactersPerhapsBeforeAnswer() const override { return perhapsBeforeAnswer_; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -79,6 +80,7 @@ private:
     qint64 judgeAfterUs_ = 0;
     qint64 readSinceWrite_ = 0;
     qint64 beforeAnswer_ = 0;
+    qint64 perhapsBeforeAnswer_ = 0;
     // A quiet spell first wakes when the peer can just have heard the frame: what waits then came
     // before any answer could begin. Frames after which nothing waited then, in a row (a peer that
     // keeps to the line's time; from a few on, a whole reply waiting then is a stray copy too).

@@ -78,6 +78,10 @@ public:
     // the write whole only after its characters' time. 0 where the device cannot tell (no known
     // rate, a peer faster than the line).
     virtual qint64 charactersBeforeAnswer() const { return 0; }
+    // Of the characters read since the last write, how many (from the first) came before any
+    // answer could have begun unless the peer is one faster than the line: a whole reply there
+    // that soon, from a peer not yet known to keep to the line's time. 0 where none did.
+    virtual qint64 charactersPerhapsBeforeAnswer() const { return 0; }
 
 signals:
     // The end of an open that was still going on when open() returned.

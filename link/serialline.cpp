@@ -3,12 +3,15 @@
 #include "link/traffic.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace serial {
 namespace {
 // Nothing legitimate comes close: the longest reply is 29 characters. Keeps a babbling line from
 // growing the buffer without bound while nobody reads it.
 constexpr qsizetype kMaxBuffered = 64 * 1024;
+// The first bytes of an exchange kept to compare the next with: more than the longest reply.
+constexpr qsizetype kExchangeKept = 128;
 } // namespace
 
 std::optional<LineSettings> parseLineSettings(QStringView text) {
@@ -147,6 +150,7 @@ void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         goneSinceSend_ = -in_.size(); // what is buffered now came before it
         earlyLogged_ = false;
+        lastExchange_ = std::exchange(thisExchange_, {});
         device_->write(bytes); // the frame first, then its line in the log
         sentOn_ = path_;
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
@@ -171,6 +175,9 @@ void SerialLine::onReadyRead() {
     if (!run.isEmpty()) {
         logReceived(path_, run); // whole, or summed up once a babbling line is over its budget
     }
+    if (thisExchange_.size() < kExchangeKept) {
+        thisExchange_ += run.first(std::min(run.size(), kExchangeKept - thisExchange_.size()));
+    }
     in_ += run;
     if (in_.size() > kMaxBuffered) {
         goneSinceSend_ += in_.size() - kMaxBuffered;
@@ -178,7 +185,20 @@ void SerialLine::onReadyRead() {
     }
     // What came before the last frame could have been answered: a copy of an earlier reply, a
     // late one, noise. The reply to it starts after them.
-    const qint64 beforeAnswer = device_->charactersBeforeAnswer();
+    qint64 beforeAnswer = device_->charactersBeforeAnswer();
+    const qint64 perhaps = device_->charactersPerhapsBeforeAnswer();
+    if (perhaps > beforeAnswer && goneSinceSend_ == 0 && awaited_ > 0) {
+        // A whole reply that soon may be a fast peer's answer; one that repeats the last
+        // exchange byte for byte is the copy a converter sent, whatever the peer.
+        qint64 same = 0;
+        const qint64 most = std::min<qint64>({perhaps, in_.size(), lastExchange_.size()});
+        while (same < most && in_[same] == lastExchange_[same]) {
+            ++same;
+        }
+        if (same >= awaited_) {
+            beforeAnswer = same;
+        }
+    }
     const qint64 early = std::min<qint64>(beforeAnswer - goneSinceSend_, in_.size());
     if (beforeAnswer > 0 && early > 0) {
         // Once a frame: a babbling line must not fill the log through this line either.

@@ -77,6 +77,10 @@ private:
     // Bytes received since the last send that are no longer in `in_` (taken, dropped).
     qint64 goneSinceSend_ = 0;
     bool earlyLogged_ = false; // that some of them came before the answer could begin
+    // What came in since the last send, and in the exchange before it (their first bytes): a
+    // whole reply that came too soon and repeats the last exchange's is a copy, not an answer.
+    QByteArray thisExchange_;
+    QByteArray lastExchange_;
     QString path_;
     QString sentOn_;
     ErrorKind errorKind_ = ErrorKind::None;
