@@ -251,11 +251,13 @@ void QSerialDevice::write(const QByteArray& bytes) {
     if (!port_.isOpen()) {
         return;
     }
+    // The clock starts before the write: a thread held up after it would otherwise take what the
+    // peer sent meanwhile for bytes that came too soon. Started early, it only judges more mildly.
+    sinceWrite_.start();
     port_.write(bytes);
     // Hand the frame to the driver now rather than on the event loop's next pass, which
     // repaints first: the line time starts only once the first character is out.
     port_.flush();
-    sinceWrite_.start();
     writtenCharacters_ = bytes.size();
     readSinceWrite_ = 0;
     beforeAnswer_ = 0;
