@@ -318,8 +318,13 @@ void QSerialDevice::lookAtFrameEnd() {
     if (waiting < awaited_ || pacedReplies_ >= kQuietFramesForPacedPeer) {
         beforeAnswer_ = std::max(beforeAnswer_, early);
     } else {
+        // A peer that has kept to the line's time at least once is no fast one: the line tells a
+        // copy of the last reply apart. (A fast peer's replies are always there that soon, and
+        // two of them may well be the same.)
+        if (pacedReplies_ > 0) {
+            perhapsBeforeAnswer_ = waiting;
+        }
         pacedReplies_ = 0;
-        perhapsBeforeAnswer_ = waiting; // the line tells a copy of the last reply apart
     }
 #endif
 }

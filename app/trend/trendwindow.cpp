@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -143,10 +145,21 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     contactAxis_ = new QValueAxis;
     contactAxis_->setLabelsVisible(false);
     contactAxis_->setGridLineVisible(false);
-    contactAxis_->setTitleText(tr("触点"));
+    // Only a scale for the contacts' steps: no line, labels or title of its own (a title there
+    // was drawn as a few dots).
+    contactAxis_->setVisible(false);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
     chart_->addAxis(contactAxis_, Qt::AlignRight);
+    // An empty series on the time axis from the start: a date-time axis that first meets a series
+    // once the chart is shown draws neither its labels nor its grid.
+    auto* anchor = new QLineSeries;
+    chart_->addSeries(anchor);
+    anchor->attachAxis(timeAxis_);
+    anchor->attachAxis(valueAxis_);
+    for (QLegendMarker* marker : chart_->legend()->markers(anchor)) {
+        marker->setVisible(false);
+    }
     view_ = new View(chart_, this);
 
     auto* bar = new QHBoxLayout;
