@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -166,7 +167,7 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
     const QByteArray head = header(watched);
     // An existing file is read first, so that one with another header is never opened to write.
     bool needsHeader = true;
-    bool needsLineEnd = false;
+    off_t wholeSize = -1; // where the last whole row ends, when a cut one follows it
     if (const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); in >= 0) {
         struct stat st {};
         ::fstat(in, &st);
@@ -177,14 +178,22 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
         if (S_ISREG(st.st_mode) && st.st_size > 0) {
             QByteArray first(head.size(), '\0');
             const ssize_t n = ::pread(in, first.data(), static_cast<size_t>(first.size()), 0);
-            char last = '\n';
-            const ssize_t m = ::pread(in, &last, 1, st.st_size - 1);
+            // The tail, to find the end of the last whole row: a writer killed in the middle of
+            // a row (a write that crosses a page can be cut there) left the rest of it behind.
+            const off_t tailSize = std::min<off_t>(st.st_size, 64 * 1024);
+            QByteArray tail(static_cast<qsizetype>(tailSize), '\0');
+            const ssize_t m =
+                ::pread(in, tail.data(), static_cast<size_t>(tail.size()), st.st_size - tailSize);
             ::close(in);
-            if (n != head.size() || first != head || m != 1) {
+            if (n != head.size() || first != head || m != tail.size()) {
                 return {nullptr, {RecordFailureKind::OtherHeader, 0}};
             }
             needsHeader = false;
-            needsLineEnd = last != '\n'; // a row cut by a power loss stays a line of its own
+            if (!tail.endsWith('\n')) {
+                const qsizetype lastEnd = tail.lastIndexOf('\n');
+                wholeSize = lastEnd < 0 ? static_cast<off_t>(head.size())
+                                        : st.st_size - tailSize + lastEnd + 1;
+            }
         } else {
             ::close(in);
         }
@@ -196,10 +205,13 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
         const int error = errno;
         return {nullptr, {openKind(error), error}};
     }
-    QByteArray start;
-    if (needsLineEnd) {
-        start += kCrLf;
+    // A cut row goes: the file holds whole rows only, and the next row starts a line of its own.
+    if (wholeSize >= 0 && ::ftruncate(fd, std::max<off_t>(wholeSize, off_t(head.size()))) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {nullptr, {writeKind(error), error}};
     }
+    QByteArray start;
     if (needsHeader) {
         start += head;
     }

@@ -63,7 +63,7 @@ private slots:
 
     void newFileGetsHeaderAndRows();
     void sameHeaderContinued();
-    void cutLastRowStaysALineOfItsOwn();
+    void cutLastRowGoesAtTheNextOpen();
     void otherHeaderRefusedUntouched_data();
     void otherHeaderRefusedUntouched();
     void openFailures_data();
@@ -170,7 +170,8 @@ void TestRecord::sameHeaderContinued() {
     QCOMPARE(readAll(path), Record::header(watched) + row + row + row + row);
 }
 
-void TestRecord::cutLastRowStaysALineOfItsOwn() {
+// A row cut off by a crash is no row: the next open takes it away, and the file holds whole rows.
+void TestRecord::cutLastRowGoesAtTheNextOpen() {
     const QString path = dir_.filePath("cut.csv");
     const QByteArray head = Record::header({});
     {
@@ -183,7 +184,7 @@ void TestRecord::cutLastRowStaysALineOfItsOwn() {
     CycleSample s = fullSample();
     s.watched.clear();
     QVERIFY(o.record->append(s));
-    QCOMPARE(readAll(path), head + "2026-12-24T08:30:01.123+08:00,RU\r\n" + Record::row(s, {}));
+    QCOMPARE(readAll(path), head + Record::row(s, {}));
 }
 
 void TestRecord::otherHeaderRefusedUntouched_data() {
@@ -294,6 +295,9 @@ void TestRecord::wholeRowsAfterSigkill() {
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         sizeBefore = QFileInfo(path).size();
     }
+    // Linux may cut a write that crosses a page when the writer is killed: the next open, as
+    // each round's did, takes the cut row away.
+    QVERIFY(Record::open(path, watch(u"DT100-DT119,DT200:d32")).record);
     const QByteArray content = readAll(path);
     QVERIFY(content.endsWith("\r\n"));
     const QList<QByteArray> lines = content.chopped(2).split('\n');
