@@ -320,11 +320,11 @@ void QSerialDevice::lookAtFrameEnd() {
     } else {
         // A peer that has kept to the line's time at least once is no fast one: the line tells a
         // copy of the last reply apart. (A fast peer's replies are always there that soon, and
-        // two of them may well be the same.)
+        // two of them may well be the same.) What the peer has shown stays shown until the next
+        // open: a loaded machine, whose looks come late, would seldom show it again.
         if (pacedReplies_ > 0) {
             perhapsBeforeAnswer_ = waiting;
         }
-        pacedReplies_ = 0;
     }
 #endif
 }

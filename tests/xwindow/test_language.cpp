@@ -166,9 +166,15 @@ void TestLanguage::programChooses() {
         }
     }
     const bool found = !title.isEmpty();
+    const bool ended = program.state() != QProcess::Running;
     program.kill();
     program.waitForFinished();
-    QVERIFY2(found, "no window of fp0panel");
+    QVERIFY2(found,
+             qPrintable(ended ? QStringLiteral("fp0panel ended (status %1) before its window "
+                                               "showed: %2")
+                                    .arg(program.exitCode())
+                                    .arg(QString::fromUtf8(program.readAllStandardError()))
+                              : QStringLiteral("no window of fp0panel")));
     QCOMPARE(title, english ? kEnglish.title : kChinese.title);
 }
 
