@@ -84,6 +84,10 @@ struct Started : WindowFixture {
             tick();
             answer(QString::fromLatin1(reply));
         }
+        // Time is stepped by hand here: the reply timer must not end a wait of its own on a
+        // machine slow enough (the sanitizers beside other tests) to take a second for a row.
+        window.ui.timeoutList->setCurrentIndex(9);
+        window.applyChosenTimeout();
         // As a read and a query before this one left them.
         window.ui.registerValue->setText(QStringLiteral("kept"));
         window.ui.contactLamp->setColor(PanelWindow::kLampOn);
