@@ -88,6 +88,8 @@ struct Started : WindowFixture {
         // machine slow enough (the sanitizers beside other tests) to take a second for a row.
         window.ui.timeoutList->setCurrentIndex(9);
         window.applyChosenTimeout();
+        // Nor may the send tick send on its own while the events settle.
+        window.scheduler.setTickInterval(3600 * 1000);
         // As a read and a query before this one left them.
         window.ui.registerValue->setText(QStringLiteral("kept"));
         window.ui.contactLamp->setColor(PanelWindow::kLampOn);
