@@ -46,20 +46,20 @@ std::optional<int> readGap(QStringView text) {
     return n;
 }
 
-int comNumber(QStringView spec) {
-    if (!spec.startsWith(u"com", Qt::CaseInsensitive)) {
+int comNumber(QStringView target) {
+    if (!target.startsWith(u"com", Qt::CaseInsensitive)) {
         return 0;
     }
-    const auto n = readNumber(spec.sliced(3));
+    const auto n = readNumber(target.sliced(3));
     return n && *n >= 1 && *n <= 10 ? *n : 0;
 }
 
-std::optional<QString> readPortSpec(QStringView text) {
+std::optional<QString> readPortTarget(QStringView text) {
     if (text.trimmed().isEmpty() || text.trimmed().size() != text.size()) {
         return std::nullopt;
     }
-    if (serial::isTcpSpec(text)) {
-        if (!serial::parseTcpSpec(text)) {
+    if (serial::isTcpTarget(text)) {
+        if (!serial::parseTcpTarget(text)) {
             return std::nullopt;
         }
     } else if (text.contains(u"://")) {
@@ -87,9 +87,9 @@ QString whatItTakes(QStringView option) {
 
 void addLineOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("port"),
-                      QStringLiteral("Open <spec> at start instead of Com1: a device path, Com1 to "
+                      QStringLiteral("Open <port> at start instead of Com1: a device path, Com1 to "
                                      "Com10, or tcp://HOST:PORT for a serial server."),
-                      QStringLiteral("spec")});
+                      QStringLiteral("port")});
     parser.addOption({QStringLiteral("station"),
                       QStringLiteral("The PLC's station number, 1 to 99 (default 1)."),
                       QStringLiteral("n")});
@@ -114,7 +114,7 @@ std::optional<LineOptions> readLineOptions(const QCommandLineParser& parser, QSt
     const auto value = [&](const QString& name) { return parser.values(name).constLast(); };
     if (parser.isSet(QStringLiteral("port"))) {
         const QString text = value(QStringLiteral("port"));
-        options.port = readPortSpec(text);
+        options.port = readPortTarget(text);
         if (!options.port) {
             return bad(QStringLiteral("port"), text);
         }

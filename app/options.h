@@ -27,9 +27,9 @@ inline constexpr int kLongestGapMs = 1000;
 std::optional<int> readStation(QStringView text); // 1..99
 std::optional<int> readBaud(QStringView text);    // 2400, 4800, ... 115200
 std::optional<int> readGap(QStringView text);     // 0..1000 ms
-std::optional<QString> readPortSpec(QStringView text);
-// Com n (1..10) of a port spec "Com3" (any case), or 0.
-int comNumber(QStringView spec);
+std::optional<QString> readPortTarget(QStringView text);
+// Com n (1..10) of a port name "Com3" (any case), or 0.
+int comNumber(QStringView target);
 
 // What each option takes, for its line on stderr: "--station takes a station number 1-99".
 QString whatItTakes(QStringView option);

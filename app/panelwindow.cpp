@@ -201,14 +201,14 @@ void PanelWindow::start() {
     for (int n = 1; n <= 10; ++n) {
         ui.portList->addItem(QStringLiteral("Com%1").arg(n));
     }
-    // The port chosen: a Com n, a remembered adapter under whichever Com n it is now, or a spec
+    // The port chosen: a Com n, a remembered adapter under whichever Com n it is now, or a target
     // of its own past the Com n entries.
     int chosen = 0;
     if (const int n = comNumber(choices_.port); n > 0) {
         chosen = n - 1;
     } else if (!choices_.port.isEmpty()) {
-        chosen = kSpecEntry;
-        if (!portFromCommandLine_ && !serial::isTcpSpec(choices_.port)) {
+        chosen = kTargetEntry;
+        if (!portFromCommandLine_ && !serial::isTcpTarget(choices_.port)) {
             for (int com = 1; com <= 10; ++com) {
                 if (portMap_ && serial::sameDevice(portMap_(com), choices_.port)) {
                     chosen = com - 1;
@@ -216,7 +216,7 @@ void PanelWindow::start() {
                 }
             }
         }
-        if (chosen == kSpecEntry) {
+        if (chosen == kTargetEntry) {
             ui.portList->addItem(choices_.port);
         }
     }
@@ -252,8 +252,8 @@ void PanelWindow::start() {
 
 void PanelWindow::openChosenPort() {
     const int index = ui.portList->currentIndex();
-    if (index >= kSpecEntry) {
-        portKeeper.chooseSpec(ui.portList->currentText());
+    if (index >= kTargetEntry) {
+        portKeeper.chooseTarget(ui.portList->currentText());
     } else {
         portKeeper.choose(index + 1);
     }
@@ -261,10 +261,10 @@ void PanelWindow::openChosenPort() {
 
 void PanelWindow::saveChosenPort() {
     const int index = ui.portList->currentIndex();
-    if (!settings_ || (index >= kSpecEntry && portFromCommandLine_)) {
+    if (!settings_ || (index >= kTargetEntry && portFromCommandLine_)) {
         return;
     }
-    if (index >= kSpecEntry) {
+    if (index >= kTargetEntry) {
         settings_->savePort(ui.portList->currentText());
         return;
     }
@@ -312,7 +312,7 @@ void PanelWindow::refreshPortToolTips() {
     };
     for (int i = 0; i < ui.portList->count(); ++i) {
         const QString entry = ui.portList->itemText(i);
-        const QString device = i < kSpecEntry ? (portMap_ ? portMap_(i + 1) : QString()) : entry;
+        const QString device = i < kTargetEntry ? (portMap_ ? portMap_(i + 1) : QString()) : entry;
         ui.portList->setItemData(i, portToolTip(entry, device, factsOf(device)), Qt::ToolTipRole);
     }
     // The box: the device of the choice as the port keeper last resolved it.

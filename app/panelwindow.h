@@ -88,12 +88,12 @@ public:
 
     // The words of the link status.
     static QString linkStatusText(exchange::LinkStatus status);
-    // The port list's tooltip of one entry ("Com1", or a spec): the device behind it and what
+    // The port list's tooltip of one entry ("Com1", or a target): the device behind it and what
     // the host says of it, "Com1: /dev/ttyUSB0 — FT232R USB UART (FTDI, A50285BI)".
     static QString portToolTip(const QString& entry, const QString& device,
                                const serial::PortFacts& facts);
-    // Index of the port list's entry for a spec given at start, past Com1..Com10.
-    static constexpr int kSpecEntry = 10;
+    // Index of the port list's entry for a target given at start, past Com1..Com10.
+    static constexpr int kTargetEntry = 10;
     // A request as the operator knows it: the button's caption and what it acts on.
     static QString commandName(const exchange::Request& request);
 

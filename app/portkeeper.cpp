@@ -63,11 +63,11 @@ PortKeeper::PortKeeper(serial::SerialLine& line, exchange::Scheduler& scheduler,
 }
 
 QString PortKeeper::choiceName() const {
-    return port_ > 0 ? QStringLiteral("Com%1").arg(port_) : spec_;
+    return port_ > 0 ? QStringLiteral("Com%1").arg(port_) : target_;
 }
 
 QString PortKeeper::logChoice() const {
-    // A spec names itself; a Com n follows its device: "/dev/ttyUSB0 Com1".
+    // A target names itself; a Com n follows its device: "/dev/ttyUSB0 Com1".
     return port_ > 0 ? QStringLiteral(" Com%1").arg(port_) : QString();
 }
 
@@ -80,20 +80,20 @@ void PortKeeper::choose(int port) {
         line_.close();
     }
     port_ = port;
-    spec_.clear();
+    target_.clear();
     openedOnce_ = false;
     device_ = portMap_ ? portMap_(port) : QString();
     emit deviceChanged(device_);
     tryOpen(true);
 }
 
-void PortKeeper::chooseSpec(const QString& spec) {
+void PortKeeper::chooseTarget(const QString& target) {
     retryTimer_.stop();
     scheduler_.setPortOpen(false);
     port_ = 0;
-    spec_ = spec;
+    target_ = target;
     openedOnce_ = false;
-    device_ = spec;
+    device_ = target;
     emit deviceChanged(device_);
     tryOpen(true);
 }
@@ -103,7 +103,7 @@ void PortKeeper::retry() {
         retryTimer_.stop();
         return;
     }
-    const QString device = port_ == 0 ? spec_ : portMap_ ? portMap_(port_) : QString();
+    const QString device = port_ == 0 ? target_ : portMap_ ? portMap_(port_) : QString();
     if (device != device_) {
         device_ = device;
         emit deviceChanged(device_);

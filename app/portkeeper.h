@@ -1,5 +1,5 @@
 #pragma once
-// The port the window talks through, kept open. The operator's choice of Com n (or a port spec
+// The port the window talks through, kept open. The operator's choice of Com n (or a port name
 // given at start: a device path or "tcp://HOST:PORT") is opened with the line settings; a TCP
 // endpoint connects in the background, and its outcome comes back as for a serial port. While it
 // is not open (it failed to open, or the open port was lost) it is
@@ -29,11 +29,11 @@ public:
 
     // Com n chosen (1..10): opened now, whether or not it is open already.
     void choose(int port);
-    // A port spec chosen (a device path or "tcp://HOST:PORT"): opened now, tried as Com n is.
-    void chooseSpec(const QString& spec);
-    // Com n chosen, or 0 for a spec.
+    // A port name chosen (a device path or "tcp://HOST:PORT"): opened now, tried as Com n is.
+    void chooseTarget(const QString& target);
+    // Com n chosen, or 0 for a target.
     int chosenPort() const { return port_; }
-    // "Com3", or the spec chosen: the port as the operator chose it.
+    // "Com3", or the target chosen: the port as the operator chose it.
     QString choiceName() const;
 
     // The line settings of every open from the next on (9600, 8 data bits, odd parity, 1 stop
@@ -72,14 +72,14 @@ private:
     ShowMessage showMessage_;
     QTimer retryTimer_;
     int port_ = 0;
-    QString spec_; // the spec chosen, when port_ is 0
+    QString target_; // the target chosen, when port_ is 0
     QString device_;
     serial::LineSettings settings_;
     bool firstOfPendingOpen_ = false; // the open going on is the first of its choice
     bool openedOnce_ = false;         // the choice has been open: the next open is a reopening
 };
 
-// The box of a failed open of Com `port` (0: the spec `device` itself) at `device`, in the
+// The box of a failed open of Com `port` (0: the target `device` itself) at `device`, in the
 // window's language: which port and device (HOST:PORT for a TCP endpoint), what happened, what
 // to do, then the device layer's own text in brackets. `baud`: of the line settings refused. A
 // port in use names the process that holds it, where its lock file says.

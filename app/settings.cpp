@@ -55,7 +55,7 @@ Choices Settings::load(QStringList& problems) const {
                         .arg(path_, key, text(key), takes);
     };
     if (file_->contains(kPort)) {
-        if (const auto port = readPortSpec(text(kPort))) {
+        if (const auto port = readPortTarget(text(kPort))) {
             c.port = *port;
         } else {
             bad(kPort, QStringLiteral("Com1-Com10, a device path or tcp://HOST:PORT"));

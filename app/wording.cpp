@@ -182,7 +182,7 @@ QString Wording::portError(int port, const QString& device, serial::ErrorKind ki
                            const QString& detail, int baud, const serial::PortHolder& holder) {
     using serial::ErrorKind;
     // A TCP endpoint is named as HOST:PORT in the words of its causes.
-    const auto endpoint = serial::parseTcpSpec(device);
+    const auto endpoint = serial::parseTcpTarget(device);
     const QString where = endpoint ? endpoint->text() : device;
     QString what;
     switch (kind) {

@@ -23,20 +23,20 @@ IdealClient::~IdealClient() {
 namespace {
 
 // A blocking connection to tcp://IPV4:PORT with no delay on small writes; -1 with `error`.
-int connectTcp(const QString& spec, std::string& error) {
-    const QString rest = spec.mid(6);
+int connectTcp(const QString& target, std::string& error) {
+    const QString rest = target.mid(6);
     const qsizetype colon = rest.lastIndexOf(u':');
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(rest.mid(colon + 1).toUShort());
     if (colon < 0 ||
         inet_pton(AF_INET, rest.left(colon).toLatin1().constData(), &to.sin_addr) != 1) {
-        error = "not tcp://IPV4:PORT: " + spec.toStdString();
+        error = "not tcp://IPV4:PORT: " + target.toStdString();
         return -1;
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        error = spec.toStdString() + ": " + std::strerror(errno);
+        error = target.toStdString() + ": " + std::strerror(errno);
         if (fd >= 0) {
             ::close(fd);
         }

@@ -18,7 +18,7 @@
 namespace bench {
 namespace {
 
-QString tcpSpec(const sim::SimProcess& sim) {
+QString tcpTarget(const sim::SimProcess& sim) {
     return QStringLiteral("tcp://%1:%2").arg(sim.tcpHost()).arg(sim.tcpPort());
 }
 
@@ -33,20 +33,20 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     sim::SimProcess simIdeal(launch);
     requireRunning(sim);
     requireRunning(simIdeal);
-    const QString spec = tcp ? tcpSpec(sim) : sim.linkPath();
+    const QString target = tcp ? tcpTarget(sim) : sim.linkPath();
     IdealClient ideal;
-    if (!ideal.start(tcp ? tcpSpec(simIdeal) : simIdeal.linkPath())) {
+    if (!ideal.start(tcp ? tcpTarget(simIdeal) : simIdeal.linkPath())) {
         fail(ideal.error());
     }
     QStringList args = o.panelArgs;
     args << QStringLiteral("--baud") << QString::number(baud) << QStringLiteral("--gap")
          << QString::number(gap);
     if (tcp) {
-        args << QStringLiteral("--port") << spec;
+        args << QStringLiteral("--port") << target;
     }
-    PanelProcess panel(o.panel, args, spec);
+    PanelProcess panel(o.panel, args, target);
     if (!waitForFrames(sim, 1, 5000)) {
-        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(spec) + panel.output());
+        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
     }
     QThread::msleep(1000); // past the start-up
 
@@ -112,15 +112,16 @@ std::vector<LineRow> measureLines(const Options& o) {
 TakeUpFigures measureTakeUp(const Options& o) {
     TakeUpFigures f;
     const QString port = QString::number(freePort());
-    const QString spec = QStringLiteral("tcp://127.0.0.1:") + port;
+    const QString target = QStringLiteral("tcp://127.0.0.1:") + port;
     sim::SimProcess::Launch launch;
     launch.program = o.sim;
     launch.tcp = QStringLiteral("127.0.0.1:") + port;
     auto sim = std::make_unique<sim::SimProcess>(launch);
     requireRunning(*sim);
-    PanelProcess panel(o.panel, o.panelArgs + QStringList{QStringLiteral("--port"), spec}, spec);
+    PanelProcess panel(o.panel, o.panelArgs + QStringList{QStringLiteral("--port"), target},
+                       target);
     if (!waitForFrames(*sim, 1, 5000)) {
-        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(spec) + panel.output());
+        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
     }
     for (int i = 0; i < o.takeUps; ++i) {
         sim->stop();
@@ -134,7 +135,7 @@ TakeUpFigures measureTakeUp(const Options& o) {
         sim = std::make_unique<sim::SimProcess>(launch);
         requireRunning(*sim);
         if (!waitForFrames(*sim, 1, 10000)) {
-            fail(QStringLiteral("fp0panel did not take %1 up again within 10 s: ").arg(spec) +
+            fail(QStringLiteral("fp0panel did not take %1 up again within 10 s: ").arg(target) +
                  panel.output());
         }
         qint64 first = 0;

@@ -40,15 +40,15 @@ QString TcpEndpoint::text() const {
     return shownHost + u':' + QString::number(port);
 }
 
-bool isTcpSpec(QStringView spec) {
-    return spec.startsWith(kScheme, Qt::CaseInsensitive);
+bool isTcpTarget(QStringView target) {
+    return target.startsWith(kScheme, Qt::CaseInsensitive);
 }
 
-std::optional<TcpEndpoint> parseTcpSpec(QStringView spec) {
-    if (!isTcpSpec(spec)) {
+std::optional<TcpEndpoint> parseTcpTarget(QStringView target) {
+    if (!isTcpTarget(target)) {
         return std::nullopt;
     }
-    const QStringView rest = spec.sliced(kScheme.size());
+    const QStringView rest = target.sliced(kScheme.size());
     QStringView host;
     QStringView port;
     if (rest.startsWith(u'[')) {

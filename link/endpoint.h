@@ -1,5 +1,5 @@
 #pragma once
-// A port spec that names a TCP endpoint: "tcp://HOST:PORT", HOST an IPv4 address, an IPv6
+// A port target (the port as given: a device path, or a TCP endpoint) that names a TCP endpoint: "tcp://HOST:PORT", HOST an IPv4 address, an IPv6
 // address in brackets or a host name, PORT 1..65535. Anything else is a device path.
 
 #include <QString>
@@ -16,11 +16,11 @@ struct TcpEndpoint {
     friend bool operator==(const TcpEndpoint&, const TcpEndpoint&) = default;
 };
 
-// Whether the spec asks for TCP at all: it starts with "tcp://" (any case).
-bool isTcpSpec(QStringView spec);
+// Whether the target asks for TCP at all: it starts with "tcp://" (any case).
+bool isTcpTarget(QStringView target);
 
-// The endpoint of a "tcp://" spec; nothing for a spec that is not one, or not a valid one (no
+// The endpoint of a "tcp://" target; nothing for a target that is not one, or not a valid one (no
 // port, port 0 or above 65535, an empty or malformed host, anything after the port).
-std::optional<TcpEndpoint> parseTcpSpec(QStringView spec);
+std::optional<TcpEndpoint> parseTcpTarget(QStringView target);
 
 } // namespace serial

@@ -6,8 +6,8 @@
 
 namespace serial {
 
-std::unique_ptr<SerialDevice> makeDevice(QStringView spec) {
-    if (isTcpSpec(spec)) {
+std::unique_ptr<SerialDevice> makeDevice(QStringView target) {
+    if (isTcpTarget(target)) {
         return std::make_unique<TcpDevice>();
     }
     return std::make_unique<QSerialDevice>();
@@ -33,13 +33,13 @@ void PortDevice::take(std::unique_ptr<SerialDevice> device) {
     connect(device_.get(), &SerialDevice::failed, this, &SerialDevice::failed);
 }
 
-bool PortDevice::open(const QString& spec, const LineSettings& settings) {
-    const bool tcp = isTcpSpec(spec);
+bool PortDevice::open(const QString& target, const LineSettings& settings) {
+    const bool tcp = isTcpTarget(target);
     if (tcp != tcp_) {
         tcp_ = tcp;
-        take(makeDevice(spec));
+        take(makeDevice(target));
     }
-    return device_->open(spec, settings);
+    return device_->open(target, settings);
 }
 
 } // namespace serial

@@ -6,19 +6,19 @@
 
 namespace serial {
 
-// The device for a port spec: a TCP connection for "tcp://HOST:PORT", a serial port for
+// The device for a port name: a TCP connection for "tcp://HOST:PORT", a serial port for
 // anything else (a device path).
-std::unique_ptr<SerialDevice> makeDevice(QStringView spec);
+std::unique_ptr<SerialDevice> makeDevice(QStringView target);
 
-// Whichever device the spec of each open asks for, made by makeDevice() and kept while the
-// specs that follow ask for the same kind; what the line and the port keeper hold.
+// Whichever device the target of each open asks for, made by makeDevice() and kept while the
+// targets that follow ask for the same kind; what the line and the port keeper hold.
 class PortDevice final : public SerialDevice {
     Q_OBJECT
 public:
     explicit PortDevice(QObject* parent = nullptr);
     ~PortDevice() override;
 
-    bool open(const QString& spec, const LineSettings& settings) override;
+    bool open(const QString& target, const LineSettings& settings) override;
     bool isOpening() const override { return device_->isOpening(); }
     void close() override { device_->close(); }
     bool isOpen() const override { return device_->isOpen(); }

@@ -27,7 +27,7 @@ enum class ErrorKind {
     NotSerial,        // a plain file, a directory, a FIFO, or a device that is no terminal
     SettingsRefused,  // the device does not take the line settings
     // A TCP endpoint ("tcp://HOST:PORT"):
-    BadEndpoint,        // the spec names no valid endpoint
+    BadEndpoint,        // the target names no valid endpoint
     ConnectionRefused,  // nothing listens at HOST:PORT (or a firewall refuses)
     HostNotFound,       // the name does not resolve
     NetworkUnreachable, // no route to the host

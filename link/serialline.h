@@ -22,7 +22,7 @@ public:
     explicit SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent = nullptr);
     ~SerialLine() override;
 
-    // Opens the device at `path` (a device path or a "tcp://" spec), dropping whatever it held
+    // Opens the device at `path` (a device path or a "tcp://" target), dropping whatever it held
     // from before; false with errorKind() and errorText() on failure. An open line is closed
     // first. False with opening() true: the open goes on, and opened() or openFailed() follows.
     bool open(const QString& path, const LineSettings& settings);

@@ -44,15 +44,15 @@ TcpDevice::~TcpDevice() {
     socket_.abort();
 }
 
-bool TcpDevice::open(const QString& spec, const LineSettings& settings) {
+bool TcpDevice::open(const QString& target, const LineSettings& settings) {
     Q_UNUSED(settings)
     close();
     errorKind_ = ErrorKind::None;
     error_.clear();
-    const auto endpoint = parseTcpSpec(spec);
+    const auto endpoint = parseTcpTarget(target);
     if (!endpoint) {
         errorKind_ = ErrorKind::BadEndpoint;
-        error_ = QStringLiteral("%1: not tcp://HOST:PORT").arg(spec);
+        error_ = QStringLiteral("%1: not tcp://HOST:PORT").arg(target);
         return false;
     }
     endpoint_ = *endpoint;

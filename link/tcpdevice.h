@@ -9,7 +9,7 @@
 namespace serial {
 
 // A TCP connection to a serial device server or an Ethernet communication unit, opened by its
-// spec "tcp://HOST:PORT". Name resolution and the connect run on the event loop: open() returns
+// target "tcp://HOST:PORT". Name resolution and the connect run on the event loop: open() returns
 // at once with isOpening(), then opened() or openFailed() follows; a connect with no answer
 // within the connect timeout fails. The line settings are the far end's business.
 class TcpDevice final : public SerialDevice {
@@ -20,7 +20,7 @@ public:
 
     static constexpr int kConnectTimeoutMs = 3000;
 
-    bool open(const QString& spec, const LineSettings& settings) override;
+    bool open(const QString& target, const LineSettings& settings) override;
     bool isOpening() const override { return opening_; }
     void close() override;
     bool isOpen() const override { return open_; }

@@ -69,22 +69,22 @@ bool isHostChar(char c, bool bracketed) {
 
 } // namespace
 
-std::optional<TcpEndpoint> parseTcpSpec(std::string_view spec, std::string& why) {
+std::optional<TcpEndpoint> parseTcpTarget(std::string_view target, std::string& why) {
     why = "--tcp takes [HOST:]PORT with PORT 0-65535 (an IPv6 HOST in brackets)";
     TcpEndpoint endpoint;
-    std::string_view port = spec;
+    std::string_view port = target;
     bool bracketed = false;
-    if (spec.starts_with('[')) {
-        const auto close = spec.find(']');
-        if (close == std::string_view::npos || spec.substr(close + 1, 1) != ":") {
+    if (target.starts_with('[')) {
+        const auto close = target.find(']');
+        if (close == std::string_view::npos || target.substr(close + 1, 1) != ":") {
             return std::nullopt;
         }
-        endpoint.host = spec.substr(1, close - 1);
-        port = spec.substr(close + 2);
+        endpoint.host = target.substr(1, close - 1);
+        port = target.substr(close + 2);
         bracketed = true;
-    } else if (const auto colon = spec.rfind(':'); colon != std::string_view::npos) {
-        endpoint.host = spec.substr(0, colon);
-        port = spec.substr(colon + 1);
+    } else if (const auto colon = target.rfind(':'); colon != std::string_view::npos) {
+        endpoint.host = target.substr(0, colon);
+        port = target.substr(colon + 1);
     }
     if (endpoint.host.empty()) {
         return std::nullopt;

@@ -20,7 +20,7 @@ struct TcpEndpoint {
 
 // "[HOST:]PORT", an IPv6 address in brackets ("[::1]:9094"); PORT 0-65535. Empty with `why`
 // set for anything else.
-std::optional<TcpEndpoint> parseTcpSpec(std::string_view spec, std::string& why);
+std::optional<TcpEndpoint> parseTcpTarget(std::string_view target, std::string& why);
 
 // The far end of a line, as a client opens it: raw at 9600, non-blocking, with what was written
 // before the open dropped. Parity is left out, since a pty has none. Returns the descriptor, or

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                 }
             } else if (arg == "--tcp") {
                 std::string why;
-                config.tcp = sim::parseTcpSpec(value, why);
+                config.tcp = sim::parseTcpTarget(value, why);
                 if (!config.tcp) {
                     return usageError(why);
                 }

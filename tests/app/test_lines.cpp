@@ -1,5 +1,5 @@
 // The window on any line: the station it asks (and only its replies shown), the gap before the
-// next frame, a port spec of its own, the choices kept in the settings file and restored at the
+// next frame, a port name of its own, the choices kept in the settings file and restored at the
 // next start, and a USB adapter remembered by its stable name, found under another Com n.
 #include "windowfixture.h"
 
@@ -66,7 +66,7 @@ private slots:
     void noteNamesTheStationAndRate();
     void gapZeroSendsAtOnce();
     void rateReachesTheDevice();
-    void portSpecIsAnEntryOfItsOwn();
+    void portTargetIsAnEntryOfItsOwn();
     void choicesRestoredAtNextStart();
     void commandLineWinsAndIsNotWrittenBack();
     void corruptSettingsFile_data();
@@ -161,7 +161,7 @@ void TestLines::rateReachesTheDevice() {
     QCOMPARE(f.device->lastSettings.parity, QSerialPort::OddParity);
 }
 
-void TestLines::portSpecIsAnEntryOfItsOwn() {
+void TestLines::portTargetIsAnEntryOfItsOwn() {
     WindowFixture f;
     Choices c;
     c.port = QStringLiteral("tcp://192.0.2.1:9094");
@@ -390,12 +390,12 @@ void TestLines::toolTipNamesAdapter_data() {
                                << ""
                                << ""
                                << "Com4";
-    QTest::newRow("a spec") << "tcp://gw:9094"
-                            << "tcp://gw:9094"
-                            << ""
-                            << ""
-                            << ""
-                            << "tcp://gw:9094";
+    QTest::newRow("a target") << "tcp://gw:9094"
+                              << "tcp://gw:9094"
+                              << ""
+                              << ""
+                              << ""
+                              << "tcp://gw:9094";
 }
 
 void TestLines::toolTipNamesAdapter() {

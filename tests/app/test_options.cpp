@@ -1,5 +1,5 @@
 // The line's options on the command line: every good form read as meant, every bad one refused
-// with one line that names the option and what it takes; and the port specs on their own.
+// with one line that names the option and what it takes; and the port names on their own.
 #include "app/options.h"
 #include "link/endpoint.h"
 
@@ -117,7 +117,7 @@ void TestOptions::badForms() {
 }
 
 void TestOptions::tcpSpecs_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
@@ -144,9 +144,9 @@ void TestOptions::tcpSpecs_data() {
 }
 
 void TestOptions::tcpSpecs() {
-    QFETCH(QString, spec);
+    QFETCH(QString, target);
     QFETCH(bool, valid);
-    const auto endpoint = serial::parseTcpSpec(spec);
+    const auto endpoint = serial::parseTcpTarget(target);
     QCOMPARE(endpoint.has_value(), valid);
     if (endpoint) {
         QTEST(endpoint->host, "host");

@@ -29,15 +29,15 @@ const QString kOk = QStringLiteral("通讯正常");
 const QString kFailed = QStringLiteral("通讯不正常");
 const QString kMissing = QStringLiteral("您的电脑没有此通讯口");
 
-// The window as fp0panel builds it, opening `spec` at start.
+// The window as fp0panel builds it, opening `target` at start.
 struct Window {
     RecordingMessages messages;
     PanelWindow window{std::make_unique<serial::PortDevice>(), [](int) { return QString(); },
                        messages};
 
-    explicit Window(const QString& spec, int baud = 9600) {
+    explicit Window(const QString& target, int baud = 9600) {
         Choices c;
-        c.port = spec;
+        c.port = target;
         c.baud = baud;
         window.setChoices(c, true);
         window.start();

@@ -43,7 +43,7 @@ public:
         return true;
     }
     quint16 port() const { return port_ ? port_ : server_.serverPort(); }
-    QString spec() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(port()); }
+    QString target() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(port()); }
     // The server goes away: the connection is closed and nothing listens any more.
     void stop() {
         port_ = server_.serverPort();
@@ -100,14 +100,14 @@ private:
     quint16 port_ = 0;
 };
 
-// The window as fp0panel builds it, opening `spec` at start.
+// The window as fp0panel builds it, opening `target` at start.
 struct TcpWindow {
     RecordingMessages messages;
     PanelWindow window{std::make_unique<serial::PortDevice>(), [](int) { return QString(); },
                        messages};
-    explicit TcpWindow(const QString& spec) {
+    explicit TcpWindow(const QString& target) {
         Choices c;
-        c.port = spec;
+        c.port = target;
         window.setChoices(c, true);
         window.start();
     }
@@ -144,8 +144,8 @@ private slots:
 void TestTcpDevice::pollsAnswered() {
     PlcServer plc;
     QVERIFY(plc.listen());
-    TcpWindow w(plc.spec());
-    QCOMPARE(w.window.ui.portList->currentText(), plc.spec());
+    TcpWindow w(plc.target());
+    QCOMPARE(w.window.ui.portList->currentText(), plc.target());
     QTRY_VERIFY_WITH_TIMEOUT(plc.answered >= 10, 5000);
     QCOMPARE(w.status(), kOk);
     QVERIFY(!w.window.ui.replyDataBox->text().isEmpty());
@@ -157,7 +157,7 @@ void TestTcpDevice::replySplitInTwoSegments() {
     plc.splitReplies = true;
     plc.limit = 7;
     QVERIFY(plc.listen());
-    TcpWindow w(plc.spec());
+    TcpWindow w(plc.target());
     // Every reply was taken whole once its second half came, none timed out (a timeout starts
     // the cycle again at step 0): seven replies leave the cycle at step 2.
     QTRY_VERIFY_WITH_TIMEOUT(plc.answered == 7 && w.window.scheduler.pollStep() == 2, 5000);
@@ -168,7 +168,7 @@ void TestTcpDevice::replySplitInTwoSegments() {
 void TestTcpDevice::serverGoneAndBackTakenUpWithoutBox() {
     PlcServer plc;
     QVERIFY(plc.listen());
-    TcpWindow w(plc.spec());
+    TcpWindow w(plc.target());
     QTRY_VERIFY_WITH_TIMEOUT(plc.answered >= 5, 5000);
     plc.stop();
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), kMissing, 3000);
@@ -220,7 +220,7 @@ void TestTcpDevice::hostNotFoundNamed() {
 void TestTcpDevice::frozenPeerEndsInReplyTimeout() {
     PlcServer plc;
     QVERIFY(plc.listen());
-    TcpWindow w(plc.spec());
+    TcpWindow w(plc.target());
     QTRY_VERIFY_WITH_TIMEOUT(plc.answered >= 5, 5000);
     plc.frozen = true; // the connection stays up, nothing answers
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), kFailed, 3000);

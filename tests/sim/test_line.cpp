@@ -9,21 +9,21 @@ using namespace sim;
 class TestLine : public QObject {
     Q_OBJECT
 private slots:
-    void tcpSpec_data();
-    void tcpSpec();
+    void tcpTarget_data();
+    void tcpTarget();
 };
 
-void TestLine::tcpSpec_data() {
-    QTest::addColumn<QString>("spec");
+void TestLine::tcpTarget_data() {
+    QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("good");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    auto good = [](const char* spec, const char* host, int port) {
-        QTest::newRow(spec) << QString::fromLatin1(spec) << true << QString::fromLatin1(host)
-                            << port;
+    auto good = [](const char* target, const char* host, int port) {
+        QTest::newRow(target) << QString::fromLatin1(target) << true << QString::fromLatin1(host)
+                              << port;
     };
-    auto bad = [](const char* spec) {
-        QTest::addRow("bad '%s'", spec) << QString::fromLatin1(spec) << false << QString() << 0;
+    auto bad = [](const char* target) {
+        QTest::addRow("bad '%s'", target) << QString::fromLatin1(target) << false << QString() << 0;
     };
     good("9094", "127.0.0.1", 9094);
     good("0", "127.0.0.1", 0);
@@ -53,13 +53,13 @@ void TestLine::tcpSpec_data() {
     bad(" 9094");
 }
 
-void TestLine::tcpSpec() {
-    QFETCH(QString, spec);
+void TestLine::tcpTarget() {
+    QFETCH(QString, target);
     QFETCH(bool, good);
     QFETCH(QString, host);
     QFETCH(int, port);
     std::string why;
-    const auto endpoint = parseTcpSpec(spec.toStdString(), why);
+    const auto endpoint = parseTcpTarget(target.toStdString(), why);
     QCOMPARE(endpoint.has_value(), good);
     QCOMPARE(why.empty(), good);
     if (good) {

@@ -85,10 +85,10 @@ void TestProcess::commandLine_data() {
     QTest::newRow("baud 9601") << QStringList{"--baud", "9601"} << 2 << QByteArray("115200");
     QTest::newRow("baud junk") << QStringList{"--baud=fast"} << 2 << QByteArray("--baud");
     QTest::newRow("baud empty") << QStringList{"--baud="} << 2 << QByteArray("--baud");
-    for (const char* spec : {"", "host:", ":9094", "70000", "127.0.0.1:65536", "[::1]", "[::1",
-                             "::1:9094", "-1", "9094x", "a b:1", "0x10"}) {
-        QTest::newRow(qPrintable(QStringLiteral("tcp '%1'").arg(QLatin1String(spec))))
-            << QStringList{QStringLiteral("--tcp=") + QLatin1String(spec)} << 2
+    for (const char* target : {"", "host:", ":9094", "70000", "127.0.0.1:65536", "[::1]", "[::1",
+                               "::1:9094", "-1", "9094x", "a b:1", "0x10"}) {
+        QTest::newRow(qPrintable(QStringLiteral("tcp '%1'").arg(QLatin1String(target))))
+            << QStringList{QStringLiteral("--tcp=") + QLatin1String(target)} << 2
             << QByteArray("--tcp");
     }
     QTest::newRow("tcp with a link")

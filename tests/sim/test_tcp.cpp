@@ -60,9 +60,9 @@ std::unique_ptr<SerialEnd> connectTo(const sim::SimProcess& sim) {
     return std::make_unique<SerialEnd>(fd);
 }
 
-sim::SimProcess::Launch onTcp(const QString& spec, const QStringList& args = {}) {
+sim::SimProcess::Launch onTcp(const QString& target, const QStringList& args = {}) {
     sim::SimProcess::Launch launch;
-    launch.tcp = spec;
+    launch.tcp = target;
     launch.extraArgs = args;
     return launch;
 }

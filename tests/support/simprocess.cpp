@@ -114,12 +114,12 @@ QList<TraceRecord> SimProcess::trace() {
     return parseTrace(command(QStringLiteral("trace")));
 }
 
-QString FaultSpec::line() const {
+QString FaultOrder::line() const {
     const ArmedFault armed{fault, parameter, count, command.toStdString(), afterMs};
     return QStringLiteral("fault ") + QString::fromStdString(describeFault(armed));
 }
 
-bool SimProcess::armFault(const FaultSpec& fault) {
+bool SimProcess::armFault(const FaultOrder& fault) {
     return command(fault.line()) == QLatin1String("ok");
 }
 

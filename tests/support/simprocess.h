@@ -27,8 +27,8 @@ struct TraceRecord {
 };
 
 // One fault to arm, in the words of the control channel (sim/faults.h has the grammar).
-struct FaultSpec {
-    FaultSpec(Fault f, int p = 0, int n = 1, QString aimedAt = {}, int after = 0)
+struct FaultOrder {
+    FaultOrder(Fault f, int p = 0, int n = 1, QString aimedAt = {}, int after = 0)
         : fault(f), parameter(p), count(n), command(std::move(aimedAt)), afterMs(after) {}
 
     Fault fault = Fault::None;
@@ -85,7 +85,7 @@ public:
     QString command(const QString& line, int timeoutMs = 10000);
     QList<TraceRecord> trace();
     // Arms the fault; true when fp0sim took it.
-    bool armFault(const FaultSpec& fault);
+    bool armFault(const FaultOrder& fault);
     // What `fault` reports: "none", or "NAME [PARAM] REMAINING [COMMAND] [after MS]".
     QString armedFault();
     void clearTrace();
