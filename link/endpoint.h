@@ -1,6 +1,6 @@
 #pragma once
-// A port target (the port as given: a device path, or a TCP endpoint) that names a TCP endpoint: "tcp://HOST:PORT", HOST an IPv4 address, an IPv6
-// address in brackets or a host name, PORT 1..65535. Anything else is a device path.
+// A port target is the port as given: a device path, or a TCP endpoint "tcp://HOST:PORT", HOST
+// an IPv4 address, an IPv6 address in brackets or a host name, PORT 1..65535.
 
 #include <QString>
 #include <QStringView>
