@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace {
@@ -25,6 +27,9 @@ QByteArray qtOption(int argc, char** argv, const char* name) {
 // before it starts fp0panel, so it never sees this.
 const char kAdvice[] = "fp0panel: start it from a desktop session, or on a virtual X display "
                        "with 'xvfb-run -a fp0panel' (Debian package xvfb).";
+
+constexpr int kConnectAttempts = 10;
+constexpr std::chrono::milliseconds kConnectRetry{100};
 
 } // namespace
 
@@ -51,16 +56,23 @@ QString displayProblem(int argc, char** argv) {
                               "WAYLAND_DISPLAY are not set).\n") +
                QLatin1String(kAdvice);
     }
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const int error = xcb_connection_has_error(connection);
-    if (error == 0) {
-        // Left open to the end: an X server resets when its last client leaves, and a client
-        // that connects during the reset is turned away. Closed here, this check would be the
-        // last client of a bare server (Xvfb, a kiosk without a window manager) and Qt's own
-        // connection, a moment later, would be refused now and then.
-        return {};
+    // An X server resets when its last client leaves, and turns away a client that connects
+    // during the reset. A bare server (Xvfb, a kiosk without a window manager) does so whenever
+    // the previous program on it has just closed, so a refusal is tried again for a second
+    // before it counts as no server.
+    for (int attempt = 0;; ++attempt) {
+        xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+        if (xcb_connection_has_error(connection) == 0) {
+            // Left open to the end: closed here, this check could be that last client, and
+            // Qt's own connection a moment later would meet the reset.
+            return {};
+        }
+        xcb_disconnect(connection);
+        if (attempt == kConnectAttempts - 1) {
+            break;
+        }
+        std::this_thread::sleep_for(kConnectRetry);
     }
-    xcb_disconnect(connection);
     return QStringLiteral("fp0panel: cannot show the window: no X server answers on display "
                           "\"%1\".\n")
                .arg(QString::fromLocal8Bit(display)) +

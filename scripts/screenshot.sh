@@ -74,7 +74,7 @@ export XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 # The places are read on the same display, so that the captions are sized by the same fonts.
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+xvfb-run -a -s "-noreset -screen 0 800x600x24" bash -c '
     set -e
     panel=$1 places=$2 work=$3 lang=$4
     shift 4

@@ -52,7 +52,7 @@ mkdir -m 700 "$work/config" "$work/runtime"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 title=趋势
 [ "$lang" = en ] && title=Trend
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-noreset -screen 0 1280x800x24" bash -c '
     set -e
     panel=$1 work=$2 lang=$3 title=$4 seconds=$5
     QT_QPA_PLATFORM=xcb "$panel" --lang "$lang" --trend --watch DT100,DT101 >"$work/panel.log" 2>&1 & pid=$!

@@ -151,6 +151,7 @@ private slots:
     void noDisplay();
     void liveDisplayIsTaken();
     void displayCheckDoesNotResetABareServer();
+    void serverThatAnswersAMomentLaterIsTaken();
     void signalEndsCleanly_data();
     void signalEndsCleanly();
     void logHoldsTrafficInOrder();
@@ -476,6 +477,43 @@ void TestPanelProcess::displayCheckDoesNotResetABareServer() {
     QVERIFY(probe.answers());
     // The check's client, Qt's, then this one: no reset in between.
     QCOMPARE(probe.number(), 3u);
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY(panel.endsWith(0));
+}
+
+void TestPanelProcess::serverThatAnswersAMomentLaterIsTaken() {
+    // A bare server resets when its last client leaves and turns away whoever connects then:
+    // the program started as the previous one ends must not take that for "no X server". A
+    // server that comes up a moment after the start stands in for the reset.
+    int n = 150;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+        ++n;
+    }
+    const QString display = QStringLiteral(":%1").arg(n);
+    QTemporaryDir dir;
+    QMap<QString, QString> env = kNoDisplay;
+    env[QStringLiteral("DISPLAY")] = display;
+    env[QStringLiteral("FP0PANEL_COM1")] = dir.filePath(QStringLiteral("com1"));
+    Panel panel({}, env);
+    QVERIFY(panel.process.waitForStarted());
+    QTest::qWait(300);
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+    if (!xvfb.waitForStarted()) {
+        QSKIP("no Xvfb here");
+    }
+    const auto stopXvfb = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
+    if (panel.process.waitForFinished(2500)) {
+        QFAIL(qPrintable(QStringLiteral("ended at start: status %1, stderr: %2")
+                             .arg(panel.process.exitCode())
+                             .arg(panel.err())));
+    }
     ::kill(pid_t(panel.process.processId()), SIGTERM);
     QVERIFY(panel.endsWith(0));
 }
