@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 template <typename Messages = RecordingMessages> struct SimWindowT {
     sim::SimProcess sim;
     Messages messages;
@@ -18,6 +20,24 @@ template <typename Messages = RecordingMessages> struct SimWindowT {
           window(
               std::make_unique<serial::QSerialDevice>(),
               [this](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages) {}
+
+    // A failed test shows what the window said and the line's last exchanges, for a fault
+    // that only a loaded machine brings out.
+    ~SimWindowT() {
+        if (!QTest::currentTestFailed()) {
+            return;
+        }
+        for (const QString& text : messages.shown) {
+            qInfo("box: %s", qPrintable(text));
+        }
+        const auto trace = sim.trace();
+        const qsizetype from = std::max<qsizetype>(0, trace.size() - 24);
+        for (qsizetype i = from; i < trace.size(); ++i) {
+            const sim::TraceRecord& e = trace[i];
+            qInfo("%lld.%06lld %s %s", e.firstUs / 1000000, e.firstUs % 1000000, e.rx ? "rx" : "tx",
+                  e.text.trimmed().constData());
+        }
+    }
 
     // One control line that must succeed; returns what follows "ok ".
     QString must(const QString& line) {
