@@ -6,8 +6,8 @@
 //   - a redraw of the trend window with an hour of history (and with a day, all shown), on the
 //     platform Qt is given (offscreen or an X display);
 //   - the CPU of the window shown and fed three cycles a second, against the same feed hidden.
-// Options: --short (fewer rows and redraws: the smoke run); --picture FILE (the window with an
-// hour of history, as a PNG).
+// Options: --short (fewer rows and redraws: the smoke run); --redraw-only (the redraws alone,
+// for a profiler); --picture FILE (the window with an hour of history, as a PNG).
 
 #include "app/record.h"
 #include "app/trend/trendmodel.h"
@@ -152,6 +152,17 @@ void modelFigures(int registers) {
     }
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many = true) {
     TrendWindow window;
     const commands::WatchList watched = watchList(many ? 10 : 0);
@@ -171,21 +182,28 @@ void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many =
     window.setSpan(span);
     QApplication::processEvents();
     QChartView* view = window.chartView();
+    PaintCounter paints;
+    view->viewport()->installEventFilter(&paints);
     view->viewport()->repaint();
+    QApplication::processEvents();
     const int rounds = quick ? 10 : 60;
     std::vector<double> total;
     std::vector<double> data;
     for (int i = 0; i < rounds; ++i) {
-        // A new cycle, then the redraw the timer would do and the paint it leads to.
+        // A new cycle, then the redraw the timer would do and the paint the event loop makes of
+        // it: the plot's items hand their changes to the view, which paints them once.
         window.addSample(sample(start + (cycles + i) * kCycleMs, cycles + i, watched.size()));
+        const int before = paints.count;
         QElapsedTimer t;
         t.start();
         window.redraw();
         const double d = double(t.nsecsElapsed()) / 1e6;
-        view->viewport()->repaint();
-        QApplication::processEvents();
+        while (paints.count == before && t.elapsed() < 5000) {
+            QApplication::processEvents();
+        }
         total.push_back(double(t.nsecsElapsed()) / 1e6);
         data.push_back(d);
+        QApplication::processEvents(); // anything left over, outside the measure
     }
     int points = 0;
     for (int s = 0; s < window.model().seriesCount(); ++s) {
@@ -259,6 +277,12 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const bool quick = QCoreApplication::arguments().contains(QStringLiteral("--short"));
+    if (QCoreApplication::arguments().contains(QStringLiteral("--redraw-only"))) {
+        // The redraws alone, for a profiler.
+        redrawFigures(quick, 1, TrendWindow::Span::Hour);
+        redrawFigures(quick, 24, TrendWindow::Span::All);
+        return 0;
+    }
     recordFigures(quick);
     modelFigures(10);
     modelFigures(200);

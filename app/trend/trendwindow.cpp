@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QGraphicsItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -71,6 +73,30 @@ QList<QPointF> withoutFlatRuns(const QList<QPointF>& points) {
         if (!inside) {
             out.append(points[i]);
         }
+    }
+    return out;
+}
+
+// A register's columns as one line. Each column is a vertical stroke from its minimum to its
+// maximum, entered at the end nearer to where the line stands: the stroke between two columns
+// then stays as short as the data allow. Taken in the order read, a value that swings within
+// every column would draw each column's height twice, once up its stroke and once across to the
+// next, and the raster engine's time goes with the pixels it fills.
+QList<QPointF> envelope(const std::vector<trend::Column>& columns) {
+    QList<QPointF> out;
+    out.reserve(static_cast<qsizetype>(columns.size()) * 2);
+    for (const trend::Column& c : columns) {
+        const QPointF low(double(c.minTime), c.min);
+        const QPointF high(double(c.maxTime), c.max);
+        if (c.min == c.max) {
+            out.append(low);
+            continue;
+        }
+        const bool highFirst =
+            out.isEmpty() ? c.maxTime < c.minTime
+                          : std::abs(out.last().y() - c.max) < std::abs(out.last().y() - c.min);
+        out.append(highFirst ? high : low);
+        out.append(highFirst ? low : high);
     }
     return out;
 }
@@ -131,6 +157,86 @@ private:
     std::optional<QPointF> dragFrom_;
 };
 
+// The plotted lines, drawn on the chart's plot area over its grid and under its legend. Qt
+// Charts' own line series strokes an outline of its whole line for the mouse on every change of
+// its points and paints it a segment at a time: with a few dozen series of a thousand columns
+// that alone is more than a frame's time. The series stay in the chart, empty, for the legend.
+class TrendWindow::Traces : public QGraphicsItem {
+public:
+    struct Trace {
+        QColor color;
+        bool contact = false;
+        QList<QPointF> points; // ms since the epoch, value
+    };
+
+    explicit Traces(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
+        setZValue(4); // where Qt Charts puts its series: over the grid, under the legend
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+    }
+
+    // The lines and the ranges they are drawn in, all at once.
+    void set(std::vector<Trace> traces, qint64 from, qint64 to, std::pair<double, double> values,
+             std::pair<double, double> contacts) {
+        prepareGeometryChange();
+        traces_ = std::move(traces);
+        from_ = from;
+        to_ = to;
+        values_ = values;
+        contacts_ = contacts;
+        area_ = chart_->plotArea();
+        update();
+    }
+    void plotAreaChanged(const QRectF& area) {
+        prepareGeometryChange();
+        area_ = area;
+        update();
+    }
+    const std::vector<Trace>& traces() const { return traces_; }
+
+    QRectF boundingRect() const override { return area_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (area_.isEmpty() || to_ <= from_) {
+            return;
+        }
+        painter->save();
+        painter->setClipRect(area_);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const double xScale = area_.width() / double(to_ - from_);
+        QPolygonF line;
+        for (const Trace& t : traces_) {
+            const auto [low, high] = t.contact ? contacts_ : values_;
+            if (t.points.isEmpty() || high <= low) {
+                continue;
+            }
+            const double yScale = area_.height() / (high - low);
+            line.resize(t.points.size());
+            for (qsizetype i = 0; i < t.points.size(); ++i) {
+                const QPointF& p = t.points[i];
+                line[i] = {area_.left() + (p.x() - double(from_)) * xScale,
+                           area_.bottom() - (p.y() - low) * yScale};
+            }
+            QPen pen(t.color, 0); // cosmetic: one pixel whatever the transform
+            painter->setPen(pen);
+            if (line.size() == 1) {
+                painter->drawPoint(line[0]);
+            } else {
+                painter->drawPolyline(line);
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    QChart* chart_;
+    std::vector<Trace> traces_;
+    QRectF area_;
+    qint64 from_ = 0;
+    qint64 to_ = 0;
+    std::pair<double, double> values_{-1, 1};
+    std::pair<double, double> contacts_{0, 1};
+};
+
 TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     setWindowFlag(Qt::Window);
     setWindowTitle(tr("趋势"));
@@ -161,6 +267,9 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
         marker->setVisible(false);
     }
     view_ = new View(chart_, this);
+    traces_ = new Traces(chart_);
+    connect(chart_, &QChart::plotAreaChanged, this,
+            [this](const QRectF& area) { traces_->plotAreaChanged(area); });
 
     auto* bar = new QHBoxLayout;
     spans_ = new QButtonGroup(this);
@@ -273,7 +382,7 @@ QLineSeries* TrendWindow::lineOf(int series) {
         p.line = new QLineSeries;
         p.line->setName(model_.seriesName(series));
         chart_->addSeries(p.line);
-        // A hairline (the raster engine strokes a wider pen several times slower), and a colour
+        // Empty: it gives the legend its name and colour, and Traces draws the line. A colour
         // of its own: the golden angle keeps neighbours apart whatever the count.
         QPen pen = p.line->pen();
         pen.setWidth(1);
@@ -398,7 +507,6 @@ void TrendWindow::setSeriesShown(const QString& name, bool shown) {
         p.box->setChecked(shown);
     }
     if (!shown && p.line) {
-        p.line->clear();
         p.line->setVisible(false);
     }
     redraw();
@@ -461,27 +569,29 @@ void TrendWindow::redraw() {
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     int contactRow = 0;
-    std::vector<std::pair<QLineSeries*, QList<QPointF>>> drawn;
+    std::vector<Traces::Trace> traces;
     for (int s = 0; s < model_.seriesCount(); ++s) {
         if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
             continue;
         }
         const std::vector<trend::Column> cols = model_.columns(s, from_, to_, columns);
-        QList<QPointF> points = trend::TrendModel::points(cols);
-        if (model_.isContact(s)) {
-            points = steps(points, contactRow * kContactPitch);
+        Traces::Trace trace;
+        trace.contact = model_.isContact(s);
+        if (trace.contact) {
+            trace.points = steps(trend::TrendModel::points(cols), contactRow * kContactPitch);
             ++contactRow;
         } else {
+            trace.points = envelope(cols);
             for (const trend::Column& c : cols) {
                 low = std::min(low, double(c.min));
                 high = std::max(high, double(c.max));
             }
         }
+        trace.points = withoutFlatRuns(trace.points);
         QLineSeries* line = lineOf(s);
-        // Emptied first: a series maps all its points again on every axis change, so the axes
-        // move while it holds none, and each series maps its new points once.
-        line->clear();
-        drawn.emplace_back(line, withoutFlatRuns(points));
+        trace.color = line->pen().color();
+        line->setVisible(true);
+        traces.push_back(std::move(trace));
     }
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
     if (low > high) {
@@ -493,19 +603,22 @@ void TrendWindow::redraw() {
     valueAxis_->applyNiceNumbers();
     // The contacts keep to the plot's lower third.
     contactAxis_->setRange(-0.25, std::max(1, contactRow) * kContactPitch * 3);
-    for (auto& [line, points] : drawn) {
-        line->replace(points);
-        line->setVisible(true);
-    }
+    traces_->set(std::move(traces), from_, to_, {valueAxis_->min(), valueAxis_->max()},
+                 {contactAxis_->min(), contactAxis_->max()});
 }
 
 QList<QPointF> TrendWindow::plotted(const QString& name) const {
     const int s = model_.indexOf(name);
-    if (s < 0 || !plots_[static_cast<std::size_t>(s)].line ||
-        !plots_[static_cast<std::size_t>(s)].line->isVisible()) {
+    if (s < 0 || !plots_[static_cast<std::size_t>(s)].box->isChecked()) {
         return {};
     }
-    return plots_[static_cast<std::size_t>(s)].line->points();
+    // The traces are in the order of the series shown.
+    std::size_t at = 0;
+    for (int i = 0; i < s; ++i) {
+        at += plots_[static_cast<std::size_t>(i)].box->isChecked() ? 1 : 0;
+    }
+    const auto& traces = traces_->traces();
+    return at < traces.size() ? traces[at].points : QList<QPointF>{};
 }
 
 QString TrendWindow::seriesValueText(int series, qint32 value) const {

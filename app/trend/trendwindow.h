@@ -110,6 +110,7 @@ protected:
 
 private:
     class View;
+    class Traces;
     struct Plot {
         QCheckBox* box = nullptr;
         QLineSeries* line = nullptr; // made when first shown
@@ -131,6 +132,7 @@ private:
     std::vector<Plot> plots_; // by series
     QChart* chart_ = nullptr;
     View* view_ = nullptr;
+    Traces* traces_ = nullptr; // owned by the chart
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
     QValueAxis* contactAxis_ = nullptr;
