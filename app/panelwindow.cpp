@@ -2,6 +2,7 @@
 
 #include "app/historytexts.h"
 #include "app/options.h"
+#include "app/paintpacer.h"
 #include "app/trend/trendwindow.h"
 #include "app/wording.h"
 #include "link/endpoint.h"
@@ -30,6 +31,7 @@ PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap p
     : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
       portKeeper(line, scheduler, portMap, [this](const QString& text) { showMessage(text); }),
       messages_(messages), portMap_(std::move(portMap)) {
+    new PaintPacer(this, kShortestPaintMs);
     connect(&portKeeper, &PortKeeper::deviceChanged, this, &PanelWindow::refreshPortToolTips);
     connect(ui.portList, &QComboBox::activated, this, &PanelWindow::openChosenPort);
     connect(ui.portList, &QComboBox::activated, this, &PanelWindow::saveChosenPort);

@@ -94,6 +94,9 @@ public:
                                const serial::PortFacts& facts);
     // Index of the port list's entry for a target given at start, past Com1..Com10.
     static constexpr int kTargetEntry = 10;
+    // The window is painted at most once in this time (50 a second): on a fast line the replies
+    // come three times faster than a screen shows them.
+    static constexpr int kShortestPaintMs = 20;
     // A request as the operator knows it: the button's caption and what it acts on.
     static QString commandName(const exchange::Request& request);
 
