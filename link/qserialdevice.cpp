@@ -238,6 +238,7 @@ void QSerialDevice::forget() {
     quietUs_ = 0;
     pacedReplies_ = 0;
     restSpell_ = false;
+    thereAtLastLook_ = 0;
 }
 
 void QSerialDevice::close() {
@@ -270,6 +271,7 @@ void QSerialDevice::write(const QByteArray& bytes) {
     const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs_;
     judgeAfterUs_ = quietUs;
     restSpell_ = false;
+    thereAtLastLook_ = 0;
     if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
         earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
@@ -378,13 +380,18 @@ void QSerialDevice::endQuiet() {
             fasterThanLine_ = true;
         }
         // The line time counts no scan, so at a fast rate the reply may hardly have begun: what
-        // is still to come cannot be in before its own line time. Sleep through most of it once
-        // more rather than be woken by the driver at each character.
-        const qint64 rest = std::max(awaited_, expected_) - waiting - port_.bytesAvailable() -
-                            kListenAheadCharacters;
-        if (!restSpell_ && !fasterThanLine_ && rest >= kShortestRestSpellCharacters &&
+        // is still to come cannot be in before its own line time. Sleep through most of it
+        // again rather than be woken by the driver at each character, for as long as the reply
+        // has not begun (the scan goes on) or has grown since the last look. Once it stops
+        // growing, what is there is all that comes for now (an error reply is shorter than the
+        // normal one): the scan of the replies hears it at once.
+        const qint64 there = waiting + port_.bytesAvailable();
+        const qint64 rest = std::max(awaited_, expected_) - there - kListenAheadCharacters;
+        const bool coming = there == 0 || there > thereAtLastLook_;
+        if (!fasterThanLine_ && coming && rest >= kShortestRestSpellCharacters &&
             rest * characterUs_ >= kShortestRestSpellUs) {
             restSpell_ = true;
+            thereAtLastLook_ = there;
             quiet_.start(int(rest * characterUs_ / 1000));
             return;
         }

@@ -87,8 +87,10 @@ private:
     bool lookAtFrameEndDue_ = false;
     qint64 quietUs_ = 0;
     int pacedReplies_ = 0;
-    // The spell after the first: the reply had hardly begun when the first one ended.
+    // A spell after the first: the reply had hardly begun when the last one ended. What of it
+    // was there at that end, to tell a reply still coming from one that stopped.
     bool restSpell_ = false;
+    qint64 thereAtLastLook_ = 0;
 };
 
 } // namespace serial

@@ -67,6 +67,18 @@ void AnswerAtLinePace(PtyPair& pty, int gapMs) {
     }
 }
 
+// As AnswerAtLinePace, after a scan of `scanMs`, with `reply`.
+void AnswerAfterScan(PtyPair& pty, int scanMs, const QByteArray& reply) {
+    if (pty.read(2000, int(kFrame.size())).size() != kFrame.size()) {
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(scanMs));
+    for (char c : reply) {
+        pty.write(QByteArray(1, c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace
 
 class TestQSerialDevice : public QObject {
@@ -74,6 +86,8 @@ class TestQSerialDevice : public QObject {
 private slots:
     void replyAtLinePaceComesWhole_data();
     void replyAtLinePaceComesWhole();
+    void replyBehindLongScanIsSleptThrough();
+    void shorterReplyIsHeardOnceItStops();
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
     void settingsRefusedByPty();
@@ -103,6 +117,40 @@ void TestQSerialDevice::replyAtLinePaceComesWhole() {
         QCOMPARE(line.wakeUps, 1); // the whole reply in one wake-up
         QVERIFY(line.device.isListening());
     }
+}
+
+void TestQSerialDevice::replyBehindLongScanIsSleptThrough() {
+    // A PLC whose scan outlasts the frame's and the reply's line time (about 36 ms here): while
+    // nothing of the reply has come the device goes on sleeping, rather than be woken by the
+    // driver at every character once the reply begins. The reply still comes whole, in one.
+    Line line;
+    QVERIFY(line.open());
+    line.received.clear();
+    std::thread peer([&] { AnswerAfterScan(line.pty, 300, kReply); });
+    line.send();
+    QTest::qWait(90); // past the first spells, before the reply
+    const bool listeningInScan = line.device.isListening();
+    QVERIFY(line.waitForReply());
+    peer.join();
+    QVERIFY(!listeningInScan);
+    QCOMPARE(line.wakeUps, 1);
+}
+
+void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
+    // An error reply (9 characters) where a longer normal one is awaited: once what came stops
+    // growing it is handed up, not slept on until the wait ends.
+    const QByteArray error = "%01!5355\r";
+    Line line;
+    QVERIFY(line.open());
+    line.device.setExpectedCharacters(int(kReply.size()));
+    line.device.setWakeThreshold(int(error.size()));
+    std::thread peer([&] { AnswerAfterScan(line.pty, 2, error); });
+    line.device.write(kFrame);
+    QSignalSpy readable(&line.device, &SerialDevice::readyRead);
+    while (line.received.size() < error.size() && readable.wait(2000)) {
+    }
+    peer.join();
+    QCOMPARE(line.received, error);
 }
 
 void TestQSerialDevice::peerFasterThanLineIsHeardThroughout() {
