@@ -9,7 +9,8 @@ QString Wording::windowTitle() {
 }
 
 QString Wording::baudNote(int baud) {
-    return baud == 9600 ? window().baudNote : tr("plc编程口波特率设为%1").arg(baud);
+    // Without "设为": a rate of five or six digits would run over the window's edge.
+    return baud == 9600 ? window().baudNote : tr("plc编程口波特率%1").arg(baud);
 }
 
 QString Wording::contactLine(int station) {

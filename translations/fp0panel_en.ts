@@ -528,7 +528,7 @@
         <translation>Cannot open port %1: </translation>
     </message>
     <message>
-        <source>plc编程口波特率设为%1</source>
+        <source>plc编程口波特率%1</source>
         <translation>PLC port: %1 baud</translation>
     </message>
     <message>

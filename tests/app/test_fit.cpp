@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyleOption>
 #include <QTest>
 #include <QTranslator>
@@ -109,6 +110,8 @@ class TestFit : public QObject {
 private slots:
     void everyTextFits_data();
     void everyTextFits();
+    void lineNotesFitAtEveryRateAndStation_data();
+    void lineNotesFitAtEveryRateAndStation();
 };
 
 void TestFit::everyTextFits_data() {
@@ -161,6 +164,45 @@ void TestFit::everyTextFits() {
     if (!translation.isEmpty()) {
         QCoreApplication::removeTranslator(&translator);
     }
+}
+
+void TestFit::lineNotesFitAtEveryRateAndStation_data() {
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<int>("baud");
+    for (const char* language : {"", "fp0panel_en"}) {
+        for (const int baud : {2400, 4800, 19200, 38400, 57600, 115200}) {
+            QTest::addRow("%s %d", *language ? "English" : "Chinese", baud)
+                << QString::fromLatin1(language) << baud;
+        }
+    }
+}
+
+void TestFit::lineNotesFitAtEveryRateAndStation() {
+    // The rate note grows with the rate's digits, and the contact line names the station.
+    QFETCH(QString, translation);
+    QFETCH(int, baud);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(translation, QStringLiteral(":/i18n")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    const auto removeTranslator =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    WindowFixture f;
+    Choices c;
+    c.baud = baud;
+    c.station = 99;
+    f.window.setChoices(c);
+    f.window.start();
+    for (const Fit& fit : {captionFit(f.window.ui.baudNote), boxFit(f.window.ui.infoLine)}) {
+        QVERIFY2(fit.need <= fit.room && fit.clash.isEmpty(),
+                 qPrintable(QStringLiteral("%1 \"%2\": needs %3 px, has %4 %5")
+                                .arg(fit.control, fit.text)
+                                .arg(fit.need)
+                                .arg(fit.room)
+                                .arg(fit.clash)));
+    }
+    QCOMPARE(f.window.size(), QSize(kFormClientWidth, kFormClientHeight));
 }
 
 QTEST_MAIN(TestFit)

@@ -116,7 +116,7 @@ void TestLines::noteNamesTheStationAndRate_data() {
     QTest::addColumn<QString>("contactLine");
     const QString station01 = QStringLiteral("编程电缆接PLC编程口，站号01；故障请联系设备维护人员");
     QTest::newRow("defaults: as always") << 9600 << 1 << "plc编程口波特率设为9600" << station01;
-    QTest::newRow("another rate") << 115200 << 1 << "plc编程口波特率设为115200" << station01;
+    QTest::newRow("another rate") << 115200 << 1 << "plc编程口波特率115200" << station01;
     QTest::newRow("another station") << 9600 << 7 << "plc编程口波特率设为9600"
                                      << "编程电缆接PLC编程口，站号07；故障请联系设备维护人员";
 }
