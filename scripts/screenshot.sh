@@ -43,22 +43,10 @@ else
 fi
 font=$(fc-match -f '%{file}' 'WenQuanYi Micro Hei:bold')
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/fp0-screenshot.XXXXXX")
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "screenshot: $*" >&2
-    exit 1
-}
-
-"$sim" --demo --link "$work/com1" --control "$work/ctl" </dev/null >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$work/com1" ] && break; sleep 0.05; done
-[ -e "$work/com1" ] || fail "fp0sim did not start: $(cat "$work/sim.log")"
+# shellcheck source=scripts/demosim.sh
+. "$top/scripts/demosim.sh"
+demo_work screenshot
+demo_sim "$sim"
 
 # The window shows the demo for a few seconds (lamps lit, registers counting), then its own
 # X window is taken (there is no window manager, hence no title bar).

@@ -26,22 +26,10 @@ else
     panel=$top/build/app/fp0panel sim=$top/build/sim/fp0sim
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/fp0-trendshot.XXXXXX")
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "trendshot: $*" >&2
-    exit 1
-}
-
-"$sim" --demo --link "$work/com1" --control "$work/ctl" </dev/null >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do [ -e "$work/com1" ] && break; sleep 0.05; done
-[ -e "$work/com1" ] || fail "fp0sim did not start: $(cat "$work/sim.log")"
+# shellcheck source=scripts/demosim.sh
+. "$top/scripts/demosim.sh"
+demo_work trendshot
+demo_sim "$sim"
 # Something to watch beside the demo's DT0: two registers the demo leaves alone.
 for line in 'set DT100 40' 'set DT101 -15'; do
     printf '%s\n' "$line" | timeout 5 nc -U -N "$work/ctl" >/dev/null || fail "fp0sim's control channel refused '$line'"
