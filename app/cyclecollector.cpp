@@ -32,6 +32,7 @@ bool CycleCollector::isRefused(const commands::WatchEntry& entry) const {
 }
 
 void CycleCollector::plan() {
+    ++plans_;
     commands::WatchList merged;
     for (const commands::WatchEntry& e : list_) {
         const bool single = std::find(alone_.begin(), alone_.end(), e) != alone_.end();

@@ -22,6 +22,8 @@ public:
     void setWatchList(const commands::WatchList& list);
     const commands::WatchList& watchList() const { return list_; }
     const std::vector<commands::WatchFrame>& frames() const { return frames_; }
+    // How often the frames have been planned: a change of it means frames() may have changed.
+    int plans() const { return plans_; }
     int steps() const { return kFixedSteps + static_cast<int>(frames_.size()); }
 
     // A fixed poll answered. Returns the cycle it completes, if any.
@@ -52,5 +54,6 @@ private:
     int lastStep_ = -1;           // the last step handled in the cycle under way
     commands::WatchList alone_;   // read one frame each: their merged frame was refused
     commands::WatchList refused_; // refused on their own: not read
-    bool replan_ = false;         // a refusal changes the frames from the next cycle on
+    int plans_ = 0;
+    bool replan_ = false; // a refusal changes the frames from the next cycle on
 };

@@ -29,8 +29,9 @@ const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
 PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
                          MessageSeam& messages, QWidget* parent)
     : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
-      portKeeper(line, scheduler, portMap, [this](const QString& text) { showMessage(text); }),
-      messages_(messages), portMap_(std::move(portMap)) {
+      portKeeper(line, scheduler, std::move(portMap),
+                 [this](const QString& text) { showMessage(text); }),
+      messages_(messages) {
     new PaintPacer(this, kShortestPaintMs);
     connect(&portKeeper, &PortKeeper::deviceChanged, this, &PanelWindow::refreshPortToolTips);
     connect(ui.portList, &QComboBox::activated, this, &PanelWindow::openChosenPort);
@@ -82,7 +83,12 @@ void PanelWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void PanelWindow::showCounts() {
+    trend_->setCounts(scheduler.counts(), scheduler.cycleMedianMs());
+}
+
 void PanelWindow::showTrend() {
+    showCounts();
     trend_->show();
     trend_->raise();
     trend_->activateWindow();
@@ -108,6 +114,7 @@ void PanelWindow::setWatchList(const commands::WatchList& list) {
 }
 
 void PanelWindow::syncWatchedFrames() {
+    syncedPlans_ = cycle.plans();
     std::vector<exchange::RegisterRange> ranges;
     ranges.reserve(cycle.frames().size());
     for (const commands::WatchFrame& f : cycle.frames()) {
@@ -163,7 +170,9 @@ void PanelWindow::completed(const std::optional<CycleSample>& sample) {
     if (!sample) {
         return;
     }
-    syncWatchedFrames();
+    if (cycle.plans() != syncedPlans_) { // a refusal has left registers out of the cycle
+        syncWatchedFrames();
+    }
     if (record_ && !record_->append(*sample)) {
         const QString path = record_->path();
         const RecordFailure failure = record_->failure();
@@ -174,8 +183,9 @@ void PanelWindow::completed(const std::optional<CycleSample>& sample) {
             Qt::QueuedConnection);
     }
     trend_->addSample(*sample);
-    const exchange::ExchangeCounts& c = scheduler.counts();
-    trend_->setCounts({c.answered, c.timedOut, c.refused, c.rejected, scheduler.cycleMedianMs()});
+    if (trend_->isVisible()) { // a hidden window's status line is brought up to date as it opens
+        showCounts();
+    }
     emit cycleCompleted(*sample);
 }
 
@@ -212,7 +222,7 @@ void PanelWindow::start() {
         chosen = kTargetEntry;
         if (!portFromCommandLine_ && !serial::isTcpTarget(choices_.port)) {
             for (int com = 1; com <= 10; ++com) {
-                if (portMap_ && serial::sameDevice(portMap_(com), choices_.port)) {
+                if (serial::sameDevice(portKeeper.deviceOf(com), choices_.port)) {
                     chosen = com - 1;
                     break;
                 }
@@ -314,7 +324,7 @@ void PanelWindow::refreshPortToolTips() {
     };
     for (int i = 0; i < ui.portList->count(); ++i) {
         const QString entry = ui.portList->itemText(i);
-        const QString device = i < kTargetEntry ? (portMap_ ? portMap_(i + 1) : QString()) : entry;
+        const QString device = i < kTargetEntry ? portKeeper.deviceOf(i + 1) : entry;
         ui.portList->setItemData(i, portToolTip(entry, device, factsOf(device)), Qt::ToolTipRole);
     }
     // The box: the device of the choice as the port keeper last resolved it.
@@ -385,8 +395,8 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
     if (outcome.request && !scheduler.portOpen()) {
         // Refused now, not held for later: a command clicked long ago must not go out unseen
         // when a port comes.
-        showMessage(
-            Wording::portNotOpen(ui.portList->currentText(), commandName(*outcome.request)));
+        showMessage(Wording::portNotOpen(ui.portList->currentText(),
+                                         Wording::commandName(*outcome.request)));
         return;
     }
     if (outcome.refusal) {
@@ -437,14 +447,10 @@ void PanelWindow::showReadValue(const exchange::Request& request, const QString&
         protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
 }
 
-QString PanelWindow::commandName(const exchange::Request& request) {
-    return Wording::commandName(request);
-}
-
 QString PanelWindow::failureText(const exchange::Request& request, exchange::Failure failure,
                                  int errorCode) const {
-    return Wording::failure(failure, commandName(request), ui.portList->currentText(), errorCode,
-                            scheduler.replyTimeoutMs() / 1000);
+    return Wording::failure(failure, Wording::commandName(request), ui.portList->currentText(),
+                            errorCode, scheduler.replyTimeoutMs() / 1000);
 }
 
 void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
@@ -475,6 +481,11 @@ QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
 }
 
 void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
+    // Told at every reply: worded only when it changes.
+    if (status == shownLinkStatus_) {
+        return;
+    }
+    shownLinkStatus_ = status;
     const QString text = linkStatusText(status);
     if (ui.linkStatus->text() != text) {
         ui.linkStatus->setText(text);

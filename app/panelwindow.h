@@ -97,8 +97,6 @@ public:
     // The window is painted at most once in this time (50 a second): on a fast line the replies
     // come three times faster than a screen shows them.
     static constexpr int kShortestPaintMs = 20;
-    // A request as the operator knows it: the button's caption and what it acts on.
-    static QString commandName(const exchange::Request& request);
 
     Controls ui;
     serial::SerialLine line;
@@ -124,6 +122,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The trend window's status line: the exchange counts and the cycle's median.
+    void showCounts();
     // A cycle completed: its row, its sample in the trend, the counts, and the frames of the
     // next cycle (a refusal may have changed them).
     void completed(const std::optional<CycleSample>& sample);
@@ -145,8 +145,9 @@ private:
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
     MessageSeam& messages_;
-    PortMap portMap_;
     Choices choices_;
+    std::optional<exchange::LinkStatus> shownLinkStatus_; // as the link row last showed it
+    int syncedPlans_ = -1; // the collector's plans() when its frames last went to the scheduler
     bool portFromCommandLine_ = false;
     Settings* settings_ = nullptr;
     QString byIdFolder_ = serial::kByIdFolder;

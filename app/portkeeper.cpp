@@ -62,10 +62,6 @@ PortKeeper::PortKeeper(serial::SerialLine& line, exchange::Scheduler& scheduler,
     connect(&line_, &serial::SerialLine::openFailed, this, &PortKeeper::onOpenFailed);
 }
 
-QString PortKeeper::choiceName() const {
-    return port_ > 0 ? QStringLiteral("Com%1").arg(port_) : target_;
-}
-
 QString PortKeeper::logChoice() const {
     // A target names itself; a Com n follows its device: "/dev/ttyUSB0 Com1".
     return port_ > 0 ? QStringLiteral(" Com%1").arg(port_) : QString();
@@ -80,9 +76,8 @@ void PortKeeper::choose(int port) {
         line_.close();
     }
     port_ = port;
-    target_.clear();
     openedOnce_ = false;
-    device_ = portMap_ ? portMap_(port) : QString();
+    device_ = deviceOf(port);
     emit deviceChanged(device_);
     tryOpen(true);
 }
@@ -91,7 +86,6 @@ void PortKeeper::chooseTarget(const QString& target) {
     retryTimer_.stop();
     scheduler_.setPortOpen(false);
     port_ = 0;
-    target_ = target;
     openedOnce_ = false;
     device_ = target;
     emit deviceChanged(device_);
@@ -103,7 +97,8 @@ void PortKeeper::retry() {
         retryTimer_.stop();
         return;
     }
-    const QString device = port_ == 0 ? target_ : portMap_ ? portMap_(port_) : QString();
+    // A target is its own device; a Com n may have another since the last try.
+    const QString device = port_ == 0 ? device_ : deviceOf(port_);
     if (device != device_) {
         device_ = device;
         emit deviceChanged(device_);
@@ -117,7 +112,7 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         line_.close();
         if (firstOfChoice) {
             qCInfo(serial::trafficLog, "ev - Com%d has no device", port_);
-            text = noDeviceText(port_, hostPortCount_ ? hostPortCount_() : 0);
+            text = Wording::noDevice(port_, hostPortCount_ ? hostPortCount_() : 0);
         }
     } else if (line_.open(device_, settings_)) {
         onOpened();
@@ -137,8 +132,8 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         qCInfo(serial::trafficLog, "ev %s%s open failed: %s%s (%s)", qUtf8Printable(device_),
                qUtf8Printable(logChoice()), logWords(line_.errorKind()), qUtf8Printable(by),
                qUtf8Printable(line_.errorText()));
-        text = portErrorText(port_, device_, line_.errorKind(), line_.errorText(),
-                             settings_.baudRate, holder);
+        text = Wording::portError(port_, device_, line_.errorKind(), line_.errorText(),
+                                  settings_.baudRate, holder);
     }
     // Tries go on while the box is up: a device that appears meanwhile is taken up.
     retryTimer_.start();
@@ -168,8 +163,8 @@ void PortKeeper::onOpenFailed() {
     // which reopens that socket.
     QMetaObject::invokeMethod(
         this,
-        [this, text = portErrorText(port_, device_, line_.errorKind(), line_.errorText(),
-                                    settings_.baudRate)] { showMessage_(text); },
+        [this, text = Wording::portError(port_, device_, line_.errorKind(), line_.errorText(),
+                                         settings_.baudRate)] { showMessage_(text); },
         Qt::QueuedConnection);
 }
 
@@ -179,13 +174,4 @@ void PortKeeper::onLost(const QString& description) {
     qCInfo(serial::trafficLog, "ev %s%s lost: %s", qUtf8Printable(line_.path()),
            qUtf8Printable(logChoice()), qUtf8Printable(description));
     retryTimer_.start();
-}
-
-QString portErrorText(int port, const QString& device, ErrorKind kind, const QString& detail,
-                      int baud, const serial::PortHolder& holder) {
-    return Wording::portError(port, device, kind, detail, baud, holder);
-}
-
-QString noDeviceText(int port, int hostPorts) {
-    return Wording::noDevice(port, hostPorts);
 }

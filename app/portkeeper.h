@@ -31,17 +31,16 @@ public:
     void choose(int port);
     // A port name chosen (a device path or "tcp://HOST:PORT"): opened now, tried as Com n is.
     void chooseTarget(const QString& target);
-    // Com n chosen, or 0 for a target.
-    int chosenPort() const { return port_; }
-    // "Com3", or the target chosen: the port as the operator chose it.
-    QString choiceName() const;
 
     // The line settings of every open from the next on (9600, 8 data bits, odd parity, 1 stop
     // bit unless told).
     void setLineSettings(const serial::LineSettings& settings) { settings_ = settings; }
     const serial::LineSettings& lineSettings() const { return settings_; }
-    // The device behind the chosen Com n at its last try; empty when Com n has none.
+    // The device behind the chosen Com n at its last try (the target itself, when one is
+    // chosen); empty when Com n has none.
     QString device() const { return device_; }
+    // The device the port map names for Com n now; empty when it names none.
+    QString deviceOf(int com) const { return portMap_ ? portMap_(com) : QString(); }
 
     // Whether the chosen port is being tried again, and how often.
     bool retrying() const { return retryTimer_.isActive(); }
@@ -72,20 +71,8 @@ private:
     ShowMessage showMessage_;
     QTimer retryTimer_;
     int port_ = 0;
-    QString target_; // the target chosen, when port_ is 0
     QString device_;
     serial::LineSettings settings_;
     bool firstOfPendingOpen_ = false; // the open going on is the first of its choice
     bool openedOnce_ = false;         // the choice has been open: the next open is a reopening
 };
-
-// The box of a failed open of Com `port` (0: the target `device` itself) at `device`, in the
-// window's language: which port and device (HOST:PORT for a TCP endpoint), what happened, what
-// to do, then the device layer's own text in brackets. `baud`: of the line settings refused. A
-// port in use names the process that holds it, where its lock file says.
-QString portErrorText(int port, const QString& device, serial::ErrorKind kind,
-                      const QString& detail, int baud = 9600,
-                      const serial::PortHolder& holder = {});
-// The box of a Com n that has no device: no FP0PANEL_COMn names one and the host has fewer than
-// n serial ports.
-QString noDeviceText(int port, int hostPorts);

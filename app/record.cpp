@@ -211,12 +211,8 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
         ::close(fd);
         return {nullptr, {writeKind(error), error}};
     }
-    QByteArray start;
     if (needsHeader) {
-        start += head;
-    }
-    if (!start.isEmpty()) {
-        if (const int error = writeWhole(fd, start); error != 0) {
+        if (const int error = writeWhole(fd, head); error != 0) {
             ::close(fd);
             return {nullptr, {writeKind(error), error}};
         }
@@ -258,7 +254,6 @@ void Record::stop(RecordFailure failure) {
     syncer_.reset();
     ::close(fd_);
     fd_ = -1;
-    syncer_ = nullptr;
 }
 
 QByteArray Record::header(const commands::WatchList& watched) {

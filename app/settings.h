@@ -17,7 +17,10 @@
 //
 // A file that cannot be read, or a bad value in it, gives the default and one line on stderr.
 
+#include "app/options.h"
 #include "commands/watchlist.h"
+#include "link/serialdevice.h"
+#include "protocol/frame.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,9 +34,9 @@ struct Choices {
     bool decimal = true;
     bool sixteenBit = true;
     QString contactType = QStringLiteral("R");
-    int station = 1;
-    int baud = 9600;
-    int gapMs = 10;
+    int station = protocol::kDefaultStation;
+    int baud = serial::LineSettings{}.baudRate;
+    int gapMs = kDefaultGapMs;
     commands::WatchList watch;
 };
 

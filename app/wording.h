@@ -60,10 +60,14 @@ public:
     // The meaning of one of the PLC's error codes; empty for a code the protocol does not list.
     static QString errorMeaning(int code);
 
-    // The box of a port that failed to open: Com n, its device, why, and the system's detail.
+    // The box of a failed open of Com `port` (0: the target `device` itself) at `device`: which
+    // port and device (HOST:PORT for a TCP endpoint), what happened, what to do, then the device
+    // layer's own text in brackets. `baud`: of the line settings refused. A port in use names the
+    // process that holds it, where its lock file says.
     static QString portError(int port, const QString& device, serial::ErrorKind kind,
                              const QString& detail, int baud = 9600,
                              const serial::PortHolder& holder = {});
-    // The box of a Com n with no device; hostPorts is how many serial ports the host has.
+    // The box of a Com n with no device: no FP0PANEL_COMn names one and the host has fewer than
+    // n serial ports (hostPorts).
     static QString noDevice(int port, int hostPorts);
 };

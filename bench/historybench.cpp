@@ -81,7 +81,7 @@ void measureHistory(const Options& o) {
         r.panel = std::make_unique<PanelProcess>(o.panel, o.panelArgs + r.args, r.sim->linkPath());
     }
     for (Run& r : runs) {
-        if (!waitForFrames(*r.sim, 1, 5000)) {
+        if (!r.sim->waitForRx(1, 5000)) {
             fail(QStringLiteral("fp0panel (%1) sent no frame: %2")
                      .arg(QString::fromLatin1(r.name), r.panel->output()));
         }

@@ -18,10 +18,6 @@
 namespace bench {
 namespace {
 
-QString tcpTarget(const sim::SimProcess& sim) {
-    return QStringLiteral("tcp://%1:%2").arg(sim.tcpHost()).arg(sim.tcpPort());
-}
-
 LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) {
     sim::SimProcess::Launch launch;
     launch.extraArgs = {QStringLiteral("--baud"), QString::number(baud)};
@@ -33,9 +29,9 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     sim::SimProcess simIdeal(launch);
     requireRunning(sim);
     requireRunning(simIdeal);
-    const QString target = tcp ? tcpTarget(sim) : sim.linkPath();
+    const QString target = tcp ? sim.slavePath() : sim.linkPath();
     IdealClient ideal;
-    if (!ideal.start(tcp ? tcpTarget(simIdeal) : simIdeal.linkPath())) {
+    if (!ideal.start(tcp ? simIdeal.slavePath() : simIdeal.linkPath())) {
         fail(ideal.error());
     }
     QStringList args = o.panelArgs;
@@ -45,7 +41,7 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
         args << QStringLiteral("--port") << target;
     }
     PanelProcess panel(o.panel, args, target);
-    if (!waitForFrames(sim, 1, 5000)) {
+    if (!sim.waitForRx(1, 5000)) {
         fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
     }
     QThread::msleep(1000); // past the start-up
@@ -120,7 +116,7 @@ TakeUpFigures measureTakeUp(const Options& o) {
     requireRunning(*sim);
     PanelProcess panel(o.panel, o.panelArgs + QStringList{QStringLiteral("--port"), target},
                        target);
-    if (!waitForFrames(*sim, 1, 5000)) {
+    if (!sim->waitForRx(1, 5000)) {
         fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
     }
     for (int i = 0; i < o.takeUps; ++i) {
@@ -134,7 +130,7 @@ TakeUpFigures measureTakeUp(const Options& o) {
         const qint64 t0 = monotonicUs();
         sim = std::make_unique<sim::SimProcess>(launch);
         requireRunning(*sim);
-        if (!waitForFrames(*sim, 1, 10000)) {
+        if (!sim->waitForRx(1, 10000)) {
             fail(QStringLiteral("fp0panel did not take %1 up again within 10 s: ").arg(target) +
                  panel.output());
         }

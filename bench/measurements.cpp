@@ -106,7 +106,7 @@ LaunchFigures measureLaunch(const Options& o) {
         sim::SimProcess sim({}, o.sim);
         requireRunning(sim);
         PanelProcess panel(o.panel, o.panelArgs, sim.linkPath());
-        if (!waitForFrames(sim, 1, 5000)) {
+        if (!sim.waitForRx(1, 5000)) {
             fail(QStringLiteral("fp0panel sent no frame within 5 s of its start: ") +
                  panel.output());
         }
@@ -131,7 +131,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     if (!ideal.start(simIdeal.linkPath())) {
         fail(ideal.error());
     }
-    if (!waitForFrames(simOurs, 1, 5000)) {
+    if (!simOurs.waitForRx(1, 5000)) {
         fail(QStringLiteral("fp0panel sent no frame: ") + panel.output());
     }
     QThread::msleep(1000); // past the start-up

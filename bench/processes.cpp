@@ -61,16 +61,4 @@ void requireRunning(const sim::SimProcess& sim) {
     }
 }
 
-bool waitForFrames(sim::SimProcess& sim, qint64 frames, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (sim.rxCount() >= frames) {
-            return true;
-        }
-        QThread::msleep(2);
-    }
-    return false;
-}
-
 } // namespace bench

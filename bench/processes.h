@@ -49,8 +49,4 @@ private:
 // Fails with the simulator's own error if it did not start.
 void requireRunning(const sim::SimProcess& simulator);
 
-// Whether the simulator has received `frames` frames since its trace was cleared, within
-// `timeoutMs`.
-bool waitForFrames(sim::SimProcess& simulator, qint64 frames, int timeoutMs);
-
 } // namespace bench

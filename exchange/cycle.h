@@ -15,6 +15,9 @@
 
 #include "protocol/builders.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <vector>
 
 namespace exchange {
@@ -33,6 +36,10 @@ struct PollRow {
     protocol::Command command;
     int watchedFrame = -1; // Watched: the frame's index among the watched frames
     int words = 0;         // Watched: the registers its reply carries
+    // The frame with its check code and its bytes on the wire: made once with the table, since
+    // the row goes out again at every cycle.
+    QString frame;
+    QByteArray wire;
 };
 
 using CycleTable = std::vector<PollRow>;

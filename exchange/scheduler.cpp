@@ -162,11 +162,12 @@ void Scheduler::onSendTick() {
             cycleClock_.start();
             cycleWhole_ = true;
         }
-        outstanding_ = {
-            Outstanding::Poll, {},         table_[static_cast<std::size_t>(pollStep_)].command, {},
-            pollStep_,         generation_};
+        const PollRow& row = table_[static_cast<std::size_t>(pollStep_)];
+        outstanding_ = {Outstanding::Poll, {}, row.command, row.frame, pollStep_, generation_};
     }
-    outstanding_.frame = protocol::frame(outstanding_.command.text);
+    if (outstanding_.what == Outstanding::Request) {
+        outstanding_.frame = protocol::frame(outstanding_.command.text);
+    }
 
     // An error reply is complete at nine characters, whatever the normal reply's length: the
     // line hands up the first nine, and the reply scan says how many more a normal reply needs.
@@ -175,7 +176,9 @@ void Scheduler::onSendTick() {
     line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength),
                           outstanding_.command.replyLength);
     line_.discardBuffers();
-    line_.send(protocol::toWire(outstanding_.frame));
+    line_.send(outstanding_.what == Outstanding::Poll
+                   ? table_[static_cast<std::size_t>(outstanding_.step)].wire
+                   : protocol::toWire(outstanding_.frame));
 
     sendTick_.stop();
     replyTimer_.start(); // each wait gets the whole interval

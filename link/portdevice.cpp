@@ -5,6 +5,7 @@
 #include "link/tcpdevice.h"
 
 namespace serial {
+namespace {
 
 std::unique_ptr<SerialDevice> makeDevice(QStringView target) {
     if (isTcpTarget(target)) {
@@ -12,6 +13,8 @@ std::unique_ptr<SerialDevice> makeDevice(QStringView target) {
     }
     return std::make_unique<QSerialDevice>();
 }
+
+} // namespace
 
 PortDevice::PortDevice(QObject* parent) : SerialDevice(parent) {
     take(makeDevice(u""));

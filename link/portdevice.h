@@ -6,12 +6,9 @@
 
 namespace serial {
 
-// The device for a port name: a TCP connection for "tcp://HOST:PORT", a serial port for
-// anything else (a device path).
-std::unique_ptr<SerialDevice> makeDevice(QStringView target);
-
-// Whichever device the target of each open asks for, made by makeDevice() and kept while the
-// targets that follow ask for the same kind; what the line and the port keeper hold.
+// Whichever device the target of each open asks for (a TCP connection for "tcp://HOST:PORT", a
+// serial port for anything else), kept while the targets that follow ask for the same kind; what
+// the line and the port keeper hold.
 class PortDevice final : public SerialDevice {
     Q_OBJECT
 public:
@@ -37,9 +34,6 @@ public:
         return device_->charactersPerhapsBeforeAnswer();
     }
     PortHolder holder() const override { return device_->holder(); }
-
-    // The device of the last open.
-    SerialDevice& device() const { return *device_; }
 
 private:
     void take(std::unique_ptr<SerialDevice> device);

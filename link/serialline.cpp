@@ -150,7 +150,10 @@ void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         goneSinceSend_ = -in_.size(); // what is buffered now came before it
         earlyLogged_ = false;
-        lastExchange_ = std::exchange(thisExchange_, {});
+        // Swapped and emptied, not moved out: both buffers keep their room from one exchange
+        // to the next.
+        lastExchange_.swap(thisExchange_);
+        thisExchange_.resize(0);
         device_->write(bytes); // the frame first, then its line in the log
         sentOn_ = path_;
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
@@ -176,7 +179,8 @@ void SerialLine::onReadyRead() {
         logReceived(path_, run); // whole, or summed up once a babbling line is over its budget
     }
     if (thisExchange_.size() < kExchangeKept) {
-        thisExchange_ += run.first(std::min(run.size(), kExchangeKept - thisExchange_.size()));
+        thisExchange_.append(run.constData(),
+                             std::min(run.size(), kExchangeKept - thisExchange_.size()));
     }
     in_ += run;
     if (in_.size() > kMaxBuffered) {

@@ -21,9 +21,7 @@ QString lowByteFirst(QStringView h) {
 
 Command command(QStringView code, QStringView subcode, QStringView data, int replyCharacters,
                 ReplyData replyData, int station) {
-    if (station < kFirstStation || station > kLastStation) {
-        station = kDefaultStation; // as stationField() writes it
-    }
+    station = validStation(station); // as stationField() writes it
     return {commandText(QString(code.toString() + subcode.toString()), data, station),
             code.toString(), kBareReplyLength + replyCharacters,
             replyCharacters > 0 ? replyData : ReplyData::None, station};
@@ -84,10 +82,7 @@ const std::array<Command, kPollSteps>& polls(int station) {
         }
         return all;
     }();
-    if (station < kFirstStation || station > kLastStation) {
-        station = kDefaultStation;
-    }
-    return cycles[static_cast<size_t>(station)];
+    return cycles[static_cast<size_t>(validStation(station))];
 }
 
 } // namespace protocol

@@ -23,10 +23,7 @@ QStringDecoder& decoder() {
 } // namespace
 
 QString stationField(int station) {
-    if (station < kFirstStation || station > kLastStation) {
-        station = kDefaultStation;
-    }
-    return QStringLiteral("%1").arg(station, int(kStationLength), 10, QChar(u'0'));
+    return QStringLiteral("%1").arg(validStation(station), int(kStationLength), 10, QChar(u'0'));
 }
 
 QString commandText(QStringView code, QStringView data, int station) {

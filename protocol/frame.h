@@ -20,6 +20,10 @@ inline constexpr char16_t kStart = u'%';
 inline constexpr int kDefaultStation = 1;
 inline constexpr int kFirstStation = 1;
 inline constexpr int kLastStation = 99;
+// The station a frame carries for `station`: itself within 1..99, otherwise the default.
+inline constexpr int validStation(int station) {
+    return station >= kFirstStation && station <= kLastStation ? station : kDefaultStation;
+}
 inline constexpr qsizetype kStationLength = 2;
 inline constexpr char16_t kCommandMark = u'#';
 inline constexpr char16_t kNormalMark = u'$';

@@ -27,9 +27,6 @@ bool dataIs(QStringView data, ReplyData kind) {
 
 // The two digits of a station (as stationField() writes them), without building the text: the
 // reply scan runs on every run of characters the line delivers.
-int validStation(int station) {
-    return station >= kFirstStation && station <= kLastStation ? station : kDefaultStation;
-}
 char tens(int station) {
     return static_cast<char>('0' + validStation(station) / 10);
 }

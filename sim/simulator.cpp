@@ -327,8 +327,7 @@ void Simulator::hangUp() {
         return;
     }
     line_.close();
-    framer_.reset();
-    pending_.clear();
+    startAfresh();
     std::string error;
     if (!openLine(error)) {
         note("cannot open a new line after the hang-up: " + error);
@@ -377,10 +376,7 @@ void Simulator::lineLost() {
     }
     note("line lost: " + std::string(std::strerror(errno)));
     line_.close();
-    framer_.reset();
-    pending_.clear();
-    active_.reset();
-    hangupAt_.reset();
+    startAfresh();
     // A pty is replaced at once; a device is tried again until it comes back.
     std::string error;
     if (!line_.isPty() || !openLine(error)) {

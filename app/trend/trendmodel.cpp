@@ -199,6 +199,21 @@ qint64 TrendModel::firstRawAtOrAfter(qint64 t) const {
     return lo;
 }
 
+qint64 TrendModel::firstBucketEndingAfter(qint64 t) const {
+    // The buckets' starts rise with their order, a bucket apart at least.
+    qint64 lo = 0;
+    qint64 hi = static_cast<qint64>(bucketStarts_.size());
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        if (bucketStarts_[bucketSlot(mid)] + kBucketMs <= t) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 std::vector<Column> TrendModel::columns(int series, qint64 from, qint64 to, int count) const {
     std::vector<Column> out;
     if (count <= 0 || to <= from || series < 0 || series >= seriesCount() || rawTimes_.empty()) {
@@ -217,7 +232,7 @@ std::vector<Column> TrendModel::columns(int series, qint64 from, qint64 to, int 
     // Cycles older than the raw ring live on in their buckets only.
     if (cycles_ > rawCount) {
         const auto buckets = static_cast<qint64>(bucketStarts_.size());
-        for (qint64 i = 0; i < buckets; ++i) {
+        for (qint64 i = firstBucketEndingAfter(from); i < buckets; ++i) {
             const std::size_t slot = bucketSlot(i);
             const qint64 start = bucketStarts_[slot];
             if (start >= rawFrom || start >= to) {
@@ -293,11 +308,11 @@ std::optional<Column> TrendModel::at(int series, qint64 t) const {
         }
         return Column{rawTimes_[slot], rawTimes_[slot], v, v};
     }
-    const auto buckets = static_cast<qint64>(bucketStarts_.size());
-    for (qint64 i = 0; i < buckets; ++i) {
+    // The one bucket that can hold t: the first that ends after it.
+    if (const qint64 i = firstBucketEndingAfter(t); i < static_cast<qint64>(bucketStarts_.size())) {
         const std::size_t slot = bucketSlot(i);
         const qint64 start = bucketStarts_[slot];
-        if (t >= start && t < start + kBucketMs) {
+        if (t >= start) {
             if (s.lows[slot] > s.highs[slot]) {
                 return std::nullopt;
             }

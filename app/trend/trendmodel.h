@@ -89,6 +89,8 @@ private:
     std::size_t bucketSlot(qint64 i) const;
     qint64 rawTime(qint64 i) const { return rawTimes_[rawSlot(i)]; }
     qint64 firstRawAtOrAfter(qint64 t) const;
+    // The first bucket, in time order, that ends after t (the bucket count if none does).
+    qint64 firstBucketEndingAfter(qint64 t) const;
 
     QStringList names_;
     std::vector<Series> series_;

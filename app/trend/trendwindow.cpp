@@ -345,7 +345,7 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 
     readout_ = new QLabel;
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_ = new QLabel(countsText({}));
+    status_ = new QLabel(countsText({}, std::nullopt));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -457,13 +457,15 @@ void TrendWindow::showEvent(QShowEvent* event) {
     redraw();
 }
 
-void TrendWindow::setCounts(const ExchangeCounts& counts) {
-    status_->setText(countsText(counts));
+void TrendWindow::setCounts(const exchange::ExchangeCounts& counts,
+                            std::optional<double> cycleMedianMs) {
+    status_->setText(countsText(counts, cycleMedianMs));
 }
 
-QString TrendWindow::countsText(const ExchangeCounts& c) {
-    const QString median = c.cycleMedianMs
-                               ? QString::number(*c.cycleMedianMs, 'f', 1) + QStringLiteral(" ms")
+QString TrendWindow::countsText(const exchange::ExchangeCounts& c,
+                                std::optional<double> cycleMedianMs) {
+    const QString median = cycleMedianMs
+                               ? QString::number(*cycleMedianMs, 'f', 1) + QStringLiteral(" ms")
                                : QStringLiteral("—");
     return tr("应答 %1　超时 %2　PLC 拒绝 %3　回复无效 %4　周期中值 %5")
         .arg(c.answered)

@@ -7,6 +7,7 @@
 #include "app/cyclesample.h"
 #include "app/trend/trendmodel.h"
 #include "commands/watchlist.h"
+#include "exchange/scheduler.h"
 
 #include <QHash>
 #include <QWidget>
@@ -27,15 +28,6 @@ class QTimer;
 class QValueAxis;
 class QVBoxLayout;
 
-// The exchanges since start, for the status line.
-struct ExchangeCounts {
-    qint64 answered = 0;
-    qint64 timedOut = 0;
-    qint64 refused = 0;  // error replies of the PLC
-    qint64 rejected = 0; // replies refused by the reply check: check code, station, data
-    std::optional<double> cycleMedianMs;
-};
-
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
@@ -53,13 +45,13 @@ public:
     // Whether a record is being written (to path): which of its two buttons is offered.
     void setRecording(const QString& path);
     void addSample(const CycleSample& sample);
-    void setCounts(const ExchangeCounts& counts);
+    // The exchanges since start and the cycle's median, for the status line.
+    void setCounts(const exchange::ExchangeCounts& counts, std::optional<double> cycleMedianMs);
 
     // The last span of time shown, following the newest cycle (ends zoom and pan).
     void setSpan(Span span);
     // Paused, the plot stands still while the history goes on filling; resumed, it follows again.
     void setPaused(bool paused);
-    bool isPaused() const { return paused_; }
     void setSeriesShown(const QString& name, bool shown);
     bool isSeriesShown(const QString& name) const;
     // Zoom on the time axis around time t by factor (< 1 in, > 1 out); pan by ms. Both stop
@@ -103,7 +95,8 @@ public:
     std::function<void(const QString&)> showMessage;
 
     // The status line's words.
-    static QString countsText(const ExchangeCounts& counts);
+    static QString countsText(const exchange::ExchangeCounts& counts,
+                              std::optional<double> cycleMedianMs);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,6 @@
 // Opens one device as the window opens Com1, for tests that must run it as another user. Prints
 // nothing and exits 0 if it opens; else prints the window's box and exits 1.
-#include "app/portkeeper.h"
+#include "app/wording.h"
 #include "link/qserialdevice.h"
 
 #include <QCoreApplication>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (line.open(path, *serial::parseLineSettings(u"9600,o,8,1"))) {
         return 0;
     }
-    std::puts(portErrorText(1, path, line.errorKind(), line.errorText(), 9600, line.holder())
+    std::puts(Wording::portError(1, path, line.errorKind(), line.errorText(), 9600, line.holder())
                   .toUtf8()
                   .constData());
     return 1;

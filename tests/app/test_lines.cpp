@@ -309,13 +309,11 @@ void TestLines::adapterFoundUnderAnotherCom() {
     QVERIFY(QFile::link(usb0, byId + QStringLiteral("/usb-Prolific_PL2303-if00-port0")));
 
     QMap<int, QString> com{{1, usb0}, {2, usb1}};
+    const auto comMap = [&](int n) { return com.value(n); };
     {
         Settings settings;
-        RecordingMessages messages;
-        auto* device = new serial::MemoryDevice;
-        PanelWindow window(
-            std::unique_ptr<serial::SerialDevice>(device), [&](int n) { return com.value(n); },
-            messages);
+        WindowFixture first(comMap);
+        PanelWindow& window = first.window;
         window.setByIdFolder(byId);
         window.setSettings(&settings);
         window.start();
@@ -331,31 +329,25 @@ void TestLines::adapterFoundUnderAnotherCom() {
     com = {{1, usb0}, {2, usb1}};
     Settings settings;
     QStringList problems;
-    RecordingMessages messages;
-    auto* device = new serial::MemoryDevice;
-    PanelWindow window(
-        std::unique_ptr<serial::SerialDevice>(device), [&](int n) { return com.value(n); },
-        messages);
+    WindowFixture replugged(comMap);
+    PanelWindow& window = replugged.window;
     window.setByIdFolder(byId);
     window.setChoices(settings.load(problems));
     window.start();
     QCOMPARE(window.ui.portList->currentText(), QStringLiteral("Com1"));
     QCOMPARE(window.ui.portList->count(), 10);
-    QCOMPARE(device->opened, QStringList{usb0});
+    QCOMPARE(replugged.device->opened, QStringList{usb0});
 
     // Not plugged in at all: the stable name is tried as it stands, until it comes.
     QFile::remove(ftdi);
-    RecordingMessages messages2;
-    auto* device2 = new serial::MemoryDevice;
-    device2->openablePaths = {QStringLiteral("/nowhere")};
-    PanelWindow absent(
-        std::unique_ptr<serial::SerialDevice>(device2), [&](int n) { return com.value(n); },
-        messages2);
+    WindowFixture unplugged(comMap);
+    unplugged.device->openablePaths = {QStringLiteral("/nowhere")};
+    PanelWindow& absent = unplugged.window;
     absent.setByIdFolder(byId);
     absent.setChoices(settings.load(problems));
     absent.start();
     QCOMPARE(absent.ui.portList->currentText(), ftdi);
-    QCOMPARE(device2->opened, QStringList{ftdi});
+    QCOMPARE(unplugged.device->opened, QStringList{ftdi});
     QVERIFY(absent.portKeeper.retrying());
 }
 

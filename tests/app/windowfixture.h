@@ -13,8 +13,12 @@ struct RecordingMessages : MessageSeam {
 struct WindowFixture {
     RecordingMessages messages;
     serial::MemoryDevice* device = new serial::MemoryDevice;
-    PanelWindow window{std::unique_ptr<serial::SerialDevice>(device),
-                       [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages};
+    PanelWindow window;
+
+    // Com n is /dev/comN, unless the map says otherwise.
+    WindowFixture() : WindowFixture([](int n) { return QStringLiteral("/dev/com%1").arg(n); }) {}
+    explicit WindowFixture(PanelWindow::PortMap map)
+        : window(std::unique_ptr<serial::SerialDevice>(device), std::move(map), messages) {}
 
     // One send tick; returns the bytes it wrote.
     QByteArray tick() {

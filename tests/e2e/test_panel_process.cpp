@@ -2,6 +2,7 @@
 // against fp0sim, a log that is a FIFO or is flooded by a babbling line, no display, closed
 // standard descriptors, a clean end on a signal with its port's lock gone, and what it costs while
 // its port is missing.
+#include "link/qserialdevice.h"
 #include "link/traffic.h"
 #include "support/procstat.h"
 #include "support/ptypair.h"
@@ -71,23 +72,13 @@ const QMap<QString, QString> kNoDisplay = {{QStringLiteral("DISPLAY"), QString()
                                            {QStringLiteral("WAYLAND_DISPLAY"), QString()},
                                            {QStringLiteral("QT_QPA_PLATFORM"), QString()}};
 
-// The lock file QSerialPort keeps for the port opened as `path`, named after the path (LCK..pts_3
-// for /dev/pts/3, LCK.._tmp_x_com1 for /tmp/x/com1) in the first lock folder it finds usable, if
-// it holds `pid`; empty if there is none.
+// The lock file QSerialPort keeps for the port opened as `path`, if it holds `pid`; empty if
+// there is none.
 QString lockFileOf(const QString& path, qint64 pid) {
-    QString name = path;
-    if (name.startsWith(u"/dev/")) {
-        name = name.mid(5);
-    }
-    name = QStringLiteral("LCK..") + name.replace(u'/', u'_');
-    for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
-                            "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
-        QFile lock(QString::fromLatin1(dir) + u'/' + name);
-        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
-            return lock.fileName();
-        }
-    }
-    return {};
+    QFile lock(serial::lockFilePath(path));
+    return lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid
+               ? lock.fileName()
+               : QString();
 }
 
 // A client of an X display for as long as it lives. An X server resets when its last client

@@ -45,17 +45,6 @@ struct Window {
     QString status() const { return window.ui.linkStatus->text(); }
 };
 
-sim::SimProcess::Launch onTcp(const QString& where, const QStringList& args = {}) {
-    sim::SimProcess::Launch l;
-    l.extraArgs = args;
-    l.tcp = where;
-    return l;
-}
-
-QString specOf(const sim::SimProcess& sim) {
-    return QStringLiteral("tcp://%1:%2").arg(sim.tcpHost()).arg(sim.tcpPort());
-}
-
 // A loopback port that nothing listens at.
 quint16 freePort() {
     QTcpServer probe;
@@ -161,13 +150,13 @@ private slots:
 };
 
 void TestTcpSim::pollsShowTheSimulatorsValues() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0")));
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(QStringLiteral("0")));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     for (const char* line :
          {"set WX0 0x8001", "set R5 1", "set DT0 100", "set DT2 -1", "set DT4 32767"}) {
         QVERIFY2(sim.command(QString::fromLatin1(line)).startsWith(u"ok"), line);
     }
-    Window w(specOf(sim));
+    Window w(sim.slavePath()); // tcp://HOST:PORT, as fp0sim printed it
     auto& ui = w.window.ui;
     QTRY_COMPARE_WITH_TIMEOUT(ui.registerBoxes[4]->text(), QStringLiteral("32767"), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(ui.inputLamps[15]->color(), PanelWindow::kLampOn, 3000);
@@ -187,9 +176,9 @@ void TestTcpSim::pollsShowTheSimulatorsValues() {
 }
 
 void TestTcpSim::repliesInSegmentsWithPauses() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0")));
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(QStringLiteral("0")));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    Window w(specOf(sim));
+    Window w(sim.slavePath()); // tcp://HOST:PORT, as fp0sim printed it
     QTRY_VERIFY_WITH_TIMEOUT(sim.rxCount() >= 3, 5000);
     // Seven replies with 15 ms more between characters: each character a segment of its own,
     // a reply some 400 ms long, well inside the second's timeout.
@@ -218,7 +207,7 @@ void TestTcpSim::simulatorBackOnItsPortTakenUpWithoutBox_data() {
 void TestTcpSim::simulatorBackOnItsPortTakenUpWithoutBox() {
     QFETCH(int, signo);
     const QString where = QStringLiteral("127.0.0.1:%1").arg(freePort());
-    auto sim = std::make_unique<sim::SimProcess>(onTcp(where));
+    auto sim = std::make_unique<sim::SimProcess>(sim::SimProcess::Launch::onTcp(where));
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     Window w(QStringLiteral("tcp://") + where);
     QTRY_VERIFY_WITH_TIMEOUT(sim->rxCount() >= 5, 5000);
@@ -232,7 +221,7 @@ void TestTcpSim::simulatorBackOnItsPortTakenUpWithoutBox() {
 
     QElapsedTimer back;
     back.start();
-    sim = std::make_unique<sim::SimProcess>(onTcp(where));
+    sim = std::make_unique<sim::SimProcess>(sim::SimProcess::Launch::onTcp(where));
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(sim->rxCount() >= 1, 5000);
     qInfo("taken up %lld ms after fp0sim was started again on its port", back.elapsed());
@@ -248,7 +237,7 @@ void TestTcpSim::nothingListeningOneBoxNamingEndpoint() {
     QVERIFY2(w.messages.shown[0].contains(where), qPrintable(w.messages.shown[0]));
     QVERIFY(!w.window.scheduler.portOpen());
     // fp0sim starts listening there: taken up at the next try, and no second box.
-    sim::SimProcess sim(onTcp(where));
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(where));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(sim.rxCount() >= 5, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), kOk, 3000);
@@ -256,9 +245,9 @@ void TestTcpSim::nothingListeningOneBoxNamingEndpoint() {
 }
 
 void TestTcpSim::frozenPeerEndsInReplyTimeout() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0")));
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(QStringLiteral("0")));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    Window w(specOf(sim));
+    Window w(sim.slavePath()); // tcp://HOST:PORT, as fp0sim printed it
     QTRY_VERIFY_WITH_TIMEOUT(sim.rxCount() >= 5, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), kOk, 3000);
     {

@@ -60,13 +60,6 @@ std::unique_ptr<SerialEnd> connectTo(const sim::SimProcess& sim) {
     return std::make_unique<SerialEnd>(fd);
 }
 
-sim::SimProcess::Launch onTcp(const QString& target, const QStringList& args = {}) {
-    sim::SimProcess::Launch launch;
-    launch.tcp = target;
-    launch.extraArgs = args;
-    return launch;
-}
-
 // Descriptor numbers below `limit` that a process has open (one inherited above its limit
 // takes no place of those it can open).
 int openDescriptors(qint64 pid, int limit) {
@@ -122,7 +115,7 @@ private slots:
 };
 
 void TestTcp::servesPacedAsOnAPty() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0")));
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(QStringLiteral("0")));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QVERIFY(sim.slavePath().startsWith(QLatin1String("tcp://127.0.0.1:")));
     QVERIFY(sim.tcpPort() != 0);
@@ -141,7 +134,8 @@ void TestTcp::servesPacedAsOnAPty() {
 }
 
 void TestTcp::requestSplitAcrossSegments() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
+    sim::SimProcess sim(
+        sim::SimProcess::Launch::onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     const auto client = connectTo(sim);
     QVERIFY(client);
@@ -157,7 +151,8 @@ void TestTcp::requestSplitAcrossSegments() {
 }
 
 void TestTcp::newerClientTakesOver() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
+    sim::SimProcess sim(
+        sim::SimProcess::Launch::onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     const auto first = connectTo(sim);
     QVERIFY(first);
@@ -174,7 +169,8 @@ void TestTcp::newerClientTakesOver() {
 }
 
 void TestTcp::clientComesBack() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
+    sim::SimProcess sim(
+        sim::SimProcess::Launch::onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     for (int round = 1; round <= 3; ++round) {
         // Each goes away with half a frame unanswered; the next is served as the first was.
@@ -188,7 +184,8 @@ void TestTcp::clientComesBack() {
 }
 
 void TestTcp::hangupClosesTheConnection() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
+    sim::SimProcess sim(
+        sim::SimProcess::Launch::onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")}));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     const auto client = connectTo(sim);
     QVERIFY(client);
@@ -205,7 +202,7 @@ void TestTcp::hangupClosesTheConnection() {
 }
 
 void TestTcp::stoppedAndContinued() {
-    sim::SimProcess sim(onTcp(QStringLiteral("0")));
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(QStringLiteral("0")));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     const auto client = connectTo(sim);
     QVERIFY(client);
@@ -240,7 +237,8 @@ void TestTcp::listensOnIpv6() {
     if (!haveIpv6) {
         QSKIP("no IPv6 loopback here");
     }
-    sim::SimProcess sim(onTcp(QStringLiteral("[::1]:0"), {QStringLiteral("--no-pacing")}));
+    sim::SimProcess sim(
+        sim::SimProcess::Launch::onTcp(QStringLiteral("[::1]:0"), {QStringLiteral("--no-pacing")}));
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QVERIFY2(sim.slavePath().startsWith(QLatin1String("tcp://[::1]:")),
              qPrintable(sim.slavePath()));
@@ -253,7 +251,8 @@ void TestTcp::listensOnIpv6() {
 
 void TestTcp::descriptorsUsedUpDoNotSpin() {
     constexpr int kDescriptors = 16;
-    sim::SimProcess::Launch launch = onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")});
+    sim::SimProcess::Launch launch =
+        sim::SimProcess::Launch::onTcp(QStringLiteral("0"), {QStringLiteral("--no-pacing")});
     launch.keepStderr = true;
     launch.inChild = [] {
         const rlimit limit{kDescriptors, kDescriptors};

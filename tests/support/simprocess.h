@@ -54,6 +54,14 @@ public:
         // Serve TCP on this [HOST:]PORT ("0": a free port on 127.0.0.1) instead of a pty
         // behind the link.
         QString tcp;
+
+        // fp0sim serving TCP on `where` (as `tcp`), with `args`.
+        static Launch onTcp(const QString& where, const QStringList& args = {}) {
+            Launch launch;
+            launch.tcp = where;
+            launch.extraArgs = args;
+            return launch;
+        }
     };
 
     // Starts fp0sim at once; check isRunning() (and errorString()) before use.

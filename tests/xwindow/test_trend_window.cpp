@@ -311,14 +311,14 @@ void TestTrendWindow::exportWhatIsShown() {
 
 void TestTrendWindow::statusLine() {
     TrendWindow& w = *window_;
-    w.setCounts({1200, 3, 2, 1, 331.5});
+    w.setCounts({1200, 3, 2, 1}, 331.5);
     bool found = false;
     for (const QLabel* label : w.findChildren<QLabel*>()) {
         found = found ||
                 label->text() == u"应答 1200　超时 3　PLC 拒绝 2　回复无效 1　周期中值 331.5 ms";
     }
     QVERIFY(found);
-    QCOMPARE(TrendWindow::countsText({}),
+    QCOMPARE(TrendWindow::countsText({}, std::nullopt),
              QStringLiteral("应答 0　超时 0　PLC 拒绝 0　回复无效 0　周期中值 —"));
 }
 
