@@ -53,11 +53,13 @@ int TrendModel::addSeries(const QString& name) {
     s.highs.assign(bucketStarts_.size(), kEmptyHigh);
     series_.push_back(std::move(s));
     names_.append(name);
+    formats_.push_back(commands::WatchFormat::Signed16);
     return seriesCount() - 1;
 }
 
 void TrendModel::setWatchList(const commands::WatchList& list) {
     watchedSeries_.clear();
+    formats_.assign(formats_.size(), commands::WatchFormat::Signed16);
     for (const commands::WatchEntry& e : list) {
         QString name = e.name();
         // DT0-DT4 watched as signed decimal are the fixed series; in another format, their own.
@@ -65,8 +67,12 @@ void TrendModel::setWatchList(const commands::WatchList& list) {
             fixed >= 0 && fixed < kFixed && e.format != commands::WatchFormat::Signed16) {
             name = commands::watchListText({e});
         }
-        const int index = indexOf(name);
-        watchedSeries_.push_back(index >= 0 ? index : addSeries(name));
+        int index = indexOf(name);
+        if (index < 0) {
+            index = addSeries(name);
+        }
+        watchedSeries_.push_back(index);
+        formats_[static_cast<size_t>(index)] = e.format;
     }
 }
 

@@ -50,6 +50,9 @@ public:
     int seriesCount() const { return static_cast<int>(names_.size()); }
     const QString& seriesName(int series) const { return names_[static_cast<size_t>(series)]; }
     int indexOf(const QString& name) const { return static_cast<int>(names_.indexOf(name)); }
+    // How a series' values read: as its entry of the watch list says, signed 16-bit for the
+    // fixed series and for any the list no longer holds.
+    commands::WatchFormat format(int series) const { return formats_[static_cast<size_t>(series)]; }
     // Contacts draw as step lines; the rest as values.
     bool isContact(int series) const { return series >= kFixed && series < kFixed + kContacts; }
 
@@ -93,6 +96,7 @@ private:
     qint64 firstBucketEndingAfter(qint64 t) const;
 
     QStringList names_;
+    std::vector<commands::WatchFormat> formats_; // by series
     std::vector<Series> series_;
     std::vector<int> watchedSeries_; // series of each watched value of the samples
 

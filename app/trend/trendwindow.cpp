@@ -433,11 +433,6 @@ void TrendWindow::setWatchList(const commands::WatchList& list) {
         p.box->setText(model_.seriesName(static_cast<int>(&p - plots_.data())));
         p.box->setToolTip(QString());
     }
-    formats_.clear();
-    for (const commands::WatchEntry& e : list) {
-        formats_.insert(e.name(), e.format);
-        formats_.insert(commands::watchListText({e}), e.format);
-    }
     for (int s = static_cast<int>(plots_.size()); s < model_.seriesCount(); ++s) {
         addSeriesBox(s);
     }
@@ -624,9 +619,7 @@ QList<QPointF> TrendWindow::plotted(const QString& name) const {
 }
 
 QString TrendWindow::seriesValueText(int series, qint32 value) const {
-    const auto f = formats_.find(model_.seriesName(series));
-    return commands::watchedValueText(f == formats_.end() ? commands::WatchFormat::Signed16 : *f,
-                                      value);
+    return commands::watchedValueText(model_.format(series), value);
 }
 
 QString TrendWindow::valueText(qint64 t) const {

@@ -9,7 +9,6 @@
 #include "commands/watchlist.h"
 #include "exchange/scheduler.h"
 
-#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -120,7 +119,6 @@ private:
     QString seriesValueText(int series, qint32 value) const;
 
     trend::TrendModel model_;
-    QHash<QString, commands::WatchFormat> formats_;
     commands::WatchList watched_;
     std::vector<Plot> plots_; // by series
     QChart* chart_ = nullptr;

@@ -83,6 +83,7 @@ private slots:
     void contactsAsSteps();
     void valueUnderThePointer();
     void watchedRegisterInItsFormat();
+    void fixedRegisterWatchedInAnotherFormat();
     void exportWhatIsShown();
     void statusLine();
     void watchListEntry();
@@ -279,6 +280,20 @@ void TestTrendWindow::watchedRegisterInItsFormat() {
     QCOMPARE(w.plotted("DT200").last().y(), -100000.0);
     const QString text = w.valueText(feed.lastTime());
     QVERIFY2(text.contains(u"DT100 BEEF") && text.contains(u"DT200 -100000"), qPrintable(text));
+}
+
+void TestTrendWindow::fixedRegisterWatchedInAnotherFormat() {
+    // DT4 watched in hex is a series of its own: the fixed DT4 goes on reading signed.
+    TrendWindow& w = *window_;
+    w.setWatchList(*commands::parseWatchList(u"DT4:h").list);
+    CycleSample s;
+    s.time = QDateTime::currentDateTime();
+    s.run = true;
+    s.dt = {{0, 0, 0, 0, -1}};
+    s.watched = {0xFFFF};
+    w.addSample(s);
+    const QString text = w.valueText(s.time.toMSecsSinceEpoch());
+    QVERIFY2(text.contains(u"DT4 -1") && text.contains(u"DT4:h FFFF"), qPrintable(text));
 }
 
 void TestTrendWindow::exportWhatIsShown() {
