@@ -199,6 +199,11 @@ void Soak::placeSomething() {
         ++operatorChoices_;
         return;
     }
+    if (!window.scheduler.portOpen()) {
+        // A hang-up has just closed the port, and drive() has not chosen it again yet: a click
+        // now is refused with a box, rightly. The operator waits for the port instead.
+        return;
+    }
     placeCommand();
     if (uniform(0, 9) == 0) {
         placeCommand(); // replaces the first, if that has not gone out
