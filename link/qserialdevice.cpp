@@ -26,10 +26,9 @@ constexpr int kListenAheadCharacters = 2;
 // A quiet spell shorter than this saves less than its timer costs.
 constexpr qint64 kShortestQuietUs = 2000;
 // A second spell, for the rest of a reply that had hardly begun when the first ended (the PLC's
-// scan came before it), pays for its timer from this many characters on; Qt's timers count
-// whole milliseconds.
-constexpr qint64 kShortestRestSpellCharacters = 6;
-constexpr qint64 kShortestRestSpellUs = 1000;
+// scan came before it), pays for its timer from this many characters on: listening instead, the
+// driver wakes the reader at each of them.
+constexpr qint64 kShortestRestSpellCharacters = 2;
 // A peer's clock may run this many percent fast, and the judgement of what came too early
 // leaves it that much room.
 constexpr qint64 kClockTolerancePercent = 3;
@@ -39,11 +38,11 @@ constexpr int kEarlyRepliesForFastPeer = 3;
 // whole reply there that soon is taken for a stray copy rather than a fast peer's answer.
 constexpr int kQuietFramesForPacedPeer = 3;
 
-qint64 CharacterUs(const LineSettings& s) {
+qint64 CharacterNs(const LineSettings& s) {
     const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
     const int parity = s.parity == QSerialPort::NoParity ? 0 : 1;
     const int bits = 1 + int(s.dataBits) + parity + stop;
-    return s.baudRate > 0 ? qint64(bits) * 1000000 / s.baudRate : 0;
+    return s.baudRate > 0 ? qint64(bits) * 1'000'000'000 / s.baudRate : 0;
 }
 
 #ifdef Q_OS_UNIX
@@ -176,9 +175,7 @@ QString lockFilePath(const QString& path) {
 QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
-    quiet_.setSingleShot(true);
-    quiet_.setTimerType(Qt::PreciseTimer);
-    connect(&quiet_, &QTimer::timeout, this, &QSerialDevice::onQuietTimer);
+    connect(&quiet_, &MicroTimer::timeout, this, &QSerialDevice::onQuietTimer);
 }
 
 bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
@@ -190,7 +187,8 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     failedOnce_ = false;
     forget();
-    characterUs_ = CharacterUs(settings);
+    characterNs_ = CharacterNs(settings);
+    characterUs_ = characterNs_ / 1000;
     errorKind_ = ErrorKind::None;
     holder_ = {};
     if (port_.open(QIODevice::ReadWrite)) {
@@ -278,7 +276,7 @@ void QSerialDevice::write(const QByteArray& bytes) {
         quietUs_ = quietUs;
         const qint64 heardUs = frameHeardUs();
         lookAtFrameEndDue_ = heardUs >= 1000 && heardUs + 1000 < quietUs;
-        quiet_.start(int((lookAtFrameEndDue_ ? heardUs : quietUs) / 1000));
+        quiet_.start(lookAtFrameEndDue_ ? heardUs : quietUs);
     }
 }
 
@@ -293,7 +291,7 @@ void QSerialDevice::onQuietTimer() {
     }
     lookAtFrameEndDue_ = false;
     lookAtFrameEnd();
-    quiet_.start(int(std::max<qint64>(0, quietUs_ - sinceWrite_.nsecsElapsed() / 1000) / 1000));
+    quiet_.start(quietUs_ - sinceWrite_.nsecsElapsed() / 1000);
 }
 
 void QSerialDevice::lookAtFrameEnd() {
@@ -380,19 +378,20 @@ void QSerialDevice::endQuiet() {
             fasterThanLine_ = true;
         }
         // The line time counts no scan, so at a fast rate the reply may hardly have begun: what
-        // is still to come cannot be in before its own line time. Sleep through most of it
-        // again rather than be woken by the driver at each character, for as long as the reply
-        // has not begun (the scan goes on) or has grown since the last look. Once it stops
-        // growing, what is there is all that comes for now (an error reply is shorter than the
+        // is still to come cannot be in before its own line time. Sleep through it again rather
+        // than be woken by the driver at each character, for as long as the reply has not begun
+        // (the scan goes on) or has grown since the last look. The spell lasts what the rest takes
+        // at the line's rate if the next character is only starting, the longest it can take:
+        // a reply that keeps to the line's time is then there whole, for one wake-up. Once what
+        // came stops growing, it is all that comes for now (an error reply is shorter than the
         // normal one): the scan of the replies hears it at once.
         const qint64 there = waiting + port_.bytesAvailable();
-        const qint64 rest = std::max(awaited_, expected_) - there - kListenAheadCharacters;
+        const qint64 rest = std::max(awaited_, expected_) - there;
         const bool coming = there == 0 || there > thereAtLastLook_;
-        if (!fasterThanLine_ && coming && rest >= kShortestRestSpellCharacters &&
-            rest * characterUs_ >= kShortestRestSpellUs) {
+        if (!fasterThanLine_ && coming && rest >= kShortestRestSpellCharacters) {
             restSpell_ = true;
             thereAtLastLook_ = there;
-            quiet_.start(int(rest * characterUs_ / 1000));
+            quiet_.start((rest * characterNs_ + 999) / 1000);
             return;
         }
     }

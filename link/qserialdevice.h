@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/microtimer.h"
 #include "link/serialdevice.h"
 
 #include <QElapsedTimer>
@@ -56,8 +57,10 @@ private:
     ErrorKind errorKind_ = ErrorKind::None;
     PortHolder holder_;
     bool failedOnce_ = false;
-    // Microseconds one character takes on the line at the settings of the open.
+    // Microseconds (and nanoseconds, for spells of many) one character takes on the line at the
+    // settings of the open.
     qint64 characterUs_ = 0;
+    qint64 characterNs_ = 0;
     // Characters the reader waits for (the last wake threshold), and the VMIN last set for it
     // (0: not known since the open).
     int awaited_ = 0;
@@ -69,7 +72,7 @@ private:
     int earlyWholeReplies_ = 0;
     // The port's own read notifier, switched off while no reply can be complete yet.
     QPointer<QSocketNotifier> readNotifier_;
-    QTimer quiet_;
+    MicroTimer quiet_;
     // When the last frame went out, and how soon after it a whole reply could be in.
     QElapsedTimer sinceWrite_;
     qint64 earliestReplyUs_ = 0;

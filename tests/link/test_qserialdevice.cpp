@@ -30,12 +30,12 @@ struct Line {
     QByteArray received;
     int wakeUps = 0;
 
-    bool open() {
+    bool open(const LineSettings& settings = {}) {
         QObject::connect(&device, &SerialDevice::readyRead, [this] {
             received += device.readAll();
             ++wakeUps;
         });
-        return pty.isOpen() && device.open(pty.slavePath(), LineSettings{});
+        return pty.isOpen() && device.open(pty.slavePath(), settings);
     }
     // The frame goes out with its reply's length awaited, as the control sets it.
     void send() {
@@ -79,6 +79,27 @@ void AnswerAfterScan(PtyPair& pty, int scanMs, const QByteArray& reply) {
     }
 }
 
+// Answers as a PLC on a line of `characterNs` a character: once the frame has crossed the line
+// and a scan has passed, each character of the reply when its stop bit is through. False when
+// this thread fell behind by a fifth of a character or more (a loaded machine): the exchange
+// then shows nothing of the reader.
+bool AnswerAtCharacterTimes(PtyPair& pty, qint64 characterNs, int scanMs) {
+    using namespace std::chrono;
+    if (pty.read(2000, int(kFrame.size())).size() != kFrame.size()) {
+        return false;
+    }
+    const auto start =
+        steady_clock::now() + nanoseconds(characterNs * kFrame.size()) + milliseconds(scanMs);
+    bool kept = true;
+    for (qsizetype i = 0; i < kReply.size(); ++i) {
+        const auto due = start + nanoseconds(characterNs * (i + 1));
+        std::this_thread::sleep_until(due);
+        kept = kept && steady_clock::now() - due < nanoseconds(characterNs / 5);
+        pty.write(kReply.mid(i, 1));
+    }
+    return kept;
+}
+
 } // namespace
 
 class TestQSerialDevice : public QObject {
@@ -88,6 +109,7 @@ private slots:
     void replyAtLinePaceComesWhole();
     void replyBehindLongScanIsSleptThrough();
     void shorterReplyIsHeardOnceItStops();
+    void restOfReplyIsSleptThroughAtFastRate();
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
     void settingsRefusedByPty();
@@ -151,6 +173,45 @@ void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
     }
     peer.join();
     QCOMPARE(line.received, error);
+}
+
+void TestQSerialDevice::restOfReplyIsSleptThroughAtFastRate() {
+    // At 19200 baud a 2 ms scan leaves the reply half there when the first spell ends. The device
+    // sleeps through what is still to come, to the moment its last character can be through, so
+    // the reply is handed up whole in one wake-up although the wake threshold is an error
+    // reply's nine characters. Listening instead, it hands up nine and then the rest.
+    LineSettings fast;
+    fast.baudRate = 19200;
+    const qint64 characterNs = 11 * 1'000'000'000LL / fast.baudRate;
+    Line line;
+    QVERIFY(line.open(fast));
+    line.device.setExpectedCharacters(int(kReply.size()));
+    int paced = 0;
+    int whole = 0;
+    for (int exchange = 0; exchange < 40 && paced < 10; ++exchange) {
+        line.received.clear();
+        line.wakeUps = 0;
+        bool kept = false;
+        std::thread peer([&] { kept = AnswerAtCharacterTimes(line.pty, characterNs, 2); });
+        line.device.setWakeThreshold(9);
+        line.device.write(kFrame);
+        // As the exchange does: after part of a reply, wait for the rest of it.
+        QSignalSpy readable(&line.device, &SerialDevice::readyRead);
+        while (line.received.size() < kReply.size() && readable.wait(2000)) {
+            line.device.setWakeThreshold(int(kReply.size() - line.received.size()));
+        }
+        peer.join();
+        QCOMPARE(line.received, kReply);
+        if (kept) {
+            ++paced;
+            whole += line.wakeUps == 1 ? 1 : 0;
+        }
+    }
+    if (paced < 10) {
+        QSKIP("this machine kept the test's peer from the line's pace");
+    }
+    // A wake-up a little early for the last character now and then costs one more.
+    QVERIFY2(whole >= 7, qPrintable(QStringLiteral("%1 of 10 whole").arg(whole)));
 }
 
 void TestQSerialDevice::peerFasterThanLineIsHeardThroughout() {
