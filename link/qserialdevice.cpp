@@ -26,9 +26,16 @@ constexpr int kListenAheadCharacters = 2;
 // A quiet spell shorter than this saves less than its timer costs.
 constexpr qint64 kShortestQuietUs = 2000;
 // A second spell, for the rest of a reply that had hardly begun when the first ended (the PLC's
-// scan came before it), pays for its timer from this many characters on: listening instead, the
-// driver wakes the reader at each of them.
-constexpr qint64 kShortestRestSpellCharacters = 2;
+// scan came before it), pays for its timer from this many characters on, and this long.
+constexpr qint64 kShortestRestSpellCharacters = 6;
+constexpr qint64 kShortestRestSpellUs = 1000;
+// From this rate on (a character in this time or less) a character is worth less than the
+// wake-ups it costs to listen for the end of a reply: at some 150 replies a second the driver
+// would wake the reader for each of the last characters, and the port be set up again for the
+// rest. The rest spell then lasts to the end of the reply, which is taken in one piece, up to a
+// character after it ended.
+constexpr qint64 kWholeReplyCharacterNs = 300'000; // 38400 baud
+constexpr qint64 kShortestWholeRestCharacters = 2;
 // A peer's clock may run this many percent fast, and the judgement of what came too early
 // leaves it that much room.
 constexpr qint64 kClockTolerancePercent = 3;
@@ -380,15 +387,21 @@ void QSerialDevice::endQuiet() {
         // The line time counts no scan, so at a fast rate the reply may hardly have begun: what
         // is still to come cannot be in before its own line time. Sleep through it again rather
         // than be woken by the driver at each character, for as long as the reply has not begun
-        // (the scan goes on) or has grown since the last look. The spell lasts what the rest takes
-        // at the line's rate if the next character is only starting, the longest it can take:
-        // a reply that keeps to the line's time is then there whole, for one wake-up. Once what
-        // came stops growing, it is all that comes for now (an error reply is shorter than the
+        // (the scan goes on) or has grown since the last look. At a fast rate the spell lasts what
+        // the rest takes if the next character is only starting, the longest it can take: a
+        // reply that keeps to the line's time is then there whole, for one wake-up. At a slower
+        // one it ends a few characters early, and the end of the reply is heard as it comes. Once
+        // what came stops growing, it is all that comes for now (an error reply is shorter than the
         // normal one): the scan of the replies hears it at once.
         const qint64 there = waiting + port_.bytesAvailable();
-        const qint64 rest = std::max(awaited_, expected_) - there;
+        const bool whole = characterNs_ <= kWholeReplyCharacterNs;
+        const qint64 rest =
+            std::max(awaited_, expected_) - there - (whole ? 0 : kListenAheadCharacters);
         const bool coming = there == 0 || there > thereAtLastLook_;
-        if (!fasterThanLine_ && coming && rest >= kShortestRestSpellCharacters) {
+        const bool pays = whole ? rest >= kShortestWholeRestCharacters
+                                : rest >= kShortestRestSpellCharacters &&
+                                      rest * characterUs_ >= kShortestRestSpellUs;
+        if (!fasterThanLine_ && coming && pays) {
             restSpell_ = true;
             thereAtLastLook_ = there;
             quiet_.start((rest * characterNs_ + 999) / 1000);

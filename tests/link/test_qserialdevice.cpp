@@ -17,6 +17,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 using namespace serial;
 
 namespace {
@@ -81,10 +85,14 @@ void AnswerAfterScan(PtyPair& pty, int scanMs, const QByteArray& reply) {
 
 // Answers as a PLC on a line of `characterNs` a character: once the frame has crossed the line
 // and a scan has passed, each character of the reply when its stop bit is through. False when
-// this thread fell behind by a fifth of a character or more (a loaded machine): the exchange
+// this thread fell behind by a third of a character or more (a loaded machine): the exchange
 // then shows nothing of the reader.
 bool AnswerAtCharacterTimes(PtyPair& pty, qint64 characterNs, int scanMs) {
     using namespace std::chrono;
+#ifdef Q_OS_LINUX
+    // The default slack of a sleep (50 us) is a good part of a character at a fast rate.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     if (pty.read(2000, int(kFrame.size())).size() != kFrame.size()) {
         return false;
     }
@@ -94,7 +102,7 @@ bool AnswerAtCharacterTimes(PtyPair& pty, qint64 characterNs, int scanMs) {
     for (qsizetype i = 0; i < kReply.size(); ++i) {
         const auto due = start + nanoseconds(characterNs * (i + 1));
         std::this_thread::sleep_until(due);
-        kept = kept && steady_clock::now() - due < nanoseconds(characterNs / 5);
+        kept = kept && steady_clock::now() - due < nanoseconds(characterNs / 3);
         pty.write(kReply.mid(i, 1));
     }
     return kept;
@@ -176,12 +184,12 @@ void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
 }
 
 void TestQSerialDevice::restOfReplyIsSleptThroughAtFastRate() {
-    // At 19200 baud a 2 ms scan leaves the reply half there when the first spell ends. The device
+    // At 38400 baud a 2 ms scan leaves the reply half there when the first spell ends. The device
     // sleeps through what is still to come, to the moment its last character can be through, so
     // the reply is handed up whole in one wake-up although the wake threshold is an error
     // reply's nine characters. Listening instead, it hands up nine and then the rest.
     LineSettings fast;
-    fast.baudRate = 19200;
+    fast.baudRate = 38400;
     const qint64 characterNs = 11 * 1'000'000'000LL / fast.baudRate;
     Line line;
     QVERIFY(line.open(fast));
