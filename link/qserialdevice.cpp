@@ -1,7 +1,5 @@
 #include "link/qserialdevice.h"
 
-#include "link/replyspells.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -22,6 +20,22 @@
 namespace serial {
 namespace {
 
+// Characters of a reply still to come when listening starts again after a frame: enough to
+// cover a timer that fires late by a millisecond or so.
+constexpr int kListenAheadCharacters = 2;
+// A quiet spell shorter than this saves less than its timer costs.
+constexpr qint64 kShortestQuietUs = 2000;
+// A second spell, for the rest of a reply that had hardly begun when the first ended (the PLC's
+// scan came before it), pays for its timer from this many characters on, and this long.
+constexpr qint64 kShortestRestSpellCharacters = 6;
+constexpr qint64 kShortestRestSpellUs = 1000;
+// From this rate on (a character in this time or less) a character is worth less than the
+// wake-ups it costs to listen for the end of a reply: at some 150 replies a second the driver
+// would wake the reader for each of the last characters, and the port be set up again for the
+// rest. The rest spell then lasts to the end of the reply, which is taken in one piece, up to a
+// character after it ended.
+constexpr qint64 kWholeReplyCharacterNs = 300'000; // 38400 baud
+constexpr qint64 kShortestWholeRestCharacters = 2;
 // A peer's clock may run this many percent fast, and the judgement of what came too early
 // leaves it that much room.
 constexpr qint64 kClockTolerancePercent = 3;
@@ -30,6 +44,13 @@ constexpr int kEarlyRepliesForFastPeer = 3;
 // Frames after which nothing had come before the peer could have heard them, in a row, before a
 // whole reply there that soon is taken for a stray copy rather than a fast peer's answer.
 constexpr int kQuietFramesForPacedPeer = 3;
+
+qint64 CharacterNs(const LineSettings& s) {
+    const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
+    const int parity = s.parity == QSerialPort::NoParity ? 0 : 1;
+    const int bits = 1 + int(s.dataBits) + parity + stop;
+    return s.baudRate > 0 ? qint64(bits) * 1'000'000'000 / s.baudRate : 0;
+}
 
 #ifdef Q_OS_UNIX
 // The folders QSerialPort keeps its lock files in, in the order it tries them.
@@ -173,7 +194,7 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     failedOnce_ = false;
     forget();
-    characterNs_ = spells::characterNs(settings);
+    characterNs_ = CharacterNs(settings);
     characterUs_ = characterNs_ / 1000;
     errorKind_ = ErrorKind::None;
     holder_ = {};
@@ -252,11 +273,11 @@ void QSerialDevice::write(const QByteArray& bytes) {
     // crossed the line. So stop listening until all but the last few characters could be
     // there. A peer that turns out faster than the line (a pty) is listened to throughout.
     const qint64 answer = std::max(awaited_, expected_);
-    const qint64 quietUs = spells::firstSpellUs(characterNs_, bytes.size(), answer);
+    const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs_;
     judgeAfterUs_ = quietUs;
     restSpell_ = false;
     thereAtLastLook_ = 0;
-    if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= spells::kShortestQuietUs) {
+    if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
         earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
         quietUs_ = quietUs;
@@ -319,8 +340,7 @@ qint64 QSerialDevice::possibleSince(qint64 sinceUs) const {
     // Characters the peer could have sent since it heard the whole frame, with room for a fast
     // clock and for a wake-up a couple of characters early.
     const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs_);
-    return std::max<qint64>(0,
-                            lineCharacters - writtenCharacters_ + spells::kListenAheadCharacters);
+    return std::max<qint64>(0, lineCharacters - writtenCharacters_ + kListenAheadCharacters);
 }
 
 QByteArray QSerialDevice::readAll() {
@@ -364,13 +384,27 @@ void QSerialDevice::endQuiet() {
         } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
             fasterThanLine_ = true;
         }
+        // The line time counts no scan, so at a fast rate the reply may hardly have begun: what
+        // is still to come cannot be in before its own line time. Sleep through it again rather
+        // than be woken by the driver at each character, for as long as the reply has not begun
+        // (the scan goes on) or has grown since the last look. At a fast rate the spell lasts what
+        // the rest takes if the next character is only starting, the longest it can take: a
+        // reply that keeps to the line's time is then there whole, for one wake-up. At a slower
+        // one it ends a few characters early, and the end of the reply is heard as it comes. Once
+        // what came stops growing, it is all that comes for now (an error reply is shorter than the
+        // normal one): the scan of the replies hears it at once.
         const qint64 there = waiting + port_.bytesAvailable();
-        const auto rest = spells::restSpellUs(characterNs_, std::max(awaited_, expected_), there,
-                                              thereAtLastLook_);
-        if (!fasterThanLine_ && rest) {
+        const bool whole = characterNs_ <= kWholeReplyCharacterNs;
+        const qint64 rest =
+            std::max(awaited_, expected_) - there - (whole ? 0 : kListenAheadCharacters);
+        const bool coming = there == 0 || there > thereAtLastLook_;
+        const bool pays = whole ? rest >= kShortestWholeRestCharacters
+                                : rest >= kShortestRestSpellCharacters &&
+                                      rest * characterUs_ >= kShortestRestSpellUs;
+        if (!fasterThanLine_ && coming && pays) {
             restSpell_ = true;
             thereAtLastLook_ = there;
-            quiet_.start(*rest);
+            quiet_.start((rest * characterNs_ + 999) / 1000);
             return;
         }
     }
