@@ -106,7 +106,9 @@ void Scheduler::setTickInterval(int ms) {
 
 void Scheduler::enableSendTick() {
     sendTick_.start();
-    waker_.arm(sendTick_.interval());
+    if (sendTick_.interval() > 0) { // a zero interval is due at the loop's next pass anyway
+        waker_.start(qint64{sendTick_.interval()} * 1000);
+    }
 }
 
 void Scheduler::placeRequest(const exchange::Request& request) {

@@ -6,7 +6,7 @@
 
 #include "exchange/cycle.h"
 #include "exchange/request.h"
-#include "exchange/sendwaker.h"
+#include "link/microtimer.h"
 #include "link/serialline.h"
 #include "protocol/builders.h"
 #include "protocol/decode.h"
@@ -192,7 +192,11 @@ private:
     // Cleared once a reply comes that none of them could have sent: replies come in the order
     // of their frames, so that shows the line to be in step again.
     QList<protocol::Command> unanswered_;
-    SendWaker waker_;
+    // Wakes the event loop the moment the send tick is due. Qt rounds each wait up to a whole
+    // millisecond from when the loop goes to sleep, so without it the repaint that follows a
+    // reply would be added to the gap instead of overlapping it. Nothing hears its timeout: the
+    // tick fires in the pass it wakes.
+    serial::MicroTimer waker_;
 };
 
 } // namespace exchange
