@@ -63,8 +63,12 @@ void MicroTimer::stop() {
 void MicroTimer::onExpired() {
 #ifdef Q_OS_LINUX
     if (fd_ >= 0) {
+        // Nothing to read: the timer was set again after it had fired and before the loop came
+        // to it, and the new time is not up yet.
         quint64 expirations = 0;
-        [[maybe_unused]] const auto n = ::read(fd_, &expirations, sizeof expirations);
+        if (::read(fd_, &expirations, sizeof expirations) != sizeof expirations) {
+            return;
+        }
     }
 #endif
     // An expiry read after stop() (it had fired before) is no timeout.
