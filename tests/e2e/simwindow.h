@@ -30,12 +30,27 @@ template <typename Messages = RecordingMessages> struct SimWindowT {
         for (const QString& text : messages.shown) {
             qInfo("box: %s", qPrintable(text));
         }
+        const auto& counts = window.scheduler.counts();
+        qInfo("exchanges: %lld answered, %lld timed out, %lld refused, %lld rejected",
+              counts.answered, counts.timedOut, counts.refused, counts.rejected);
         const auto trace = sim.trace();
-        const qsizetype from = std::max<qsizetype>(0, trace.size() - 24);
-        for (qsizetype i = from; i < trace.size(); ++i) {
+        const auto print = [&](qsizetype i) {
             const sim::TraceRecord& e = trace[i];
             qInfo("%lld.%06lld %s %s", e.firstUs / 1000000, e.firstUs % 1000000, e.rx ? "rx" : "tx",
                   e.text.trimmed().constData());
+        };
+        // Where the line went quiet for longer than a cycle (a wait that timed out), and the end.
+        for (qsizetype i = 1; i < trace.size(); ++i) {
+            if (trace[i].firstUs - trace[i - 1].firstUs > 500'000) {
+                qInfo("-- quiet for %lld ms:", (trace[i].firstUs - trace[i - 1].firstUs) / 1000);
+                for (qsizetype k = std::max<qsizetype>(0, i - 6); k <= i; ++k) {
+                    print(k);
+                }
+            }
+        }
+        qInfo("-- the last exchanges:");
+        for (qsizetype i = std::max<qsizetype>(0, trace.size() - 24); i < trace.size(); ++i) {
+            print(i);
         }
     }
 
