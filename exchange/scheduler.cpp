@@ -301,40 +301,54 @@ void Scheduler::onCharactersArrived() {
     }
 
     const Outstanding answered = std::exchange(outstanding_, {});
+    const bool isPoll = answered.what == Outstanding::Poll;
+    const bool current =
+        isPoll && (answered.generation == generation_ || answered.step < kFixedPolls);
+    // What the row reads, kept: the window's handling of the reply may rebuild the table (a
+    // watch list left short).
+    const PollRow& answeredRow = table_[static_cast<std::size_t>(
+        std::min<int>(answered.step, static_cast<int>(table_.size()) - 1))];
+    const PollReads reads = isPoll ? answeredRow.reads : PollReads::Registers;
+    const int watchedFrame = answeredRow.watchedFrame;
+    const int words = answeredRow.words;
+    // Only this frame can have sent it: the PLC refuses these registers. The link works; the
+    // window leaves them out, and the cycle goes on.
+    const bool watchedRefused =
+        isPoll && errorReply && !late && current && reads == PollReads::Watched;
     QList<Report> reports;
-    if (answered.what == Outstanding::Request) {
-        // Sent only while no frame was unanswered, so the reply is its own. The link works, also
-        // when the PLC refuses.
-        view_.setLinkStatus(LinkStatus::Ok);
-        view_.setActivityLamp(true);
-        if (slot_ == SlotState::OnLine) {
-            slot_ = SlotState::Empty;
+    if (!isPoll && slot_ == SlotState::OnLine) {
+        slot_ = SlotState::Empty; // before the window hears of it
+    }
+    // The cycle's next row. A refused poll starts the cycle again, as a timeout.
+    const auto step = [&] {
+        if (isPoll && errorReply && !watchedRefused) {
+            restartCycle();
+        } else if (isPoll) {
+            advancePoll(answered);
         }
-        if (errorReply) {
-            reports.append({answered.request, Failure::Refused, *reply.errorCode});
-        } else {
-            view_.showReply(answered.request, reply.text);
-        }
-    } else {
-        const bool current = answered.generation == generation_ || answered.step < kFixedPolls;
-        const PollRow& row = table_[static_cast<std::size_t>(
-            std::min<int>(answered.step, static_cast<int>(table_.size()) - 1))];
-        if (errorReply && !late && current && row.reads == PollReads::Watched) {
-            // Only this frame can have sent it: the PLC refuses these registers. The link
-            // works; the window leaves them out, and the cycle goes on.
+    };
+    const auto show = [&] {
+        if (!isPoll) {
+            // Sent only while no frame was unanswered, so the reply is its own. The link works,
+            // also when the PLC refuses.
             view_.setLinkStatus(LinkStatus::Ok);
             view_.setActivityLamp(true);
-            view_.watchedRefused(row.watchedFrame, *reply.errorCode);
+            if (errorReply) {
+                reports.append({answered.request, Failure::Refused, *reply.errorCode});
+            } else {
+                view_.showReply(answered.request, reply.text);
+            }
+        } else if (watchedRefused) {
+            view_.setLinkStatus(LinkStatus::Ok);
+            view_.setActivityLamp(true);
+            view_.watchedRefused(watchedFrame, *reply.errorCode);
             view_.pollUnanswered(answered.step);
-            advancePoll(answered);
         } else if (errorReply) {
-            // A refused poll leaves the display as it was and starts the cycle again, as a
-            // timeout.
+            // A refused poll leaves the display as it was.
             view_.setLinkStatus(LinkStatus::Failed);
             if (current) {
                 view_.pollUnanswered(answered.step);
             }
-            restartCycle();
         } else {
             view_.setLinkStatus(LinkStatus::Ok);
             view_.setActivityLamp(true);
@@ -342,15 +356,26 @@ void Scheduler::onCharactersArrived() {
                 // Read for a watch list since replaced.
             } else if (late && !sameMeaning) {
                 view_.pollUnanswered(answered.step);
-            } else if (row.reads == PollReads::Watched) {
-                view_.showWatched(row.watchedFrame, protocol::registerWords(reply.text, row.words));
+            } else if (reads == PollReads::Watched) {
+                view_.showWatched(watchedFrame, protocol::registerWords(reply.text, words));
             } else {
-                view_.showPoll(protocol::decodePoll(fixedStep(row.reads), reply.text));
+                view_.showPoll(protocol::decodePoll(fixedStep(reads), reply.text));
             }
-            advancePoll(answered);
         }
+    };
+    if (sendTick_.interval() == 0 && portOpen_) {
+        // With no gap the next frame goes out before the window shows this reply: its work then
+        // overlaps the next exchange instead of adding to the cycle. A watch list the window
+        // changes meanwhile is taken up as one the operator changes during a wait.
+        step();
+        onSendTick();
+        show();
+    } else {
+        // The window first: a watch list it changes decides where the cycle goes on.
+        show();
+        step();
+        enableSendTick();
     }
-    enableSendTick();
     report(reports);
 }
 

@@ -143,12 +143,13 @@ void TestLines::gapZeroSendsAtOnce() {
     QCOMPARE(f.window.scheduler.tickInterval(), 0);
     QVERIFY(!f.tick().isEmpty());
     f.device->writes.clear();
-    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0000").repeated(5));
-    QVERIFY(f.window.scheduler.ticking());
-    // One pass of the event loop, with no time left to wait: the next poll is out.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0001").repeated(5));
+    // The next poll is out as the reply is handled, with no pass of the event loop between, and
+    // the window shows the reply all the same.
     QCOMPARE(f.device->writes.size(), 1);
     QVERIFY(f.device->writes[0].startsWith("%01#RCP8"));
+    QVERIFY(f.window.scheduler.awaitingReply());
+    QCOMPARE(f.window.ui.registerBoxes[4]->text(), QStringLiteral("256"));
 }
 
 void TestLines::rateReachesTheDevice() {
