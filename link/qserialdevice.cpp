@@ -31,11 +31,11 @@ constexpr qint64 kShortestRestSpellCharacters = 6;
 constexpr qint64 kShortestRestSpellUs = 1000;
 // From this rate on (a character in this time or less) a character is worth less than the
 // wake-ups it costs to listen for the end of a reply: at some 150 replies a second the driver
-// would wake the reader for each of the last characters, and the port be set up again for the
-// rest. The rest spell then lasts to the end of the reply, which is taken in one piece, up to a
-// character after it ended.
-constexpr qint64 kWholeReplyCharacterNs = 300'000; // 38400 baud
-constexpr qint64 kShortestWholeRestCharacters = 2;
+// would wake the reader for each of the last characters. The rest spell then lasts to the last
+// character but one, and the last is heard as it comes: a spell to the end would hear it up to a
+// character late, half a character on average, some 1.5 % of the cycle at 115200.
+constexpr qint64 kFastLineCharacterNs = 300'000; // 38400 baud
+constexpr qint64 kShortestFastRestCharacters = 2;
 // A peer's clock may run this many percent fast, and the judgement of what came too early
 // leaves it that much room.
 constexpr qint64 kClockTolerancePercent = 3;
@@ -388,19 +388,18 @@ void QSerialDevice::endQuiet() {
         // is still to come cannot be in before its own line time. Sleep through it again rather
         // than be woken by the driver at each character, for as long as the reply has not begun
         // (the scan goes on) or has grown since the last look. At a fast rate the spell lasts what
-        // the rest takes if the next character is only starting, the longest it can take: a
-        // reply that keeps to the line's time is then there whole, for one wake-up. At a slower
-        // one it ends a few characters early, and the end of the reply is heard as it comes. Once
-        // what came stops growing, it is all that comes for now (an error reply is shorter than the
-        // normal one): the scan of the replies hears it at once.
+        // all but the last character takes if the next one is only starting; at a slower one it
+        // ends a couple of characters early. Either way the end of the reply is heard as it
+        // comes. Once what came stops growing, it is all that comes for now (an error reply is
+        // shorter than the normal one): the scan of the replies hears it at once.
         const qint64 there = waiting + port_.bytesAvailable();
-        const bool whole = characterNs_ <= kWholeReplyCharacterNs;
+        const bool fast = characterNs_ <= kFastLineCharacterNs;
         const qint64 rest =
-            std::max(awaited_, expected_) - there - (whole ? 0 : kListenAheadCharacters);
+            std::max(awaited_, expected_) - there - (fast ? 1 : kListenAheadCharacters);
         const bool coming = there == 0 || there > thereAtLastLook_;
-        const bool pays = whole ? rest >= kShortestWholeRestCharacters
-                                : rest >= kShortestRestSpellCharacters &&
-                                      rest * characterUs_ >= kShortestRestSpellUs;
+        const bool pays = fast ? rest >= kShortestFastRestCharacters
+                               : rest >= kShortestRestSpellCharacters &&
+                                     rest * characterUs_ >= kShortestRestSpellUs;
         if (!fasterThanLine_ && coming && pays) {
             restSpell_ = true;
             thereAtLastLook_ = there;

@@ -185,9 +185,9 @@ void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
 
 void TestQSerialDevice::restOfReplyIsSleptThroughAtFastRate() {
     // At 38400 baud a 2 ms scan leaves the reply half there when the first spell ends. The device
-    // sleeps through what is still to come, to the moment its last character can be through, so
-    // the reply is handed up whole in one wake-up although the wake threshold is an error
-    // reply's nine characters. Listening instead, it hands up nine and then the rest.
+    // sleeps through what is still to come but its last character, so all but that one is handed
+    // up at once although the wake threshold is an error reply's nine characters, and the last
+    // one as it comes. Listening instead, the device hands up nine, and then the rest.
     LineSettings fast;
     fast.baudRate = 38400;
     const qint64 characterNs = 11 * 1'000'000'000LL / fast.baudRate;
@@ -195,31 +195,32 @@ void TestQSerialDevice::restOfReplyIsSleptThroughAtFastRate() {
     QVERIFY(line.open(fast));
     line.device.setExpectedCharacters(int(kReply.size()));
     int paced = 0;
-    int whole = 0;
+    int slept = 0;
     for (int exchange = 0; exchange < 40 && paced < 10; ++exchange) {
         line.received.clear();
-        line.wakeUps = 0;
         bool kept = false;
         std::thread peer([&] { kept = AnswerAtCharacterTimes(line.pty, characterNs, 2); });
         line.device.setWakeThreshold(9);
         line.device.write(kFrame);
         // As the exchange does: after part of a reply, wait for the rest of it.
         QSignalSpy readable(&line.device, &SerialDevice::readyRead);
+        qsizetype first = 0;
         while (line.received.size() < kReply.size() && readable.wait(2000)) {
+            first = first > 0 ? first : line.received.size();
             line.device.setWakeThreshold(int(kReply.size() - line.received.size()));
         }
         peer.join();
         QCOMPARE(line.received, kReply);
         if (kept) {
             ++paced;
-            whole += line.wakeUps == 1 ? 1 : 0;
+            slept += first >= kReply.size() - 1 ? 1 : 0;
         }
     }
     if (paced < 10) {
         QSKIP("this machine kept the test's peer from the line's pace");
     }
-    // A wake-up a little early for the last character now and then costs one more.
-    QVERIFY2(whole >= 7, qPrintable(QStringLiteral("%1 of 10 whole").arg(whole)));
+    // A wake-up a little early now and then finds one character fewer.
+    QVERIFY2(slept >= 7, qPrintable(QStringLiteral("%1 of 10 slept through").arg(slept)));
 }
 
 void TestQSerialDevice::peerFasterThanLineIsHeardThroughout() {
