@@ -104,7 +104,7 @@ public:
     void placeRequest(const exchange::Request& request);
     void setReplyTimeout(int seconds);
     // The gap between the end of one exchange and the next frame: 10 ms unless told. With 0 the
-    // next frame goes out as soon as the event loop has handled the reply.
+    // next frame goes out as the reply is handled, before the window shows it.
     void setTickInterval(int ms);
     int tickInterval() const { return sendTick_.interval(); }
     // The station (1..99) the polls go to; 1 unless told.
