@@ -328,39 +328,35 @@ void Scheduler::onCharactersArrived() {
         }
     };
     const auto show = [&] {
-        if (!isPoll) {
-            // Sent only while no frame was unanswered, so the reply is its own. The link works,
-            // also when the PLC refuses.
-            view_.setLinkStatus(LinkStatus::Ok);
+        // A request was sent only while no frame was unanswered, so its reply is its own: the
+        // link works, also when the PLC refuses. So it does for a poll's watched registers the
+        // PLC refuses; any other refused poll leaves the display as it was.
+        const bool linkWorks = !isPoll || watchedRefused || !errorReply;
+        view_.setLinkStatus(linkWorks ? LinkStatus::Ok : LinkStatus::Failed);
+        if (linkWorks) {
             view_.setActivityLamp(true);
+        }
+        if (!isPoll) {
             if (errorReply) {
                 reports.append({answered.request, Failure::Refused, *reply.errorCode});
             } else {
                 view_.showReply(answered.request, reply.text);
             }
         } else if (watchedRefused) {
-            view_.setLinkStatus(LinkStatus::Ok);
-            view_.setActivityLamp(true);
             view_.watchedRefused(watchedFrame, *reply.errorCode);
             view_.pollUnanswered(answered.step);
         } else if (errorReply) {
-            // A refused poll leaves the display as it was.
-            view_.setLinkStatus(LinkStatus::Failed);
             if (current) {
                 view_.pollUnanswered(answered.step);
             }
+        } else if (!current) {
+            // Read for a watch list since replaced.
+        } else if (late && !sameMeaning) {
+            view_.pollUnanswered(answered.step);
+        } else if (reads == PollReads::Watched) {
+            view_.showWatched(watchedFrame, protocol::registerWords(reply.text, words));
         } else {
-            view_.setLinkStatus(LinkStatus::Ok);
-            view_.setActivityLamp(true);
-            if (!current) {
-                // Read for a watch list since replaced.
-            } else if (late && !sameMeaning) {
-                view_.pollUnanswered(answered.step);
-            } else if (reads == PollReads::Watched) {
-                view_.showWatched(watchedFrame, protocol::registerWords(reply.text, words));
-            } else {
-                view_.showPoll(protocol::decodePoll(fixedStep(reads), reply.text));
-            }
+            view_.showPoll(protocol::decodePoll(fixedStep(reads), reply.text));
         }
     };
     if (sendTick_.interval() == 0 && portOpen_) {

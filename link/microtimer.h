@@ -21,7 +21,6 @@ public:
     // replaces the last.
     void start(qint64 us);
     void stop();
-    bool isActive() const { return active_; }
 
 signals:
     void timeout();

@@ -195,7 +195,6 @@ bool QSerialDevice::open(const QString& path, const LineSettings& settings) {
     failedOnce_ = false;
     forget();
     characterNs_ = CharacterNs(settings);
-    characterUs_ = characterNs_ / 1000;
     errorKind_ = ErrorKind::None;
     holder_ = {};
     if (port_.open(QIODevice::ReadWrite)) {
@@ -273,13 +272,13 @@ void QSerialDevice::write(const QByteArray& bytes) {
     // crossed the line. So stop listening until all but the last few characters could be
     // there. A peer that turns out faster than the line (a pty) is listened to throughout.
     const qint64 answer = std::max(awaited_, expected_);
-    const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs_;
+    const qint64 quietUs = (bytes.size() + answer - kListenAheadCharacters) * characterUs();
     judgeAfterUs_ = quietUs;
     restSpell_ = false;
     thereAtLastLook_ = 0;
     if (readNotifier_ && !fasterThanLine_ && awaited_ > 0 && quietUs >= kShortestQuietUs) {
         readNotifier_->setEnabled(false);
-        earliestReplyUs_ = (bytes.size() + answer) * characterUs_;
+        earliestReplyUs_ = (bytes.size() + answer) * characterUs();
         quietUs_ = quietUs;
         const qint64 heardUs = frameHeardUs();
         lookAtFrameEndDue_ = heardUs >= 1000 && heardUs + 1000 < quietUs;
@@ -288,7 +287,7 @@ void QSerialDevice::write(const QByteArray& bytes) {
 }
 
 qint64 QSerialDevice::frameHeardUs() const {
-    return writtenCharacters_ * characterUs_ * (100 - kClockTolerancePercent) / 100;
+    return writtenCharacters_ * characterUs() * (100 - kClockTolerancePercent) / 100;
 }
 
 void QSerialDevice::onQuietTimer() {
@@ -339,7 +338,7 @@ void QSerialDevice::lookAtFrameEnd() {
 qint64 QSerialDevice::possibleSince(qint64 sinceUs) const {
     // Characters the peer could have sent since it heard the whole frame, with room for a fast
     // clock and for a wake-up a couple of characters early.
-    const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs_);
+    const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs());
     return std::max<qint64>(0, lineCharacters - writtenCharacters_ + kListenAheadCharacters);
 }
 
@@ -353,7 +352,8 @@ QByteArray QSerialDevice::readAll() {
 }
 
 void QSerialDevice::noteEarlyCharacters() {
-    if (fasterThanLine_ || characterUs_ <= 0 || writtenCharacters_ == 0 || !sinceWrite_.isValid()) {
+    if (fasterThanLine_ || characterUs() <= 0 || writtenCharacters_ == 0 ||
+        !sinceWrite_.isValid()) {
         return;
     }
     const qint64 sinceUs = sinceWrite_.nsecsElapsed() / 1000;
@@ -399,7 +399,7 @@ void QSerialDevice::endQuiet() {
         const bool coming = there == 0 || there > thereAtLastLook_;
         const bool pays = fast ? rest >= kShortestFastRestCharacters
                                : rest >= kShortestRestSpellCharacters &&
-                                     rest * characterUs_ >= kShortestRestSpellUs;
+                                     rest * characterUs() >= kShortestRestSpellUs;
         if (!fasterThanLine_ && coming && pays) {
             restSpell_ = true;
             thereAtLastLook_ = there;

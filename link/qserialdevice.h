@@ -57,10 +57,10 @@ private:
     ErrorKind errorKind_ = ErrorKind::None;
     PortHolder holder_;
     bool failedOnce_ = false;
-    // Microseconds (and nanoseconds, for spells of many) one character takes on the line at the
-    // settings of the open.
-    qint64 characterUs_ = 0;
+    // Nanoseconds one character takes on the line at the settings of the open; in microseconds,
+    // cut, for the judgements made in them.
     qint64 characterNs_ = 0;
+    qint64 characterUs() const { return characterNs_ / 1000; }
     // Characters the reader waits for (the last wake threshold), and the VMIN last set for it
     // (0: not known since the open).
     int awaited_ = 0;

@@ -58,28 +58,16 @@ struct Line {
     }
 };
 
-// Answers as a PLC on a 9600 baud line would, or slower: after the frame has crossed the line
-// and a scan, one character every `gapMs` (a character takes 1.15 ms at 9600 8O1).
-void AnswerAtLinePace(PtyPair& pty, int gapMs) {
+// Answers as a PLC on a 9600 baud line would, or slower: `waitMs` after the frame came (its line
+// time and a scan), `reply` one character every `gapMs` (a character takes 1.15 ms at 9600 8O1).
+void AnswerAfterScan(PtyPair& pty, int waitMs, int gapMs, const QByteArray& reply = kReply) {
     if (pty.read(2000, int(kFrame.size())).size() != kFrame.size()) {
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(24));
-    for (char c : kReply) {
-        pty.write(QByteArray(1, c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-    }
-}
-
-// As AnswerAtLinePace, after a scan of `scanMs`, with `reply`.
-void AnswerAfterScan(PtyPair& pty, int scanMs, const QByteArray& reply) {
-    if (pty.read(2000, int(kFrame.size())).size() != kFrame.size()) {
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(scanMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     for (char c : reply) {
         pty.write(QByteArray(1, c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }
 }
 
@@ -138,7 +126,7 @@ void TestQSerialDevice::replyAtLinePaceComesWhole() {
     for (int exchange = 0; exchange < 3; ++exchange) {
         line.received.clear();
         line.wakeUps = 0;
-        std::thread peer([&] { AnswerAtLinePace(line.pty, gapMs); });
+        std::thread peer([&] { AnswerAfterScan(line.pty, 24, gapMs); });
         line.send();
         // Nothing can be complete before frame and reply have crossed the line.
         QVERIFY(!line.device.isListening());
@@ -156,7 +144,7 @@ void TestQSerialDevice::replyBehindLongScanIsSleptThrough() {
     Line line;
     QVERIFY(line.open());
     line.received.clear();
-    std::thread peer([&] { AnswerAfterScan(line.pty, 300, kReply); });
+    std::thread peer([&] { AnswerAfterScan(line.pty, 300, 2); });
     line.send();
     QTest::qWait(90); // past the first spells, before the reply
     const bool listeningInScan = line.device.isListening();
@@ -174,7 +162,7 @@ void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
     QVERIFY(line.open());
     line.device.setExpectedCharacters(int(kReply.size()));
     line.device.setWakeThreshold(int(error.size()));
-    std::thread peer([&] { AnswerAfterScan(line.pty, 2, error); });
+    std::thread peer([&] { AnswerAfterScan(line.pty, 2, 2, error); });
     line.device.write(kFrame);
     QSignalSpy readable(&line.device, &SerialDevice::readyRead);
     while (line.received.size() < error.size() && readable.wait(2000)) {
