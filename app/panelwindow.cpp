@@ -416,8 +416,8 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
         }
         return;
     }
-    if (outcome.request) {
-        scheduler.placeRequest(*outcome.request);
+    if (outcome.request && !scheduler.placeRequest(*outcome.request)) {
+        showMessage(failureText(*outcome.request, exchange::Failure::QueueFull, 0));
     }
 }
 

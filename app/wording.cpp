@@ -66,6 +66,8 @@ QString Wording::linkStatus(exchange::LinkStatus status) {
         return tr("通讯不正常");
     case exchange::LinkStatus::PortMissing:
         return tr("您的电脑没有此通讯口");
+    case exchange::LinkStatus::Repeating:
+        return tr("线路重复应答");
     }
     return {};
 }
@@ -135,6 +137,14 @@ QString Wording::failure(exchange::Failure failure, const QString& command, cons
         return tr("命令“%1”没有发出：PLC没有应答前一帧，线路还未恢复正常。请检查"
                   "通讯线路后再试。")
             .arg(command);
+    case exchange::Failure::Unconfirmed:
+        return tr("命令“%1”没有得到确认：线路重复应答，收到的应答可能是前一帧应答的副本，PLC可能"
+                  "已经执行，也可能没有执行。请查看状态后再试。")
+            .arg(command);
+    case exchange::Failure::QueueFull:
+        return tr("命令“%1”没有发出：已有 %2 条命令等待发送。请等它们完成后再试。")
+            .arg(command)
+            .arg(exchange::kMaxWaitingRequests);
     }
     return {};
 }

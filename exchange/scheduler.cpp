@@ -14,6 +14,13 @@ constexpr int kTickMs = 10;
 constexpr int kDefaultTimeoutMs = 1000;
 // The cycle times the median is taken over: about a minute and a half of a fixed cycle.
 constexpr std::size_t kCycleTimesKept = 255;
+// On a line that repeats replies: the gap is the longest delay of a copy seen, a quarter more
+// and this much, so that the copies come before the next frame; never longer than the longest
+// gap that can be chosen.
+constexpr qint64 kRepeatGapSpareNs = 5'000'000;
+constexpr int kLongestGapMs = 1000;
+// A copy may come this much later than the longest seen and still pass for one.
+constexpr qint64 kCopyDelaySpareNs = 2'000'000;
 } // namespace
 
 ExchangeView::~ExchangeView() = default;
@@ -44,6 +51,9 @@ void Scheduler::start() {
 }
 
 void Scheduler::setPortOpen(bool open) {
+    if (open != portOpen_) {
+        forgetRepeats(); // another open may be another line
+    }
     portOpen_ = open;
     // The tick rests while no port is open; with a port again, the next one sends.
     if (open && outstanding_.what == Outstanding::None && !sendTick_.isActive()) {
@@ -101,7 +111,53 @@ void Scheduler::advancePoll(const Outstanding& answered) {
 }
 
 void Scheduler::setTickInterval(int ms) {
-    sendTick_.setInterval(std::max(ms, 0));
+    chosenGapMs_ = std::max(ms, 0);
+    sendTick_.setInterval(gapMs());
+}
+
+int Scheduler::repeatGapMs() const {
+    if (!repeating_) {
+        return 0;
+    }
+    const qint64 ns = copyDelayNs_ + copyDelayNs_ / 4 + kRepeatGapSpareNs;
+    return static_cast<int>(std::min<qint64>((ns + 999'999) / 1'000'000, kLongestGapMs));
+}
+
+int Scheduler::gapMs() const {
+    return std::max(chosenGapMs_, repeatGapMs());
+}
+
+void Scheduler::forgetRepeats() {
+    repeating_ = false;
+    copyDelayNs_ = 0;
+    sinceReply_.invalidate();
+    sentAfterReplyNs_ = -1;
+    sendTick_.setInterval(gapMs());
+}
+
+void Scheduler::noteStrayBytes(QByteArrayView bytes) {
+    // A reply that a frame gone unanswered awaits may come late: that is no copy.
+    if (bytes.isEmpty() || !unanswered_.isEmpty() || !sinceReply_.isValid() ||
+        !protocol::holdsReplyStart(bytes, station_)) {
+        return;
+    }
+    const qint64 delay = std::max<qint64>(0, sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+    copyDelayNs_ = std::max(copyDelayNs_, delay);
+    if (!repeating_) {
+        repeating_ = true;
+        line_.setRepeating();
+        qCInfo(serial::trafficLog, "ev %s the line repeats replies: a copy %lld us after its reply",
+               qUtf8Printable(line_.path()), static_cast<long long>(delay / 1000));
+    }
+    sendTick_.setInterval(gapMs());
+}
+
+bool Scheduler::copyMayAnswer() const {
+    if (line_.answerUnconfirmed()) {
+        return true;
+    }
+    return repeating_ && sentAfterReplyNs_ >= 0 &&
+           sentAfterReplyNs_ < copyDelayNs_ + kCopyDelaySpareNs;
 }
 
 void Scheduler::enableSendTick() {
@@ -111,8 +167,31 @@ void Scheduler::enableSendTick() {
     }
 }
 
-void Scheduler::placeRequest(const exchange::Request& request) {
-    request_ = request;
+bool Scheduler::placeRequest(const exchange::Request& request) {
+    if (slot_ == SlotState::Empty || slot_ == SlotState::OnLine) {
+        request_ = request;
+        slot_ = SlotState::Waiting;
+        heldPolls_ = 0;
+        return true;
+    }
+    if (waitingRequests() >= kMaxWaitingRequests) {
+        return false;
+    }
+    waiting_.push_back(request);
+    return true;
+}
+
+int Scheduler::waitingRequests() const {
+    const bool inSlot = slot_ == SlotState::Waiting || slot_ == SlotState::Held;
+    return static_cast<int>(waiting_.size()) + (inSlot ? 1 : 0);
+}
+
+void Scheduler::takeNextWaiting() {
+    if (slot_ != SlotState::Empty || waiting_.empty()) {
+        return;
+    }
+    request_ = waiting_.front();
+    waiting_.pop_front();
     slot_ = SlotState::Waiting;
     heldPolls_ = 0;
 }
@@ -147,6 +226,11 @@ void Scheduler::onSendTick() {
         if (placed && heldPolls_ >= static_cast<int>(table_.size())) {
             reports.append({request_, Failure::NotSent, 0});
             slot_ = SlotState::Empty;
+            takeNextWaiting(); // it waits behind this poll in its turn
+            if (slot_ == SlotState::Waiting) {
+                slot_ = SlotState::Held;
+                ++heldPolls_;
+            }
         } else if (placed) {
             slot_ = SlotState::Held;
             ++heldPolls_;
@@ -177,6 +261,9 @@ void Scheduler::onSendTick() {
     // taken in one go: an error reply is then seen that many character times late, at most 23 ms.
     line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength),
                           outstanding_.command.replyLength);
+    // What came since the last reply belongs to no frame; a reply's start there shows copies.
+    noteStrayBytes(line_.received());
+    sentAfterReplyNs_ = sinceReply_.isValid() ? sinceReply_.nsecsElapsed() : -1;
     line_.discardBuffers();
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
@@ -195,6 +282,7 @@ void Scheduler::endWaitWithoutReply(Failure failure, QList<Report>& reports) {
         reports.append({outstanding_.request, failure, 0});
         if (slot_ == SlotState::OnLine) {
             slot_ = SlotState::Empty;
+            takeNextWaiting();
         }
     }
     // One held behind this frame is dropped too, and said so: the line is still not known to be
@@ -204,6 +292,7 @@ void Scheduler::endWaitWithoutReply(Failure failure, QList<Report>& reports) {
             {request_, failure == Failure::NoReply ? Failure::NotSent : Failure::PortLostBeforeSend,
              0});
         slot_ = SlotState::Empty;
+        takeNextWaiting(); // its own turn comes: held behind polls, it may still go out
     }
     if (outstanding_.what != Outstanding::None) {
         noteUnanswered(outstanding_.command);
@@ -230,6 +319,10 @@ void Scheduler::dropUnsent(Failure failure, QList<Report>& reports) {
         reports.append({request_, failure, 0});
         slot_ = SlotState::Empty;
     }
+    for (const exchange::Request& request : waiting_) {
+        reports.append({request, failure, 0});
+    }
+    waiting_.clear();
 }
 
 void Scheduler::report(const QList<Report>& reports) {
@@ -260,7 +353,9 @@ void Scheduler::onReplyTimeout() {
 
 void Scheduler::onCharactersArrived() {
     if (outstanding_.what == Outstanding::None) {
-        line_.takeReceived(); // late or stray characters: they answer nothing
+        // Late or stray characters: they answer nothing, and may show copies.
+        noteStrayBytes(line_.received());
+        line_.takeReceived();
         return;
     }
     const protocol::Command& awaited = outstanding_.command;
@@ -273,6 +368,11 @@ void Scheduler::onCharactersArrived() {
         return;
     }
     replyTimer_.stop();
+    // More than one reply for this frame: what came before it could be heard, or after its reply.
+    noteStrayBytes(line_.droppedEarly());
+    noteStrayBytes(line_.received());
+    const bool copyMayAnswer = this->copyMayAnswer();
+    sinceReply_.start();
     const protocol::Reply& reply = *scan.reply;
     if (reply.errorCode) {
         qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
@@ -314,10 +414,11 @@ void Scheduler::onCharactersArrived() {
     // Only this frame can have sent it: the PLC refuses these registers. The link works; the
     // window leaves them out, and the cycle goes on.
     const bool watchedRefused =
-        isPoll && errorReply && !late && current && reads == PollReads::Watched;
+        isPoll && errorReply && !late && !copyMayAnswer && current && reads == PollReads::Watched;
     QList<Report> reports;
     if (!isPoll && slot_ == SlotState::OnLine) {
         slot_ = SlotState::Empty; // before the window hears of it
+        takeNextWaiting();
     }
     // The cycle's next row. A refused poll starts the cycle again, as a timeout.
     const auto step = [&] {
@@ -332,11 +433,20 @@ void Scheduler::onCharactersArrived() {
         // link works, also when the PLC refuses. So it does for a poll's watched registers the
         // PLC refuses; any other refused poll leaves the display as it was.
         const bool linkWorks = !isPoll || watchedRefused || !errorReply;
-        view_.setLinkStatus(linkWorks ? LinkStatus::Ok : LinkStatus::Failed);
+        view_.setLinkStatus(!linkWorks   ? LinkStatus::Failed
+                            : repeating_ ? LinkStatus::Repeating
+                                         : LinkStatus::Ok);
         if (linkWorks) {
             view_.setActivityLamp(true);
         }
-        if (!isPoll) {
+        if (copyMayAnswer) {
+            // Time cannot tell this reply from a copy of an earlier one: nothing of it is shown.
+            if (!isPoll) {
+                reports.append({answered.request, Failure::Unconfirmed, 0});
+            } else if (current) {
+                view_.pollUnanswered(answered.step);
+            }
+        } else if (!isPoll) {
             if (errorReply) {
                 reports.append({answered.request, Failure::Refused, *reply.errorCode});
             } else {
@@ -359,7 +469,7 @@ void Scheduler::onCharactersArrived() {
             view_.showPoll(protocol::decodePoll(fixedStep(reads), reply.text));
         }
     };
-    if (sendTick_.interval() == 0 && portOpen_) {
+    if (gapMs() == 0 && portOpen_) {
         // With no gap the next frame goes out before the window shows this reply: its work then
         // overlaps the next exchange instead of adding to the cycle. A watch list the window
         // changes meanwhile is taken up as one the operator changes during a wait.
@@ -384,6 +494,7 @@ void Scheduler::onLineLost() {
     dropUnsent(Failure::PortLostBeforeSend, reports);
     replyTimer_.stop();
     sendTick_.stop(); // until a port opens again
+    forgetRepeats();
     view_.setLinkStatus(LinkStatus::PortMissing);
     report(reports);
 }

@@ -24,6 +24,7 @@ enum class LinkStatus {
     Ok,          // a reply was handled
     Failed,      // a wait ended without its reply
     PortMissing, // no port is open: nothing is sent
+    Repeating,   // replies are handled, and the line has shown copies of them
 };
 
 // Why an operator request ended without its effect being confirmed.
@@ -33,7 +34,14 @@ enum class Failure {
     PortLostAfterSend,  // the port went away while the reply was awaited
     PortLostBeforeSend, // the port went away (or was not open) before it could be sent
     NotSent,            // held behind a frame that went unanswered, so never sent
+    // A reply came, but on a line that repeats replies it may have been a copy of an earlier
+    // one: the PLC may or may not have acted, and a value read is not shown.
+    Unconfirmed,
+    QueueFull, // refused when placed: kMaxWaitingRequests commands already wait to be sent
 };
+
+// Operator commands that may wait to be sent, in the order placed; one more is refused.
+inline constexpr int kMaxWaitingRequests = 8;
 
 // What the exchange shows on the window.
 class ExchangeView {
@@ -97,16 +105,25 @@ public:
     // lost while open stops the exchange here at once, and the keeper then says it is closed.
     void setPortOpen(bool open);
     bool portOpen() const { return portOpen_; }
-    // An operator command fills the request slot. A request not yet sent is replaced; one whose
-    // reply is awaited keeps its place and this one goes out after it. While any frame is
-    // unanswered, a request is held behind polls until one is answered by a reply that no
-    // unanswered frame could have sent; if none is within a cycle, it is dropped as not sent.
-    void placeRequest(const exchange::Request& request);
+    // An operator command joins the requests to send, which go out one at a time in the order
+    // placed, each once, ahead of the polls. False, and nothing placed, when kMaxWaitingRequests
+    // already wait. While any frame is unanswered, the first is held behind polls until one is
+    // answered by a reply that no unanswered frame could have sent; if none is within a cycle, it
+    // is dropped as not sent, and the next one waits in its place.
+    bool placeRequest(const exchange::Request& request);
+    // Requests placed and not yet sent.
+    int waitingRequests() const;
     void setReplyTimeout(int seconds);
     // The gap between the end of one exchange and the next frame: 10 ms unless told. With 0 the
     // next frame goes out as the reply is handled, before the window shows it.
+    // On a line that repeats replies the gap is made long enough for the copies to come before
+    // the next frame (repeatGapMs()), whatever was chosen.
     void setTickInterval(int ms);
-    int tickInterval() const { return sendTick_.interval(); }
+    int tickInterval() const { return chosenGapMs_; }
+    // The line has shown copies of replies (since the port was opened), and the gap it then
+    // needs: the longest a copy came after its reply, with room to spare.
+    bool lineRepeats() const { return repeating_; }
+    int repeatGapMs() const;
     // The station (1..99) the polls go to; 1 unless told.
     void setStation(int station);
     int station() const { return station_; }
@@ -127,6 +144,10 @@ public:
     // The slot holds a request to send, or one awaiting its reply.
     bool requestPending() const { return slot_ != SlotState::Empty; }
     const exchange::Request& pendingRequest() const { return request_; }
+    // The request placed last, if any waits: the one a click just placed.
+    const exchange::Request& lastPlacedRequest() const {
+        return waiting_.empty() ? request_ : waiting_.back();
+    }
     bool ticking() const { return sendTick_.isActive(); }
     bool awaitingReply() const { return replyTimer_.isActive(); }
     int replyTimeoutMs() const { return replyTimer_.interval(); }
@@ -153,8 +174,18 @@ private:
     // Ends the wait in progress without its reply; the requests it leaves unconfirmed are added
     // to `reports`, as `failure` (for the one on the line) and NotSent (for one held behind it).
     void endWaitWithoutReply(Failure failure, QList<Report>& reports);
-    // Drops the request in the slot that has not gone out.
+    // Drops the requests that have not gone out.
     void dropUnsent(Failure failure, QList<Report>& reports);
+    // The slot is empty: the next request placed, if any, takes it.
+    void takeNextWaiting();
+    // Looks at bytes that came where no reply was awaited, or more than one for a frame: a
+    // reply's start among them, while no frame waits for a late reply, shows a line that repeats
+    // replies. The copy came at most as long after the last reply as the line's last read.
+    void noteStrayBytes(QByteArrayView bytes);
+    void forgetRepeats();
+    int gapMs() const;
+    // Whether a copy of an earlier reply may have answered the frame that just got its reply.
+    bool copyMayAnswer() const;
     void report(const QList<Report>& reports);
     // Enables the send tick, with the waker armed for the moment its interval is up.
     void enableSendTick();
@@ -175,9 +206,17 @@ private:
 
     bool portOpen_ = false;
     SlotState slot_ = SlotState::Empty;
-    exchange::Request request_; // the request slot
-    int heldPolls_ = 0;         // polls sent while the slot's request was held
-    int pollStep_ = 0;          // the row of the cycle that the next poll frame carries
+    exchange::Request request_;             // the request slot
+    std::deque<exchange::Request> waiting_; // placed behind the slot's, in order
+    int heldPolls_ = 0;                     // polls sent while the slot's request was held
+    int chosenGapMs_ = 10;
+    // The line repeats replies: since when the last reply was handled, the longest a copy came
+    // after its reply, and how long after the last reply the frame on the line went out.
+    bool repeating_ = false;
+    QElapsedTimer sinceReply_;
+    qint64 copyDelayNs_ = 0;
+    qint64 sentAfterReplyNs_ = -1;
+    int pollStep_ = 0; // the row of the cycle that the next poll frame carries
     int station_ = 1;
     std::vector<RegisterRange> watched_;
     CycleTable table_ = cycleTable(1);

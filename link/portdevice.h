@@ -33,6 +33,7 @@ public:
     qint64 charactersPerhapsBeforeAnswer() const override {
         return device_->charactersPerhapsBeforeAnswer();
     }
+    void setRepeating() override { device_->setRepeating(); }
     PortHolder holder() const override { return device_->holder(); }
 
 private:

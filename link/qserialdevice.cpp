@@ -1,5 +1,7 @@
 #include "link/qserialdevice.h"
 
+#include "link/linetime.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -36,14 +38,8 @@ constexpr qint64 kShortestRestSpellUs = 1000;
 // character late, half a character on average, some 1.5 % of the cycle at 115200.
 constexpr qint64 kFastLineCharacterNs = 300'000; // 38400 baud
 constexpr qint64 kShortestFastRestCharacters = 2;
-// A peer's clock may run this many percent fast, and the judgement of what came too early
-// leaves it that much room.
-constexpr qint64 kClockTolerancePercent = 3;
 // Whole replies there too early, in a row, before a peer is taken for one faster than the line.
 constexpr int kEarlyRepliesForFastPeer = 3;
-// Frames after which nothing had come before the peer could have heard them, in a row, before a
-// whole reply there that soon is taken for a stray copy rather than a fast peer's answer.
-constexpr int kQuietFramesForPacedPeer = 3;
 
 qint64 CharacterNs(const LineSettings& s) {
     const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
@@ -240,7 +236,8 @@ void QSerialDevice::forget() {
     beforeAnswer_ = 0;
     lookAtFrameEndDue_ = false;
     quietUs_ = 0;
-    pacedReplies_ = 0;
+    pacedPeer_ = false;
+    repeating_ = false;
     restSpell_ = false;
     thereAtLastLook_ = 0;
 }
@@ -287,7 +284,7 @@ void QSerialDevice::write(const QByteArray& bytes) {
 }
 
 qint64 QSerialDevice::frameHeardUs() const {
-    return writtenCharacters_ * characterUs() * (100 - kClockTolerancePercent) / 100;
+    return frameHeardNs(characterNs_, writtenCharacters_) / 1000;
 }
 
 void QSerialDevice::onQuietTimer() {
@@ -306,40 +303,31 @@ void QSerialDevice::lookAtFrameEnd() {
     if (!port_.isOpen() || ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) != 0) {
         return;
     }
-    const qint64 sinceUs = sinceWrite_.nsecsElapsed() / 1000;
-    const bool onTime = sinceUs <= frameHeardUs();
+    const qint64 sinceNs = sinceWrite_.nsecsElapsed();
+    const bool onTime = sinceNs / 1000 <= frameHeardUs();
     if (waiting == 0) {
         if (onTime) { // late, it proves nothing
-            pacedReplies_ = std::min(pacedReplies_ + 1, kQuietFramesForPacedPeer);
+            pacedPeer_ = true;
         }
         return;
     }
-    // What waits beyond what the peer could have sent since it heard the frame (nothing, on time)
-    // came before any answer could begin. Part of a reply is no answer; a whole one may be the
-    // answer of a peer faster than the line, unless the peer has shown that it is not one.
-    const qint64 early = waiting - possibleSince(sinceUs);
+    const qint64 early = serial::charactersBeforeAnswer(characterNs_, writtenCharacters_, sinceNs,
+                                                        readSinceWrite_ + waiting) -
+                         readSinceWrite_;
     if (early <= 0) {
         return;
     }
-    if (waiting < awaited_ || pacedReplies_ >= kQuietFramesForPacedPeer) {
-        beforeAnswer_ = std::max(beforeAnswer_, early);
+    // What came before the peer can have heard the frame belongs to no answer to it. Only a whole
+    // reply that soon from a peer that has never kept to the line's time may be the answer of a
+    // peer faster than the line (a pty with no pacing): it ends the wait, unconfirmed. What the
+    // peer has shown stays shown until the next open: a loaded machine, whose looks come late,
+    // would seldom show it again.
+    if (waiting < awaited_ || pacedPeer_ || repeating_) {
+        beforeAnswer_ = std::max(beforeAnswer_, readSinceWrite_ + early);
     } else {
-        // A peer that has kept to the line's time at least once is no fast one: the line tells a
-        // copy of the last reply apart. (A fast peer's replies are always there that soon, and
-        // two of them may well be the same.) What the peer has shown stays shown until the next
-        // open: a loaded machine, whose looks come late, would seldom show it again.
-        if (pacedReplies_ > 0) {
-            perhapsBeforeAnswer_ = waiting;
-        }
+        perhapsBeforeAnswer_ = readSinceWrite_ + waiting;
     }
 #endif
-}
-
-qint64 QSerialDevice::possibleSince(qint64 sinceUs) const {
-    // Characters the peer could have sent since it heard the whole frame, with room for a fast
-    // clock and for a wake-up a couple of characters early.
-    const qint64 lineCharacters = sinceUs * (100 + kClockTolerancePercent) / (100 * characterUs());
-    return std::max<qint64>(0, lineCharacters - writtenCharacters_ + kListenAheadCharacters);
 }
 
 QByteArray QSerialDevice::readAll() {
@@ -356,13 +344,15 @@ void QSerialDevice::noteEarlyCharacters() {
         !sinceWrite_.isValid()) {
         return;
     }
-    const qint64 sinceUs = sinceWrite_.nsecsElapsed() / 1000;
-    if (sinceUs < judgeAfterUs_) {
+    const qint64 sinceNs = sinceWrite_.nsecsElapsed();
+    if (sinceNs / 1000 < judgeAfterUs_ && !pacedPeer_ && !repeating_) {
         return; // too soon to tell a peer faster than the line from stray bytes
     }
-    // All read before the characters the peer could have sent since came earlier: a copy of the
-    // last reply, noise, a reply to some earlier frame.
-    beforeAnswer_ = std::max(beforeAnswer_, readSinceWrite_ - possibleSince(sinceUs));
+    // All read before the characters the peer could have sent since came earlier: a copy of an
+    // earlier reply, noise, a reply to some earlier frame.
+    beforeAnswer_ =
+        std::max(beforeAnswer_, serial::charactersBeforeAnswer(characterNs_, writtenCharacters_,
+                                                               sinceNs, readSinceWrite_));
 }
 
 void QSerialDevice::endQuiet() {
@@ -379,7 +369,9 @@ void QSerialDevice::endQuiet() {
         if (restSpell_) {
             // Judged at the first spell's end already.
         } else if (sinceWrite_.nsecsElapsed() / 1000 >= earliestReplyUs_ ||
-                   waiting < std::max(awaited_, expected_)) {
+                   waiting < std::max(awaited_, expected_) || pacedPeer_ || repeating_) {
+            // Late, short, or from a peer that has kept to the line's time: no sign of a fast
+            // peer. A line that repeats replies shows whole ones early too.
             earlyWholeReplies_ = 0;
         } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
             fasterThanLine_ = true;

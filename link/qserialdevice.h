@@ -38,6 +38,7 @@ public:
     void setExpectedCharacters(int characters) override { expected_ = characters; }
     qint64 charactersBeforeAnswer() const override { return beforeAnswer_; }
     qint64 charactersPerhapsBeforeAnswer() const override { return perhapsBeforeAnswer_; }
+    void setRepeating() override { repeating_ = true; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -46,9 +47,6 @@ private:
     void onQuietTimer();
     // How long after a write the peer can have heard all of it, a fast clock allowed for.
     qint64 frameHeardUs() const;
-    // How many characters the peer can have sent between hearing the frame and `sinceUs` after
-    // it was written.
-    qint64 possibleSince(qint64 sinceUs) const;
     void lookAtFrameEnd();
     void endQuiet();
     void noteEarlyCharacters();
@@ -85,11 +83,14 @@ private:
     qint64 beforeAnswer_ = 0;
     qint64 perhapsBeforeAnswer_ = 0;
     // A quiet spell first wakes when the peer can just have heard the frame: what waits then came
-    // before any answer could begin. Frames after which nothing waited then, in a row (a peer that
-    // keeps to the line's time; from a few on, a whole reply waiting then is a stray copy too).
+    // before any answer could begin. Once nothing waited then, the peer keeps to the line's time,
+    // and a whole reply waiting then is a stray copy too.
     bool lookAtFrameEndDue_ = false;
     qint64 quietUs_ = 0;
-    int pacedReplies_ = 0;
+    bool pacedPeer_ = false;
+    // The line has shown copies of replies: a whole reply there too early is one of them, and
+    // no sign of a peer faster than the line.
+    bool repeating_ = false;
     // A spell after the first: the reply had hardly begun when the last one ended. What of it
     // was there at that end, to tell a reply still coming from one that stopped.
     bool restSpell_ = false;

@@ -82,6 +82,9 @@ public:
     // answer could have begun unless the peer is one faster than the line: a whole reply there
     // that soon, from a peer not yet known to keep to the line's time. 0 where none did.
     virtual qint64 charactersPerhapsBeforeAnswer() const { return 0; }
+    // The line has shown copies of replies: from now until the next open, a whole reply that came
+    // too soon is taken for one of them, never for the answer of a peer faster than the line.
+    virtual void setRepeating() {}
 
 signals:
     // The end of an open that was still going on when open() returned.

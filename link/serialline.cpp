@@ -3,6 +3,7 @@
 #include "link/traffic.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace serial {
@@ -10,8 +11,9 @@ namespace {
 // Nothing legitimate comes close: the longest reply is 29 characters. Keeps a babbling line from
 // growing the buffer without bound while nobody reads it.
 constexpr qsizetype kMaxBuffered = 64 * 1024;
-// The first bytes of an exchange kept to compare the next with: more than the longest reply.
-constexpr qsizetype kExchangeKept = 128;
+// Of the bytes dropped as early in an exchange, the first this many are kept for the scheduler
+// to look at: more than two of the longest reply.
+constexpr qsizetype kEarlyKept = 128;
 } // namespace
 
 std::optional<LineSettings> parseLineSettings(QStringView text) {
@@ -150,11 +152,9 @@ void SerialLine::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         goneSinceSend_ = -in_.size(); // what is buffered now came before it
         earlyLogged_ = false;
-        // Swapped and emptied, not moved out: both buffers keep their room from one exchange
-        // to the next.
-        lastExchange_.swap(thisExchange_);
-        thisExchange_.resize(0);
-        device_->write(bytes); // the frame first, then its line in the log
+        unconfirmed_ = false;
+        earlyDropped_.resize(0); // keeps its room from one exchange to the next
+        device_->write(bytes);   // the frame first, then its line in the log
         sentOn_ = path_;
         qCInfo(trafficLog, "tx %s %s", qUtf8Printable(path_), escapeTraffic(bytes).constData());
     }
@@ -176,11 +176,8 @@ void SerialLine::dropReceived(qsizetype n) {
 void SerialLine::onReadyRead() {
     const QByteArray run = device_->readAll();
     if (!run.isEmpty()) {
+        lastRead_.start();
         logReceived(path_, run); // whole, or summed up once a babbling line is over its budget
-    }
-    if (thisExchange_.size() < kExchangeKept) {
-        thisExchange_.append(run.constData(),
-                             std::min(run.size(), kExchangeKept - thisExchange_.size()));
     }
     in_ += run;
     if (in_.size() > kMaxBuffered) {
@@ -189,19 +186,11 @@ void SerialLine::onReadyRead() {
     }
     // What came before the last frame could have been answered: a copy of an earlier reply, a
     // late one, noise. The reply to it starts after them.
-    qint64 beforeAnswer = device_->charactersBeforeAnswer();
-    const qint64 perhaps = device_->charactersPerhapsBeforeAnswer();
-    if (perhaps > beforeAnswer && goneSinceSend_ == 0 && awaited_ > 0) {
-        // A whole reply that soon may be a fast peer's answer; one that repeats the last
-        // exchange byte for byte is the copy a converter sent, whatever the peer.
-        qint64 same = 0;
-        const qint64 most = std::min<qint64>({perhaps, in_.size(), lastExchange_.size()});
-        while (same < most && in_[same] == lastExchange_[same]) {
-            ++same;
-        }
-        if (same >= awaited_) {
-            beforeAnswer = same;
-        }
+    const qint64 beforeAnswer = device_->charactersBeforeAnswer();
+    // A whole reply that soon, from a peer not known to keep to the line's time, may be the
+    // answer of a peer faster than the line, or a copy: it ends the wait, unconfirmed.
+    if (device_->charactersPerhapsBeforeAnswer() > beforeAnswer) {
+        unconfirmed_ = true;
     }
     const qint64 early = std::min<qint64>(beforeAnswer - goneSinceSend_, in_.size());
     if (beforeAnswer > 0 && early > 0) {
@@ -212,6 +201,10 @@ void SerialLine::onReadyRead() {
                    "ev %s characters that came before the answer could begin: not a reply",
                    qUtf8Printable(path_));
         }
+        if (earlyDropped_.size() < kEarlyKept) {
+            earlyDropped_.append(in_.constData(),
+                                 std::min<qsizetype>(early, kEarlyKept - earlyDropped_.size()));
+        }
         in_.remove(0, early);
         goneSinceSend_ += early;
     }
@@ -220,6 +213,14 @@ void SerialLine::onReadyRead() {
     } else if (awaited_ > 0) {
         device_->setWakeThreshold(awaited_ - static_cast<int>(in_.size()));
     }
+}
+
+qint64 SerialLine::nsSinceLastRead() const {
+    return lastRead_.isValid() ? lastRead_.nsecsElapsed() : std::numeric_limits<qint64>::max() / 2;
+}
+
+void SerialLine::setRepeating() {
+    device_->setRepeating();
 }
 
 void SerialLine::onFailed(const QString& description) {

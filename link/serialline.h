@@ -6,6 +6,7 @@
 #include "link/serialdevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -54,6 +55,18 @@ public:
     // What has been received, left in the buffer; and dropping its first n bytes.
     QByteArrayView received() const { return in_; }
     void dropReceived(qsizetype n);
+    // The bytes dropped since the last send as having come before any answer to it could begin
+    // (their first 128): what they hold tells a line that repeats replies.
+    QByteArrayView droppedEarly() const { return earlyDropped_; }
+    // Since the device last handed characters up (a large number before it ever did).
+    qint64 nsSinceLastRead() const;
+    // What was handed up since the last send may hold a whole reply that came before the peer can
+    // have heard the frame, from a peer not known to keep to the line's time: the answer of a
+    // peer faster than the line, or a copy of an earlier reply. Time cannot tell which.
+    bool answerUnconfirmed() const { return unconfirmed_; }
+    // The line repeats replies: whole ones that come too soon are copies from now until the next
+    // open, never a fast peer's answers.
+    void setRepeating();
 
 signals:
     // The end of an open that returned with opening().
@@ -77,10 +90,9 @@ private:
     // Bytes received since the last send that are no longer in `in_` (taken, dropped).
     qint64 goneSinceSend_ = 0;
     bool earlyLogged_ = false; // that some of them came before the answer could begin
-    // What came in since the last send, and in the exchange before it (their first bytes): a
-    // whole reply that came too soon and repeats the last exchange's is a copy, not an answer.
-    QByteArray thisExchange_;
-    QByteArray lastExchange_;
+    QByteArray earlyDropped_;
+    QElapsedTimer lastRead_;
+    bool unconfirmed_ = false;
     QString path_;
     QString sentOn_;
     ErrorKind errorKind_ = ErrorKind::None;

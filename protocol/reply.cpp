@@ -77,6 +77,20 @@ std::optional<Reply> acceptReply(QStringView received, QStringView code, int len
     return accepted;
 }
 
+bool holdsReplyStart(QByteArrayView bytes, int station) {
+    const auto start = static_cast<char>(kStart);
+    for (qsizetype at = bytes.indexOf(start); at >= 0 && at + kMarkAt < bytes.size();
+         at = bytes.indexOf(start, at + 1)) {
+        const char mark = bytes[at + kMarkAt];
+        if (bytes[at + kStationAt] == tens(station) &&
+            bytes[at + kStationAt + 1] == units(station) &&
+            (mark == static_cast<char>(kNormalMark) || mark == static_cast<char>(kErrorMark))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
     const auto start = static_cast<char>(kStart);
     // "%NN$": the start of a normal reply from the awaited station.

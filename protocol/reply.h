@@ -40,6 +40,11 @@ struct ReplyScan {
 // same line is skipped like noise.
 ReplyScan scanReply(QByteArrayView received, const Command& awaited);
 
+// Whether `bytes` hold the start of a reply from `station`: "%NN" and a reply's mark. Such bytes
+// where no reply is awaited, or more of them than one for a frame, show a line that repeats
+// replies (a converter, a radio link, a serial server): noise does not look like that.
+bool holdsReplyStart(QByteArrayView bytes, int station);
+
 // The error codes the protocol lists, by their number. The window words them.
 enum class PlcError {
     CheckCode = 40,

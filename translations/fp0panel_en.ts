@@ -535,5 +535,17 @@
         <source>编程电缆接PLC编程口，站号%1；故障请联系设备维护人员</source>
         <translation>Cable to PLC program port, station %1; faults: call maintenance</translation>
     </message>
+    <message>
+        <source>线路重复应答</source>
+        <translation>The line repeats replies</translation>
+    </message>
+    <message>
+        <source>命令“%1”没有得到确认：线路重复应答，收到的应答可能是前一帧应答的副本，PLC可能已经执行，也可能没有执行。请查看状态后再试。</source>
+        <translation>The command “%1” was not confirmed: the line repeats replies, and the reply received may be a copy of an earlier one. The PLC may or may not have carried it out. Check the state, then try again.</translation>
+    </message>
+    <message>
+        <source>命令“%1”没有发出：已有 %2 条命令等待发送。请等它们完成后再试。</source>
+        <translation>The command “%1” was not sent: %2 commands are already waiting to be sent. Wait until they are done, then try again.</translation>
+    </message>
 </context>
 </TS>

@@ -124,7 +124,9 @@ private slots:
     void requestGoesAheadOfNextPoll();
     void requestReplyLengths_data();
     void requestReplyLengths();
-    void twoCommandsBeforeTickSendOnlySecond();
+    void commandsGoOutInTheOrderPlacedEachOnce();
+    void commandBeyondTheQueueIsRefused();
+    void eachWaitingCommandEndsInItsOwnReport();
     void timedOutRequestIsDropped();
     void commandBehindInFlightRequestIsNext();
     void replyDuringPendingRequestIsPollReply();
@@ -341,15 +343,67 @@ void TestScheduler::requestReplyLengths() {
     QCOMPARE(f.scheduler.outstanding().command.replyLength, length);
 }
 
-void TestScheduler::twoCommandsBeforeTickSendOnlySecond() {
+void TestScheduler::commandsGoOutInTheOrderPlacedEachOnce() {
     Fixture f;
     f.tick(); // a poll is in flight
+    f.scheduler.placeRequest(writeContactRequest(QStringLiteral("Y0009"), true));
+    f.scheduler.placeRequest(writeContactRequest(QStringLiteral("Y0009"), false));
     f.scheduler.placeRequest(modeRequest(true));
     f.scheduler.placeRequest(modeRequest(false));
+    QCOMPARE(f.scheduler.waitingRequests(), 4);
     f.answerPoll();
+    QVERIFY(f.tick().startsWith("%01#WCSY00091"));
+    f.answer(wire(QStringLiteral("%01$WC")));
+    QVERIFY(f.tick().startsWith("%01#WCSY00090"));
+    f.answer(wire(QStringLiteral("%01$WC")));
+    QCOMPARE(f.tick(), QByteArray("%01#RMR4A\r"));
+    f.answer(wire(QStringLiteral("%01$RM")));
     QCOMPARE(f.tick(), QByteArray("%01#RMP48\r"));
     f.answer(wire(QStringLiteral("%01$RM")));
-    QVERIFY(f.tick().startsWith("%01#RCP8"));
+    QVERIFY(!f.scheduler.requestPending());
+    QVERIFY(f.tick().startsWith("%01#RCP8")); // the cycle goes on where it was
+    QVERIFY(f.view.failures.isEmpty());
+}
+
+void TestScheduler::commandBeyondTheQueueIsRefused() {
+    Fixture f;
+    f.tick();
+    for (int i = 0; i < kMaxWaitingRequests; ++i) {
+        QVERIFY(f.scheduler.placeRequest(readRequest(i, true)));
+    }
+    QVERIFY(!f.scheduler.placeRequest(readRequest(99, true)));
+    QCOMPARE(f.scheduler.waitingRequests(), kMaxWaitingRequests);
+    // One goes out: there is room for one more, behind the others.
+    f.answerPoll();
+    QVERIFY(f.tick().startsWith("%01#RDD0000000000"));
+    QVERIFY(f.scheduler.placeRequest(readRequest(99, true)));
+}
+
+void TestScheduler::eachWaitingCommandEndsInItsOwnReport() {
+    // The link fails: the PLC answers nothing. Each command clicked ends in a report of its own,
+    // in the order clicked, and none goes out once the line is not known to be in step.
+    Fixture f;
+    f.tick();
+    f.scheduler.onReplyTimeout();
+    f.scheduler.placeRequest(writeContactRequest(QStringLiteral("Y0009"), true));
+    f.scheduler.placeRequest(writeContactRequest(QStringLiteral("Y000A"), true));
+    for (int i = 0; i < 4 && f.scheduler.requestPending(); ++i) {
+        QVERIFY(!f.tick().startsWith("%01#WCS"));
+        f.scheduler.onReplyTimeout();
+    }
+    QCOMPARE(f.view.failures, (QStringList{QStringLiteral("set:%1:0").arg(int(Failure::NotSent)),
+                                           QStringLiteral("set:%1:0").arg(int(Failure::NotSent))}));
+    QVERIFY(!f.scheduler.requestPending());
+
+    // A port lost drops all that wait, each said.
+    f.scheduler.placeRequest(modeRequest(true));
+    f.scheduler.placeRequest(modeRequest(false));
+    f.view.failures.clear();
+    f.scheduler.setPortOpen(false);
+    f.tick();
+    QCOMPARE(f.view.failures,
+             (QStringList{QStringLiteral("mode:%1:0").arg(int(Failure::PortLostBeforeSend)),
+                          QStringLiteral("mode:%1:0").arg(int(Failure::PortLostBeforeSend))}));
 }
 
 void TestScheduler::timedOutRequestIsDropped() {

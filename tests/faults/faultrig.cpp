@@ -110,6 +110,8 @@ void WatchedWindow::reportFailure(const exchange::Request& request, exchange::Fa
     // the line's loss, the slot); a refusal is the PLC's answer.
     if (failure == exchange::Failure::Refused) {
         rig_.operatorRefused(request);
+    } else if (failure == exchange::Failure::Unconfirmed) {
+        rig_.operatorUnconfirmed(request);
     }
 }
 
@@ -249,11 +251,6 @@ void FaultRig::place(Command command) {
     const auto& scheduler = window_->scheduler;
     auto& ui = window_->ui;
     reconcile();
-    if (!entries_.empty() && entries_.back().state == Entry::Placed && scheduler.requestPending() &&
-        scheduler.pendingRequest().command.text == entries_.back().text) {
-        entries_.back().state = Entry::Replaced; // not sent yet: the slot takes the new one
-        ++commandsReplaced;
-    }
     const qsizetype boxes = messages.shown.size();
     int target = 0;
     switch (command) {
@@ -290,7 +287,7 @@ void FaultRig::place(Command command) {
         commandFault(QStringLiteral("a command was refused: ") + messages.shown.value(boxes));
         return;
     }
-    const exchange::Request& placed = scheduler.pendingRequest();
+    const exchange::Request& placed = scheduler.lastPlacedRequest();
     entries_.push_back({command, placed.kind, placed.command.text, target});
     entries_.back().placedAt = unanswered_;
     ++commandsPlaced;
@@ -549,6 +546,19 @@ void FaultRig::operatorReply(const exchange::Request& request) {
                 QStringLiteral("the query lamp does not show R%1").arg(kQueryContacts[target]));
         }
     }
+}
+
+void FaultRig::operatorUnconfirmed(const exchange::Request& request) {
+    reconcile();
+    ++exchanges;
+    ++commandsUnconfirmed;
+    Entry* e = sentEntry();
+    if (!e || e->text != request.command.text) {
+        misattribution(QStringLiteral("%1 said unconfirmed while it was not on the line")
+                           .arg(request.command.text));
+        return;
+    }
+    e->state = Entry::TimedOut; // the PLC may or may not have acted, as after a timeout
 }
 
 void FaultRig::operatorRefused(const exchange::Request& request) {

@@ -126,8 +126,9 @@ public:
     qint64 stale = 0; // displays that matched a simulator's previous image, not its current one
     qint64 commandsPlaced = 0;
     qint64 commandsReplaced = 0;
-    qint64 commandsAnswered = 0; // by the PLC's reply, normal or a refusal
-    qint64 commandsRefused = 0;  // of those, by an error reply
+    qint64 commandsUnconfirmed = 0; // replies a copy may have been, on a line that repeats
+    qint64 commandsAnswered = 0;    // by the PLC's reply, normal or a refusal
+    qint64 commandsRefused = 0;     // of those, by an error reply
     qint64 commandsTimedOut = 0;
     qint64 commandsPortLost = 0;
     qint64 commandsDroppedUnsent = 0; // held back, then dropped when a wait ended unanswered
@@ -154,6 +155,7 @@ private:
     void afterTick();
     void operatorReply(const exchange::Request& request);
     void operatorRefused(const exchange::Request& request);
+    void operatorUnconfirmed(const exchange::Request& request);
     void portLost();
     Entry* sentEntry();
     void reconcile();

@@ -26,6 +26,8 @@ private slots:
     void scan_data();
     void scan();
     void listedErrorCodes();
+    void replyStart_data();
+    void replyStart();
 };
 
 void TestReply::accept_data() {
@@ -167,6 +169,30 @@ void TestReply::listedErrorCodes() {
     for (int code : {0, 39, 44, 49, 54, 59, 64, 68, 99, -1}) {
         QVERIFY2(!protocol::plcError(code), qPrintable(QString::number(code)));
     }
+}
+
+void TestReply::replyStart_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("station");
+    QTest::addColumn<bool>("start");
+    QTest::newRow("a whole reply") << QByteArray("%01$RC0F0067\r") << 1 << true;
+    QTest::newRow("its first four bytes") << QByteArray("%01$") << 1 << true;
+    QTest::newRow("an error reply") << QByteArray("%01!5322\r") << 1 << true;
+    QTest::newRow("after noise") << QByteArray("\xff\x01%01$RC") << 1 << true;
+    QTest::newRow("station 7") << QByteArray("%07$RC") << 7 << true;
+    QTest::newRow("another station's reply") << QByteArray("%02$RC0F0067\r") << 1 << false;
+    QTest::newRow("a command frame (an echo)") << QByteArray("%01#RCCX000000000C\r") << 1 << false;
+    QTest::newRow("the tail of a reply") << QByteArray("0F0067\r") << 1 << false;
+    QTest::newRow("a cut start") << QByteArray("%01") << 1 << false;
+    QTest::newRow("nothing") << QByteArray() << 1 << false;
+    QTest::newRow("a percent in noise, then a start") << QByteArray("%%%01!") << 1 << true;
+}
+
+void TestReply::replyStart() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, station);
+    QFETCH(bool, start);
+    QCOMPARE(protocol::holdsReplyStart(bytes, station), start);
 }
 
 QTEST_APPLESS_MAIN(TestReply)
