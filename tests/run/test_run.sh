@@ -14,7 +14,7 @@ finish() {
 trap finish EXIT
 fail() {
     echo "test_run: $*" >&2
-    [ -f "$scratch/out" ] && sed 's/^/   ./run: /' "$scratch/out" >&2
+    [ -f "$scratch/out" ] && sed 's/^/   run: /' "$scratch/out" >&2
     exit 1
 }
 
@@ -47,6 +47,7 @@ work=$(sed -n 's|^its control channel is \(.*\)/ctl; .*|\1|p' "$scratch/out")
 # The demo's line, not the remembered one: frames to station 01, answered.
 trace=$(echo trace | nc -NU "$work/ctl")
 grep -q 'rx %01#RC' <<<"$trace" || fail "no poll to station 01 reached fp0sim: $trace"
+# shellcheck disable=SC2016 # a literal $ of the reply
 grep -qF 'tx %01$RC' <<<"$trace" || fail "fp0sim answered no poll: $trace"
 ! grep -q '%07' <<<"$trace" || fail "a frame went to the remembered station 7: $trace"
 
