@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree and checks it as a user gets it: unpacked into a
 # scratch root, it holds exactly the programs, the desktop entry, the icons, the manual pages,
-# the copyright file, the changelog and the lintian override; the installed programs answer --version and --help with
-# no display; the desktop entry validates, the pages render without a warning, and lintian
-# finds neither an error nor a warning.
+# the copyright file, the changelog and the lintian override; the installed programs answer
+# --version and --help with no display; the desktop entry validates, the pages render without
+# a warning, and lintian finds neither an error nor a warning.
 #   scripts/package.sh <build dir>     the package is left in <build dir>/package
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
