@@ -45,19 +45,26 @@ add_custom_command(OUTPUT ${fp0_doc}/changelog.Debian.gz
                    COMMENT "Compressing the package's changelog" VERBATIM)
 add_custom_target(packagedoc ALL DEPENDS ${fp0_doc}/changelog.Debian.gz)
 install(FILES ${fp0_doc}/copyright ${fp0_doc}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The one lintian warning that does not hold for a package built outside Debian, with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME fp0panel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fp0panel)
 set(CPACK_PACKAGE_VENDOR fp0panel)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator panel for an FP0 PLC on a serial port")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator panel for an FP0 PLC on a serial line or over TCP")
 set(CPACK_PACKAGE_DESCRIPTION
     "A window that shows, live, the inputs, outputs, relays, data registers\n"
-    "and RUN/PROG mode of one FP0-series PLC on a serial port (9600 baud 8O1,\n"
-    "MEWTOCOL-COM, station 01), and lets the operator switch the mode, set,\n"
-    "reset or query a contact and read or write a register.\n"
-    "fp0sim, a virtual FP0 on a pseudo-terminal with a demo program and line\n"
-    "faults on command, comes with it, so the panel can be tried without\n"
-    "hardware.")
+    "and RUN/PROG mode of one FP0-series PLC that speaks MEWTOCOL-COM, and\n"
+    "lets the operator switch the mode, set, reset or query a contact and\n"
+    "read or write a register. The PLC is on a serial port (station 1-99,\n"
+    "2400 to 115200 baud, 8O1; 9600 and station 01 by default) or behind a\n"
+    "serial device server reached over TCP. More registers can be watched\n"
+    "each cycle, every cycle recorded to a CSV file and plotted in a trend\n"
+    "window. The window speaks Chinese or English.\n"
+    "fp0sim, a virtual FP0 on a pseudo-terminal or a TCP port with a demo\n"
+    "program and line faults on command, comes with it, so the panel can be\n"
+    "tried without hardware.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

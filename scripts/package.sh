@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree and checks it as a user gets it: unpacked into a
 # scratch root, it holds exactly the programs, the desktop entry, the icons, the manual pages,
-# the copyright file and the changelog; the installed programs answer --version and --help with
-# no display; the desktop entry validates, the pages render without a warning, and lintian
-# finds no error (its warnings are printed).
+# the copyright file, the changelog and the lintian override; the installed programs answer
+# --version and --help with no display; the desktop entry validates, the pages render without
+# a warning, and lintian finds neither an error nor a warning.
 #   scripts/package.sh <build dir>     the package is left in <build dir>/package
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +32,8 @@ dpkg-deb -x "$deb" "$root"
 
 expected=(usr/bin/fp0panel usr/bin/fp0sim usr/share/applications/fp0panel.desktop
     usr/share/man/man1/fp0panel.1.gz usr/share/man/man1/fp0sim.1.gz
-    usr/share/doc/fp0panel/copyright usr/share/doc/fp0panel/changelog.Debian.gz)
+    usr/share/doc/fp0panel/copyright usr/share/doc/fp0panel/changelog.Debian.gz
+    usr/share/lintian/overrides/fp0panel)
 for size in 16 32 48 64; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/fp0panel.png")
 done
@@ -66,9 +67,9 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 # lintian's own notice about root is no finding of the package.
-if ! lintian --fail-on error "$deb" >"$work/lintian" 2>&1; then
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
     grep -v 'running with root privileges' "$work/lintian" | sed 's/^/   /' >&2
-    fail "lintian found errors"
+    fail "lintian found errors or warnings"
 fi
 grep -v 'running with root privileges' "$work/lintian" | sed 's/^/   lintian: /' || true
 echo "package: $deb, ${#expected[@]} files, Depends: $depends"
