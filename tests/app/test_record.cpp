@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -56,6 +57,8 @@ class TestRecord : public QObject {
     Q_OBJECT
 private slots:
     void header();
+    void headerNamesAreUnique_data();
+    void headerNamesAreUnique();
     void rows_data();
     void rows();
     void timeTexts_data();
@@ -79,6 +82,35 @@ void TestRecord::header() {
     QCOMPARE(Record::header({}), kFixedHeader + "\r\n");
     QCOMPARE(Record::header(watch(u"DT100-DT101,DT7:h,DT300:d32")),
              kFixedHeader + ",DT100,DT101,DT7,DT300\r\n");
+}
+
+// Every column of a record has a name of its own, whatever the list: a list that would repeat a
+// fixed column (DT0-DT4) is no list.
+void TestRecord::headerNamesAreUnique_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("isAList");
+    QTest::newRow("none") << "" << true;
+    QTest::newRow("one") << "DT100" << true;
+    QTest::newRow("right after the fixed ones") << "DT5-DT9" << true;
+    QTest::newRow("formats and a pair") << "DT5:h,DT6:u,DT8:d32,DT300" << true;
+    QTest::newRow("200 registers") << "DT5-DT204" << true;
+    QTest::newRow("DT0 again") << "DT0" << false;
+    QTest::newRow("DT4 in hex") << "DT0,DT4:h" << false;
+    QTest::newRow("a range over DT4") << "DT4-DT6" << false;
+    QTest::newRow("the same register twice") << "DT100,DT100:h" << false;
+}
+
+void TestRecord::headerNamesAreUnique() {
+    QFETCH(QString, list);
+    QFETCH(bool, isAList);
+    const commands::WatchParse p = commands::parseWatchList(list);
+    QCOMPARE(p.list.has_value(), isAList);
+    if (!p.list) {
+        return;
+    }
+    const QList<QByteArray> names = Record::header(*p.list).chopped(2).split(',');
+    QCOMPARE(names.size(), 2 + 5 + 16 + 16 + 8 + qsizetype(p.list->size()));
+    QCOMPARE(QSet<QByteArray>(names.begin(), names.end()).size(), names.size());
 }
 
 void TestRecord::rows_data() {
@@ -189,7 +221,7 @@ void TestRecord::cutLastRowGoesAtTheNextOpen() {
 
 void TestRecord::otherHeaderRefusedUntouched_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("another watch list") << Record::header(watch(u"DT1")) + "x\r\n";
+    QTest::newRow("another watch list") << Record::header(watch(u"DT101")) + "x\r\n";
     QTest::newRow("fewer columns") << Record::header({}) + "x\r\n";
     QTest::newRow("not a record at all") << QByteArray("a letter to a colleague\n");
     QTest::newRow("the header cut short") << Record::header(watch(u"DT100")).chopped(3);
