@@ -67,6 +67,7 @@ private slots:
     void newFileGetsHeaderAndRows();
     void sameHeaderContinued();
     void cutLastRowGoesAtTheNextOpen();
+    void lfHeaderContinuedInLf();
     void otherHeaderRefusedUntouched_data();
     void otherHeaderRefusedUntouched();
     void openFailures_data();
@@ -219,12 +220,50 @@ void TestRecord::cutLastRowGoesAtTheNextOpen() {
     QCOMPARE(readAll(path), head + Record::row(s, {}));
 }
 
+// A record whose lines end in LF alone (a tool rewrote it so) is the same record: it is continued
+// in LF, so that its lines never mix two endings, and a cut row still goes.
+void TestRecord::lfHeaderContinuedInLf() {
+    const QString path = dir_.filePath("lf.csv");
+    const commands::WatchList watched = watch(u"DT100");
+    CycleSample s = fullSample();
+    s.watched = {7};
+    const QByteArray rowLf = Record::row(s, watched, Record::LineEnd::Lf);
+    QCOMPARE(rowLf, Record::row(s, watched).chopped(2) + '\n');
+    const QByteArray headLf = Record::header(watched).chopped(2) + '\n';
+    for (const QByteArray& before : {headLf, headLf + rowLf, headLf + rowLf + "2026-12-24T08:3"}) {
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+        Record::Opened o = Record::open(path, watched);
+        QVERIFY2(o.record, qPrintable(QString::number(int(o.failure.kind))));
+        QCOMPARE(o.record->lineEnd(), Record::LineEnd::Lf);
+        QVERIFY(o.record->append(s));
+        const QByteArray whole = before.first(before.lastIndexOf('\n') + 1);
+        QCOMPARE(readAll(path), whole + rowLf);
+    }
+    // A new file, and one with a CRLF header, get CRLF.
+    QFile::remove(path);
+    for (int round = 0; round < 2; ++round) {
+        Record::Opened o = Record::open(path, watched);
+        QVERIFY(o.record);
+        QCOMPARE(o.record->lineEnd(), Record::LineEnd::CrLf);
+        QVERIFY(o.record->append(s));
+    }
+    const QByteArray row = Record::row(s, watched);
+    QCOMPARE(readAll(path), Record::header(watched) + row + row);
+}
+
 void TestRecord::otherHeaderRefusedUntouched_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("another watch list") << Record::header(watch(u"DT101")) + "x\r\n";
     QTest::newRow("fewer columns") << Record::header({}) + "x\r\n";
     QTest::newRow("not a record at all") << QByteArray("a letter to a colleague\n");
     QTest::newRow("the header cut short") << Record::header(watch(u"DT100")).chopped(3);
+    QTest::newRow("the header ending in CR alone")
+        << Record::header(watch(u"DT100")).chopped(1) + "x\r";
+    QTest::newRow("another list, in LF") << Record::header(watch(u"DT101")).chopped(2) + "\nx\n";
 }
 
 void TestRecord::otherHeaderRefusedUntouched() {
