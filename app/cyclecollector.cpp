@@ -51,9 +51,10 @@ void CycleCollector::plan() {
               [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-QStringList CycleCollector::refuseFrame(int index) {
+QStringList CycleCollector::refuseFrame(int index, int errorCode) {
     QStringList names;
-    if (index < 0 || index >= static_cast<int>(frames_.size())) {
+    if (index < 0 || index >= static_cast<int>(frames_.size()) ||
+        !commands::refusalNamesRegisters(errorCode)) {
         return names;
     }
     const commands::WatchFrame& f = frames_[static_cast<std::size_t>(index)];

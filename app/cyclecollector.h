@@ -34,11 +34,14 @@ public:
     // A step that ended without its reply (where the scheduler says so).
     std::optional<CycleSample> unanswered(int step, const QDateTime& now);
 
-    // The PLC refused watched frame `index` (an error reply); the step still ends through
-    // unanswered(). From the next cycle on, a frame of several entries is read as one frame per
-    // entry, and an entry refused on its own is left out until the watch list changes. Returns
-    // the names of the entries refused for good by this refusal (to be reported once, and marked).
-    QStringList refuseFrame(int index);
+    // The PLC refused watched frame `index` with errorCode; the step still ends through
+    // unanswered(), so only this cycle's cells are empty. A code that says the registers are
+    // wrong (commands::refusalNamesRegisters) changes the cycle from the next one on: a frame of
+    // several entries is read as one frame per entry, and an entry refused on its own is left out
+    // until the watch list changes. Any other code changes nothing: the frame is read again.
+    // Returns the names of the entries refused for good by this refusal (to be reported once, and
+    // marked).
+    QStringList refuseFrame(int index, int errorCode);
     bool isRefused(const commands::WatchEntry& entry) const;
 
 private:

@@ -21,6 +21,8 @@ QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
         return tr("监视列表中的“%1”须包含偶数个寄存器（每个 32 位值占两个）。").arg(r.entry);
     case K::Overlap:
         return tr("监视列表中的“%1”与前面的条目重复。").arg(r.entry);
+    case K::FixedPoll:
+        return tr("监视列表中的“%1”与每个周期都读取的 DT0–DT4 重复。").arg(r.entry);
     case K::TooMany:
         return tr("监视的寄存器不能超过 200 个（“%1”超出）。").arg(r.entry);
     }

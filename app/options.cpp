@@ -160,6 +160,8 @@ QString watchRefusalLine(const commands::WatchRefusal& r) {
         return entry + QStringLiteral("holds an odd number of registers for 32-bit pairs");
     case K::Overlap:
         return entry + QStringLiteral("overlaps an earlier entry");
+    case K::FixedPoll:
+        return entry + QStringLiteral("repeats DT0-DT4, which every cycle reads anyway");
     case K::TooMany:
         return QStringLiteral("more than %1 registers (from '%2' on)")
             .arg(commands::kMaxWatchedRegisters)

@@ -197,9 +197,9 @@ void PanelWindow::pollUnanswered(int step) {
     completed(cycle.unanswered(step, QDateTime::currentDateTimeUtc()));
 }
 
-void PanelWindow::watchedRefused(int frame, int /*errorCode*/) {
+void PanelWindow::watchedRefused(int frame, int errorCode) {
     // Said once, in the trend's list: the registers are left out until the list changes.
-    for (const QString& name : cycle.refuseFrame(frame)) {
+    for (const QString& name : cycle.refuseFrame(frame, errorCode)) {
         trend_->setRefused(name, true);
     }
 }

@@ -151,8 +151,8 @@ struct Record::Syncer {
     std::thread thread; // last: it starts once the rest is set
 };
 
-Record::Record(QString path, int fd, qint64 size, commands::WatchList watched)
-    : path_(std::move(path)), fd_(fd), size_(size), watched_(std::move(watched)),
+Record::Record(QString path, int fd, qint64 size, commands::WatchList watched, LineEnd lineEnd)
+    : path_(std::move(path)), fd_(fd), size_(size), watched_(std::move(watched)), lineEnd_(lineEnd),
       syncer_(std::make_unique<Syncer>(fd)) {}
 
 Record::~Record() {
@@ -167,6 +167,8 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
     const QByteArray head = header(watched);
     // An existing file is read first, so that one with another header is never opened to write.
     bool needsHeader = true;
+    LineEnd lineEnd = LineEnd::CrLf;
+    off_t headSize = static_cast<off_t>(head.size()); // the header's length in the file
     off_t wholeSize = -1; // where the last whole row ends, when a cut one follows it
     if (const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); in >= 0) {
         struct stat st {};
@@ -185,14 +187,24 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
             const ssize_t m =
                 ::pread(in, tail.data(), static_cast<size_t>(tail.size()), st.st_size - tailSize);
             ::close(in);
-            if (n != head.size() || first != head || m != tail.size()) {
+            // The same header with LF alone (an editor or a tool rewrote the file so) is the
+            // same header: one byte shorter, so what was read holds it and a byte beyond.
+            const QByteArray headLf = head.chopped(2) + '\n';
+            if (n == head.size() && first == head) {
+                lineEnd = LineEnd::CrLf;
+            } else if (n >= headLf.size() && first.startsWith(headLf)) {
+                lineEnd = LineEnd::Lf;
+                headSize = static_cast<off_t>(headLf.size());
+            } else {
+                return {nullptr, {RecordFailureKind::OtherHeader, 0}};
+            }
+            if (m != tail.size()) {
                 return {nullptr, {RecordFailureKind::OtherHeader, 0}};
             }
             needsHeader = false;
             if (!tail.endsWith('\n')) {
                 const qsizetype lastEnd = tail.lastIndexOf('\n');
-                wholeSize = lastEnd < 0 ? static_cast<off_t>(head.size())
-                                        : st.st_size - tailSize + lastEnd + 1;
+                wholeSize = lastEnd < 0 ? headSize : st.st_size - tailSize + lastEnd + 1;
             }
         } else {
             ::close(in);
@@ -206,7 +218,7 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
         return {nullptr, {openKind(error), error}};
     }
     // A cut row goes: the file holds whole rows only, and the next row starts a line of its own.
-    if (wholeSize >= 0 && ::ftruncate(fd, std::max<off_t>(wholeSize, off_t(head.size()))) != 0) {
+    if (wholeSize >= 0 && ::ftruncate(fd, std::max(wholeSize, headSize)) != 0) {
         const int error = errno;
         ::close(fd);
         return {nullptr, {writeKind(error), error}};
@@ -219,7 +231,7 @@ Record::Opened Record::open(const QString& path, const commands::WatchList& watc
     }
     struct stat st {};
     ::fstat(fd, &st);
-    return {std::unique_ptr<Record>(new Record(path, fd, st.st_size, watched)), {}};
+    return {std::unique_ptr<Record>(new Record(path, fd, st.st_size, watched, lineEnd)), {}};
 }
 
 bool Record::append(const CycleSample& sample) {
@@ -230,7 +242,7 @@ bool Record::append(const CycleSample& sample) {
         stop({writeKind(error), error});
         return false;
     }
-    const QByteArray line = row(sample, watched_);
+    const QByteArray line = row(sample, watched_, lineEnd_);
     if (const int error = writeWhole(fd_, line); error != 0) {
         // Cut a partial row off again, so that the file holds whole rows only.
         if (::ftruncate(fd_, size_) != 0) {
@@ -270,7 +282,7 @@ QByteArray Record::header(const commands::WatchList& watched) {
     return line + kCrLf;
 }
 
-QByteArray Record::row(const CycleSample& s, const commands::WatchList& watched) {
+QByteArray Record::row(const CycleSample& s, const commands::WatchList& watched, LineEnd lineEnd) {
     // Every cell is a number, a time, RUN or PROG: none holds a comma, quote or line break, so
     // RFC 4180 needs no quotes.
     QByteArray line;
@@ -293,7 +305,7 @@ QByteArray Record::row(const CycleSample& s, const commands::WatchList& watched)
             line += commands::watchedValueText(watched[i].format, *s.watched[i]).toLatin1();
         }
     }
-    return line + kCrLf;
+    return line + (lineEnd == LineEnd::Lf ? "\n" : kCrLf);
 }
 
 QByteArray Record::timeText(const QDateTime& given) {

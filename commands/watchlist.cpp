@@ -1,6 +1,7 @@
 #include "commands/watchlist.h"
 
 #include "numtext/numtext.h"
+#include "protocol/reply.h"
 
 #include <algorithm>
 #include <set>
@@ -123,6 +124,9 @@ WatchParse parseWatchList(QStringView typed) {
         if (count + words > kMaxWatchedRegisters) {
             return refuse(WatchRefusalKind::TooMany, entry);
         }
+        if (*first.value < kFixedRegisters) {
+            return refuse(WatchRefusalKind::FixedPoll, entry);
+        }
         count += words;
         const int step = format == WatchFormat::Signed32 ? 2 : 1;
         for (int a = *first.value; a < *first.value + words; a += step) {
@@ -209,6 +213,33 @@ std::vector<std::optional<qint64>> watchedValues(const WatchList& list,
         values.push_back(value);
     }
     return values;
+}
+
+bool refusalNamesRegisters(int errorCode) {
+    const std::optional<protocol::PlcError> error = protocol::plcError(errorCode);
+    if (!error) {
+        return false; // a code the protocol does not list says nothing of the registers
+    }
+    switch (*error) {
+    case protocol::PlcError::Parameter:
+    case protocol::PlcError::Data:
+    case protocol::PlcError::Address:
+    case protocol::PlcError::NoData:
+        return true;
+    case protocol::PlcError::CheckCode:
+    case protocol::PlcError::Format:
+    case protocol::PlcError::NotSupported:
+    case protocol::PlcError::MultiFrame:
+    case protocol::PlcError::LinkSetting:
+    case protocol::PlcError::Simultaneous:
+    case protocol::PlcError::SendingDisabled:
+    case protocol::PlcError::Busy:
+    case protocol::PlcError::Registration:
+    case protocol::PlcError::PlcMode:
+    case protocol::PlcError::Protect:
+        break;
+    }
+    return false;
 }
 
 QString watchedValueText(WatchFormat format, qint64 value) {

@@ -38,6 +38,8 @@ using WatchList = std::vector<WatchEntry>;
 
 // The most registers (words) a list may read each cycle.
 inline constexpr int kMaxWatchedRegisters = 200;
+// DT0..DT4: read by the first fixed poll and recorded under their own names, so never watched.
+inline constexpr int kFixedRegisters = 5;
 
 enum class WatchRefusalKind {
     EmptyEntry,   // ",," or a trailing comma
@@ -48,6 +50,7 @@ enum class WatchRefusalKind {
     Descending,   // "DT5-DT2"
     OddPair,      // "DT100-DT102:d32": a range of pairs with an odd count
     Overlap,      // "DT100,DT100", "DT100:d32,DT101"
+    FixedPoll,    // "DT4", "DT3-DT10", "DT4:d32": a register of the fixed polls (DT0-DT4)
     TooMany,      // more than kMaxWatchedRegisters registers in all
 };
 
@@ -96,6 +99,13 @@ using FrameWords = std::vector<std::optional<QList<quint16>>>;
 std::vector<std::optional<qint64>> watchedValues(const WatchList& list,
                                                  const std::vector<WatchFrame>& frames,
                                                  const FrameWords& words);
+
+// Whether the PLC's refusal of a frame that reads watched registers (its error code) says that
+// the registers asked for are wrong: a parameter (60: the area and numbers of an RD frame), data
+// (61: area, number or range), address (66) or no-data (67) error. The same frame then meets the
+// same refusal every time, and its entries are left out of the cycle. Every other code is of that
+// one exchange (a damaged frame, a busy PLC, a mode, a protection) and the frame is read again.
+bool refusalNamesRegisters(int errorCode);
 
 // A value as the window and the record show it: decimal, or four upper-case hex digits.
 QString watchedValueText(WatchFormat format, qint64 value);

@@ -71,6 +71,10 @@
         <source>写入记录文件 %1 时出错：%2记录已停止。</source>
         <translation>Writing the record file %1 failed: %2 The record has stopped.</translation>
     </message>
+    <message>
+        <source>监视列表中的“%1”与每个周期都读取的 DT0–DT4 重复。</source>
+        <translation>“%1” in the watch list repeats DT0–DT4, which every cycle reads anyway.</translation>
+    </message>
 </context>
 <context>
     <name>PanelWindow</name>

@@ -44,6 +44,8 @@ private slots:
     void watchedFramesEndTheCycle();
     void unansweredFrameLeavesItsValuesEmpty();
     void refusedFrameSplitThenLeftOut();
+    void refusalByItsCode_data();
+    void refusalByItsCode();
 };
 
 void TestCycleCollector::fiveFixedPolls() {
@@ -147,7 +149,7 @@ void TestCycleCollector::refusedFrameSplitThenLeftOut() {
         QStringList refused;
         for (int i = 0; i < int(c.frames().size()); ++i) {
             if (refusedFrames.contains(i)) {
-                refused += c.refuseFrame(i);
+                refused += c.refuseFrame(i, 61);
                 done = c.unanswered(5 + i, kNow);
             } else {
                 const auto& f = c.frames()[size_t(i)];
@@ -176,6 +178,83 @@ void TestCycleCollector::refusedFrameSplitThenLeftOut() {
     c.setWatchList(list);
     QCOMPARE(spans(), (Spans{{100, 103}, {200, 200}}));
     QVERIFY(!c.isRefused(list[1]));
+}
+
+// Only a code that says the registers are wrong changes the cycle; after any other the refused
+// frame is read again in the next cycle, and only the refused cycle's cells are empty.
+void TestCycleCollector::refusalByItsCode_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("leftOut");
+    QTest::newRow("40 check code: the frame came damaged") << 40 << false;
+    QTest::newRow("41 format: the frame came damaged") << 41 << false;
+    QTest::newRow("42 not supported") << 42 << false;
+    QTest::newRow("43 multi-frame procedure") << 43 << false;
+    QTest::newRow("50 link setting") << 50 << false;
+    QTest::newRow("51 simultaneous operation") << 51 << false;
+    QTest::newRow("52 sending disabled") << 52 << false;
+    QTest::newRow("53 busy") << 53 << false;
+    QTest::newRow("62 registration") << 62 << false;
+    QTest::newRow("63 PLC mode") << 63 << false;
+    QTest::newRow("64 (unlisted)") << 64 << false;
+    QTest::newRow("65 protect") << 65 << false;
+    QTest::newRow("99 (unlisted)") << 99 << false;
+    QTest::newRow("60 parameter") << 60 << true;
+    QTest::newRow("61 data") << 61 << true;
+    QTest::newRow("66 address") << 66 << true;
+    QTest::newRow("67 no data") << 67 << true;
+}
+
+void TestCycleCollector::refusalByItsCode() {
+    QFETCH(int, code);
+    QFETCH(bool, leftOut);
+    sim::Memory memory = plant();
+    memory.setDt(101, 7);
+    CycleCollector c;
+    // A merged frame DT100-DT101, and DT200 alone.
+    const commands::WatchList list = *commands::parseWatchList(u"DT100,DT101,DT200").list;
+    c.setWatchList(list);
+    QCOMPARE(c.frames().size(), std::size_t(2));
+    const auto cycle = [&](const QList<int>& refusedFrames, QStringList* refused) {
+        for (int step = 0; step < 5; ++step) {
+            c.poll(polled(step, memory), kNow);
+        }
+        std::optional<CycleSample> done;
+        for (int i = 0; i < int(c.frames().size()); ++i) {
+            if (refusedFrames.contains(i)) {
+                *refused += c.refuseFrame(i, code);
+                done = c.unanswered(5 + i, kNow);
+            } else {
+                const auto& f = c.frames()[size_t(i)];
+                done = c.frame(
+                    i, protocol::registerWords(answer(f.command, memory), f.last - f.first + 1),
+                    kNow);
+            }
+        }
+        return done ? done->watched : std::vector<std::optional<qint64>>{};
+    };
+    using Values = std::vector<std::optional<qint64>>;
+    QStringList refused;
+    // The merged frame refused: empty in this cycle whatever the code.
+    QCOMPARE(cycle({0}, &refused), (Values{std::nullopt, std::nullopt, 0x10}));
+    QVERIFY(refused.isEmpty());
+    if (!leftOut) {
+        // Read again as it was, one frame for both: back in the next cycle.
+        QCOMPARE(c.frames().size(), std::size_t(2));
+        QCOMPARE(cycle({}, &refused), (Values{-2, 7, 0x10}));
+        // A refused frame of one entry too.
+        QCOMPARE(cycle({1}, &refused), (Values{-2, 7, std::nullopt}));
+        QCOMPARE(cycle({}, &refused), (Values{-2, 7, 0x10}));
+        QVERIFY(refused.isEmpty());
+        QVERIFY(!c.isRefused(list[2]));
+        return;
+    }
+    // Split to find the entry the PLC refuses: DT100 alone, then left out.
+    QCOMPARE(c.frames().size(), std::size_t(3));
+    QCOMPARE(cycle({0}, &refused), (Values{std::nullopt, 7, 0x10}));
+    QCOMPARE(refused, QStringList{"DT100"});
+    QVERIFY(c.isRefused(list[0]));
+    QCOMPARE(c.frames().size(), std::size_t(2));
+    QCOMPARE(cycle({}, &refused), (Values{std::nullopt, 7, 0x10}));
 }
 
 QTEST_GUILESS_MAIN(TestCycleCollector)

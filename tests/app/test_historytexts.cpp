@@ -14,17 +14,21 @@ private slots:
 };
 
 void TestHistoryTexts::everyRefusalNamesItsEntry() {
-    const QStringList refused = {"DT1,,DT2", "X0",          "DT",      "DT1:q",    "DT100000",
-                                 "DT5-DT2",  "DT1-DT3:d32", "DT7,DT7", "DT0-DT200"};
+    const QStringList refused = {"DT10,,DT20",  "X0",       "DT",          "DT1:q",
+                                 "DT100000",    "DT5-DT2",  "DT1-DT3:d32", "DT7,DT7",
+                                 "DT100,DT4:h", "DT0-DT200"};
     QSet<QString> texts;
+    QSet<int> kinds;
     for (const QString& list : refused) {
         const commands::WatchParse p = commands::parseWatchList(list);
         QVERIFY2(p.refusal, qPrintable(list));
+        kinds.insert(int(p.refusal->kind));
         const QString text = HistoryTexts::watchRefusal(*p.refusal);
         QVERIFY2(text.contains(p.refusal->entry), qPrintable(text));
         texts.insert(QString(text).replace(p.refusal->entry, QString()));
     }
-    QCOMPARE(texts.size(), refused.size()); // nine kinds, nine sentences
+    QCOMPARE(kinds.size(), refused.size());
+    QCOMPARE(texts.size(), refused.size()); // ten kinds, ten sentences
 }
 
 void TestHistoryTexts::everyRecordFailureNamesItsFile() {

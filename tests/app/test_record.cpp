@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -56,6 +57,8 @@ class TestRecord : public QObject {
     Q_OBJECT
 private slots:
     void header();
+    void headerNamesAreUnique_data();
+    void headerNamesAreUnique();
     void rows_data();
     void rows();
     void timeTexts_data();
@@ -64,6 +67,7 @@ private slots:
     void newFileGetsHeaderAndRows();
     void sameHeaderContinued();
     void cutLastRowGoesAtTheNextOpen();
+    void lfHeaderContinuedInLf();
     void otherHeaderRefusedUntouched_data();
     void otherHeaderRefusedUntouched();
     void openFailures_data();
@@ -79,6 +83,35 @@ void TestRecord::header() {
     QCOMPARE(Record::header({}), kFixedHeader + "\r\n");
     QCOMPARE(Record::header(watch(u"DT100-DT101,DT7:h,DT300:d32")),
              kFixedHeader + ",DT100,DT101,DT7,DT300\r\n");
+}
+
+// Every column of a record has a name of its own, whatever the list: a list that would repeat a
+// fixed column (DT0-DT4) is no list.
+void TestRecord::headerNamesAreUnique_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("isAList");
+    QTest::newRow("none") << "" << true;
+    QTest::newRow("one") << "DT100" << true;
+    QTest::newRow("right after the fixed ones") << "DT5-DT9" << true;
+    QTest::newRow("formats and a pair") << "DT5:h,DT6:u,DT8:d32,DT300" << true;
+    QTest::newRow("200 registers") << "DT5-DT204" << true;
+    QTest::newRow("DT0 again") << "DT0" << false;
+    QTest::newRow("DT4 in hex") << "DT0,DT4:h" << false;
+    QTest::newRow("a range over DT4") << "DT4-DT6" << false;
+    QTest::newRow("the same register twice") << "DT100,DT100:h" << false;
+}
+
+void TestRecord::headerNamesAreUnique() {
+    QFETCH(QString, list);
+    QFETCH(bool, isAList);
+    const commands::WatchParse p = commands::parseWatchList(list);
+    QCOMPARE(p.list.has_value(), isAList);
+    if (!p.list) {
+        return;
+    }
+    const QList<QByteArray> names = Record::header(*p.list).chopped(2).split(',');
+    QCOMPARE(names.size(), 2 + 5 + 16 + 16 + 8 + qsizetype(p.list->size()));
+    QCOMPARE(QSet<QByteArray>(names.begin(), names.end()).size(), names.size());
 }
 
 void TestRecord::rows_data() {
@@ -187,12 +220,50 @@ void TestRecord::cutLastRowGoesAtTheNextOpen() {
     QCOMPARE(readAll(path), head + Record::row(s, {}));
 }
 
+// A record whose lines end in LF alone (a tool rewrote it so) is the same record: it is continued
+// in LF, so that its lines never mix two endings, and a cut row still goes.
+void TestRecord::lfHeaderContinuedInLf() {
+    const QString path = dir_.filePath("lf.csv");
+    const commands::WatchList watched = watch(u"DT100");
+    CycleSample s = fullSample();
+    s.watched = {7};
+    const QByteArray rowLf = Record::row(s, watched, Record::LineEnd::Lf);
+    QCOMPARE(rowLf, Record::row(s, watched).chopped(2) + '\n');
+    const QByteArray headLf = Record::header(watched).chopped(2) + '\n';
+    for (const QByteArray& before : {headLf, headLf + rowLf, headLf + rowLf + "2026-12-24T08:3"}) {
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+        Record::Opened o = Record::open(path, watched);
+        QVERIFY2(o.record, qPrintable(QString::number(int(o.failure.kind))));
+        QCOMPARE(o.record->lineEnd(), Record::LineEnd::Lf);
+        QVERIFY(o.record->append(s));
+        const QByteArray whole = before.first(before.lastIndexOf('\n') + 1);
+        QCOMPARE(readAll(path), whole + rowLf);
+    }
+    // A new file, and one with a CRLF header, get CRLF.
+    QFile::remove(path);
+    for (int round = 0; round < 2; ++round) {
+        Record::Opened o = Record::open(path, watched);
+        QVERIFY(o.record);
+        QCOMPARE(o.record->lineEnd(), Record::LineEnd::CrLf);
+        QVERIFY(o.record->append(s));
+    }
+    const QByteArray row = Record::row(s, watched);
+    QCOMPARE(readAll(path), Record::header(watched) + row + row);
+}
+
 void TestRecord::otherHeaderRefusedUntouched_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("another watch list") << Record::header(watch(u"DT1")) + "x\r\n";
+    QTest::newRow("another watch list") << Record::header(watch(u"DT101")) + "x\r\n";
     QTest::newRow("fewer columns") << Record::header({}) + "x\r\n";
     QTest::newRow("not a record at all") << QByteArray("a letter to a colleague\n");
     QTest::newRow("the header cut short") << Record::header(watch(u"DT100")).chopped(3);
+    QTest::newRow("the header ending in CR alone")
+        << Record::header(watch(u"DT100")).chopped(1) + "x\r";
+    QTest::newRow("another list, in LF") << Record::header(watch(u"DT101")).chopped(2) + "\nx\n";
 }
 
 void TestRecord::otherHeaderRefusedUntouched() {

@@ -243,7 +243,10 @@ void TestTrendModel::seriesOfASample() {
 
 void TestTrendModel::watchedSeries() {
     TrendModel model;
-    model.setWatchList(*commands::parseWatchList(u"DT100,DT3,DT4:h,DT200:d32").list);
+    // DT3 and DT4 as no list the operator enters has them (they are read anyway), but as the
+    // model takes them.
+    using F = commands::WatchFormat;
+    model.setWatchList({{100, F::Signed16}, {3, F::Signed16}, {4, F::Hex16}, {200, F::Signed32}});
     const int before = model.seriesCount();
     QVERIFY(model.indexOf("DT100") >= 0);
     QVERIFY(model.indexOf("DT4:h") >= 0); // its own series: another format than DT4's

@@ -70,18 +70,19 @@ void TestWatchList::lists_data() {
         << " DT100 - DT101 , dt7 : h " << WatchList{s16(100), s16(101), {7, WatchFormat::Hex16}};
     QTest::newRow("bare upper bound") << "DT5-6" << WatchList{s16(5), s16(6)};
     QTest::newRow("leading zeros") << "DT00100" << WatchList{s16(100)};
-    QTest::newRow("formats") << "DT1:u,DT2:H,DT3:d32"
-                             << WatchList{{1, WatchFormat::Unsigned16},
-                                          {2, WatchFormat::Hex16},
-                                          {3, WatchFormat::Signed32}};
+    QTest::newRow("formats") << "DT11:u,DT12:H,DT13:d32"
+                             << WatchList{{11, WatchFormat::Unsigned16},
+                                          {12, WatchFormat::Hex16},
+                                          {13, WatchFormat::Signed32}};
     QTest::newRow("range of pairs")
         << "DT10-DT13:d32" << WatchList{{10, WatchFormat::Signed32}, {12, WatchFormat::Signed32}};
     QTest::newRow("full-width, as an input method types it")
-        << QStringLiteral("ＤＴ１００，ＤＴ２：ｈ") << WatchList{s16(100), {2, WatchFormat::Hex16}};
+        << QStringLiteral("ＤＴ１００，ＤＴ２０：ｈ")
+        << WatchList{s16(100), {20, WatchFormat::Hex16}};
     QTest::newRow("the last register") << "DT99999" << WatchList{s16(99999)};
-    QTest::newRow("exactly 200") << "DT0-DT199" << [] {
+    QTest::newRow("exactly 200") << "DT5-DT204" << [] {
         WatchList l;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 5; i < 205; ++i) {
             l.push_back(s16(i));
         }
         return l;
@@ -106,22 +107,28 @@ void TestWatchList::refusals_data() {
     QTest::newRow("DT-1") << "DT100,DT-1" << K::NoAddress << "DT-1";
     QTest::newRow("open range") << "DT100-" << K::NoAddress << "DT100-";
     QTest::newRow("DT5-DT2") << "DT5-DT2" << K::Descending << "DT5-DT2";
-    QTest::newRow("DT100000") << "DT1, DT100000 " << K::BeyondLast << "DT100000";
+    QTest::newRow("DT100000") << "DT10, DT100000 " << K::BeyondLast << "DT100000";
     QTest::newRow("range beyond") << "DT99990-DT100000" << K::BeyondLast << "DT99990-DT100000";
     QTest::newRow("pair beyond the last") << "DT99999:d32" << K::BeyondLast << "DT99999:d32";
     QTest::newRow("X0") << "X0" << K::NotARegister << "X0";
     QTest::newRow("letters after DT") << "DTx" << K::NotARegister << "DTx";
     QTest::newRow("sign in the number") << "DT+5" << K::NotARegister << "DT+5";
-    QTest::newRow("empty entry") << "DT1,,DT2" << K::EmptyEntry << "";
-    QTest::newRow("trailing comma") << "DT1," << K::EmptyEntry << "";
+    QTest::newRow("empty entry") << "DT10,,DT20" << K::EmptyEntry << "";
+    QTest::newRow("trailing comma") << "DT10," << K::EmptyEntry << "";
     QTest::newRow("unknown format") << "DT1:q" << K::BadFormat << "DT1:q";
     QTest::newRow("no format after colon") << "DT1:" << K::BadFormat << "DT1:";
     QTest::newRow("odd range of pairs") << "DT1-DT3:d32" << K::OddPair << "DT1-DT3:d32";
     QTest::newRow("twice") << "DT7,DT7" << K::Overlap << "DT7";
     QTest::newRow("inside a pair") << "DT7:d32,DT8" << K::Overlap << "DT8";
-    QTest::newRow("201 registers") << "DT0-DT199,DT500" << K::TooMany << "DT500";
+    // DT0-DT4 are read by the first fixed poll: watched again, they would be recorded twice.
+    QTest::newRow("DT0") << "DT0" << K::FixedPoll << "DT0";
+    QTest::newRow("DT4 in another format") << "DT100,DT4:h" << K::FixedPoll << "DT4:h";
+    QTest::newRow("a range from DT3") << "DT3-DT10" << K::FixedPoll << "DT3-DT10";
+    QTest::newRow("a pair from DT4") << "DT4:d32" << K::FixedPoll << "DT4:d32";
+    QTest::newRow("full-width DT4") << QStringLiteral("ＤＴ４") << K::FixedPoll << "DT4";
+    QTest::newRow("201 registers") << "DT5-DT204,DT500" << K::TooMany << "DT500";
     QTest::newRow("a huge range") << "DT0-DT99999" << K::TooMany << "DT0-DT99999";
-    QTest::newRow("a pair as the 201st") << "DT0-DT198,DT500:d32" << K::TooMany << "DT500:d32";
+    QTest::newRow("a pair as the 201st") << "DT5-DT203,DT500:d32" << K::TooMany << "DT500:d32";
 }
 
 void TestWatchList::refusals() {
@@ -140,8 +147,8 @@ void TestWatchList::textRoundTrip_data() {
     QTest::addColumn<QString>("canonical");
     QTest::newRow("plain") << "DT100-DT101"
                            << "DT100,DT101";
-    QTest::newRow("formats") << "dt3:U, DT4:h,DT6-DT9:D32"
-                             << "DT3:u,DT4:h,DT6:d32,DT8:d32";
+    QTest::newRow("formats") << "dt13:U, DT14:h,DT16-DT19:D32"
+                             << "DT13:u,DT14:h,DT16:d32,DT18:d32";
     QTest::newRow("empty") << ""
                            << "";
 }
@@ -164,17 +171,19 @@ void TestWatchList::frames_data() {
     QTest::newRow("gap of 7 read through") << "DT100,DT108" << Spans{{100, 108}};
     QTest::newRow("gap of 8 split") << "DT100,DT109" << Spans{{100, 100}, {109, 109}};
     QTest::newRow("two runs far apart") << "DT100-DT103,DT200" << Spans{{100, 103}, {200, 200}};
-    QTest::newRow("24 words in one") << "DT0-DT23" << Spans{{0, 23}};
-    QTest::newRow("25 words in two") << "DT0-DT24" << Spans{{0, 23}, {24, 24}};
-    QTest::newRow("a long run cut every 24") << "DT0-DT59" << Spans{{0, 23}, {24, 47}, {48, 59}};
+    QTest::newRow("24 words in one") << "DT100-DT123" << Spans{{100, 123}};
+    QTest::newRow("25 words in two") << "DT100-DT124" << Spans{{100, 123}, {124, 124}};
+    QTest::newRow("a long run cut every 24")
+        << "DT100-DT159" << Spans{{100, 123}, {124, 147}, {148, 159}};
     QTest::newRow("near, but the frame would pass 24")
-        << "DT0-DT19,DT25" << Spans{{0, 19}, {25, 25}};
-    QTest::newRow("near, ending at word 24") << "DT0-DT19,DT23" << Spans{{0, 23}};
+        << "DT100-DT119,DT125" << Spans{{100, 119}, {125, 125}};
+    QTest::newRow("near, ending at word 24") << "DT100-DT119,DT123" << Spans{{100, 123}};
     QTest::newRow("a pair at the limit starts the next frame")
-        << "DT0-DT22,DT23:d32" << Spans{{0, 22}, {23, 24}};
-    QTest::newRow("a pair that fits") << "DT0-DT21,DT22:d32" << Spans{{0, 23}};
-    QTest::newRow("pairs in a run of 24") << "DT0-DT23:d32,DT24:d32" << Spans{{0, 23}, {24, 25}};
-    QTest::newRow("gaps chained") << "DT0,DT8,DT16,DT24" << Spans{{0, 16}, {24, 24}};
+        << "DT100-DT122,DT123:d32" << Spans{{100, 122}, {123, 124}};
+    QTest::newRow("a pair that fits") << "DT100-DT121,DT122:d32" << Spans{{100, 123}};
+    QTest::newRow("pairs in a run of 24")
+        << "DT100-DT123:d32,DT124:d32" << Spans{{100, 123}, {124, 125}};
+    QTest::newRow("gaps chained") << "DT100,DT108,DT116,DT124" << Spans{{100, 116}, {124, 124}};
     QTest::newRow("the last registers") << "DT99998:d32" << Spans{{99998, 99999}};
 }
 
@@ -194,11 +203,11 @@ void TestWatchList::frames() {
 // characters, every entry lies whole in one frame, and the frames do not overlap.
 void TestWatchList::framesStayWithinAFrame() {
     const QStringList lists = {
-        "DT0-DT199",
-        "DT0-DT199:d32",
-        "DT1-DT100:d32,DT500-DT599",
-        "DT0,DT8,DT16,DT24,DT32,DT40,DT48,DT56,DT64,DT72,DT80,DT88,DT96,DT104",
-        "DT3:d32,DT6:d32,DT9:d32,DT12:d32,DT15:d32,DT18:d32,DT21:d32,DT24:d32,DT27:d32",
+        "DT5-DT204",
+        "DT6-DT205:d32",
+        "DT11-DT110:d32,DT500-DT599",
+        "DT100,DT108,DT116,DT124,DT132,DT140,DT148,DT156,DT164,DT172,DT180,DT188,DT196,DT204",
+        "DT103:d32,DT106:d32,DT109:d32,DT112:d32,DT115:d32,DT118:d32,DT121:d32,DT124:d32,DT127:d32",
     };
     for (const QString& text : lists) {
         const WatchList list = parsed(text);
@@ -252,7 +261,7 @@ void TestWatchList::valuesFromTheRealPlc() {
 }
 
 void TestWatchList::unansweredFrameGivesNoValues() {
-    const WatchList list = parsed("DT1,DT2,DT100");
+    const WatchList list = parsed("DT11,DT12,DT100");
     const std::vector<WatchFrame> frames = planFrames(list);
     QCOMPARE(frames.size(), std::size_t(2));
     const FrameWords words = {std::nullopt, QList<quint16>{7}};

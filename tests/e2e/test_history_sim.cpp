@@ -1,8 +1,11 @@
 // The cycle with watched registers, the record and the trend's feed, against fp0sim on a real
-// pty: each row of the cycle table as fp0sim answers it, a watched register the PLC refuses, and
-// the record's rows with the cells of a poll that went unanswered left empty.
+// pty: each row of the cycle table as fp0sim answers it, a watched register the PLC refuses (for
+// good, or once), the record's rows with the cells of a poll that went unanswered left empty, an
+// entry that repeats a fixed column, and a record continued in its own line ending.
 #include "simwindow.h"
 
+#include "app/historytexts.h"
+#include "app/record.h"
 #include "app/trend/trendwindow.h"
 #include "commands/watchlist.h"
 
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +38,34 @@ QList<std::pair<QString, QByteArray>> exchanges(sim::SimProcess& sim) {
     return out;
 }
 
+// The record's rows, each split into its cells, without the header; whole rows only.
+QList<QList<QByteArray>> recordRows(const QString& path, QList<QByteArray>* header = nullptr) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    QList<QList<QByteArray>> rows;
+    for (const QByteArray& line : lines) {
+        rows.append(line.trimmed().split(','));
+    }
+    if (!rows.isEmpty()) {
+        const QList<QByteArray> head = rows.takeFirst();
+        if (header) {
+            *header = head;
+        }
+    }
+    return rows;
+}
+
+bool markedRefused(TrendWindow& trend, const QString& name) {
+    const auto* box = trend.findChild<QCheckBox*>(QStringLiteral("show_") + name);
+    return box && box->text() != name;
+}
+
 } // namespace
 
 class TestHistorySim : public QObject {
@@ -41,7 +73,11 @@ class TestHistorySim : public QObject {
 private slots:
     void cycleTableAgainstSim();
     void refusedWatchedRegisterIsReportedOnceAndLeftOut();
+    void refusalByItsCodeInTheRecord_data();
+    void refusalByItsCodeInTheRecord();
     void recordHasRowsAndEmptyCellsOfATimedOutPoll();
+    void entryOnAFixedRegisterRefused();
+    void recordWithLfHeaderContinuedInLf();
 };
 
 void TestHistorySim::cycleTableAgainstSim() {
@@ -140,6 +176,73 @@ void TestHistorySim::refusedWatchedRegisterIsReportedOnceAndLeftOut() {
                              5000);
 }
 
+// One refusal of DT100's frame, as the record shows it: a busy PLC or a damaged frame costs that
+// cycle's cell and DT100 is read again in the next; a code that says the register is wrong leaves
+// it out from then on, marked in the trend.
+void TestHistorySim::refusalByItsCodeInTheRecord_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("leftOut");
+    QTest::newRow("53 busy") << 53 << false;
+    QTest::newRow("40 check code: the frame came damaged") << 40 << false;
+    QTest::newRow("41 format: the frame came damaged") << 41 << false;
+    QTest::newRow("61 data error") << 61 << true;
+    QTest::newRow("66 address error") << 66 << true;
+}
+
+void TestHistorySim::refusalByItsCodeInTheRecord() {
+    QFETCH(int, code);
+    QFETCH(bool, leftOut);
+    SimWindow s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.must(QStringLiteral("set DT100 55"));
+    s.must(QStringLiteral("fault error %1 1 RDD00100").arg(code));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.csv"));
+    s.window.setWatchList(listOf("DT100"));
+    QVERIFY(!s.window.startRecord(path));
+    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    s.window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(s.window.scheduler.counts().refused == 1, 5000);
+    const qsizetype at = cycles.size();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= at + 4, 6000);
+    s.window.stopRecord();
+
+    QList<QByteArray> header;
+    const QList<QList<QByteArray>> rows = recordRows(path, &header);
+    QCOMPARE(header.count("DT100"), 1);
+    const qsizetype column = header.indexOf("DT100");
+    QByteArrayList cells;
+    for (const QList<QByteArray>& row : rows) {
+        QCOMPARE(row.size(), header.size());
+        cells.append(row[column]);
+    }
+    const QString seen = QString::fromLatin1(cells.join('|'));
+    // The refused cycle's cell is empty, and no other before it.
+    const qsizetype refusedRow = cells.indexOf(QByteArray());
+    QVERIFY2(refusedRow >= 0, qPrintable(seen));
+    QVERIFY2(rows.size() >= refusedRow + 4, qPrintable(seen));
+    const QStringList sent = s.received();
+    const qsizetype reads = sent.count(protocol::readRegisters(100, 100).text);
+    if (leftOut) {
+        for (qsizetype i = refusedRow; i < cells.size(); ++i) {
+            QVERIFY2(cells[i].isEmpty(), qPrintable(seen));
+        }
+        QCOMPARE(reads, qsizetype(1)); // never again
+        QVERIFY(markedRefused(*s.window.trend(), QStringLiteral("DT100")));
+    } else {
+        for (qsizetype i = refusedRow + 1; i < cells.size(); ++i) {
+            QCOMPARE(cells[i], QByteArray("55"));
+        }
+        QVERIFY2(reads >= cells.size(), qPrintable(QString::number(reads)));
+        QVERIFY(!markedRefused(*s.window.trend(), QStringLiteral("DT100")));
+    }
+    // No box, the line fine, and a single refusal.
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
+    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.scheduler.counts().refused, 1);
+    QCOMPARE(s.window.scheduler.counts().timedOut, 0);
+}
+
 void TestHistorySim::recordHasRowsAndEmptyCellsOfATimedOutPoll() {
     SimWindow s;
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
@@ -185,6 +288,81 @@ void TestHistorySim::recordHasRowsAndEmptyCellsOfATimedOutPoll() {
     QCOMPARE(cell(later, "DT100"), QByteArray("-5"));
     QVERIFY(s.messages.shown.isEmpty());
     QCOMPARE(s.window.scheduler.counts().timedOut, 1);
+}
+
+// DT4 watched in hex would be a second DT4 column: the trend window's entry refuses it in a box
+// naming the entry, and the cycle, the record and its header go on as they were.
+void TestHistorySim::entryOnAFixedRegisterRefused() {
+    SimWindow s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.must(QStringLiteral("set DT4 -1"));
+    s.must(QStringLiteral("set DT100 9"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.csv"));
+    s.window.setWatchList(listOf("DT100"));
+    QVERIFY(!s.window.startRecord(path));
+    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    s.window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 1, 5000);
+
+    auto* edit = s.window.trend()->findChild<QLineEdit*>(QStringLiteral("watchList"));
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("DT100,DT4:h"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(s.messages.shown,
+             QStringList{HistoryTexts::watchRefusal(
+                 {commands::WatchRefusalKind::FixedPoll, QStringLiteral("DT4:h")})});
+    QCOMPARE(edit->text(), QStringLiteral("DT100"));
+    QCOMPARE(s.window.cycle.watchList(), listOf("DT100"));
+    QVERIFY(s.window.stopRecordAction->isEnabled()); // the record goes on
+    const qsizetype at = cycles.size();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= at + 2, 5000);
+    s.window.stopRecord();
+
+    QList<QByteArray> header;
+    const QList<QList<QByteArray>> rows = recordRows(path, &header);
+    QCOMPARE(QSet<QByteArray>(header.begin(), header.end()).size(), header.size());
+    QVERIFY(rows.size() >= 3);
+    QCOMPARE(rows.last().value(header.indexOf("DT4")), QByteArray("-1"));
+    QCOMPARE(rows.last().value(header.indexOf("DT100")), QByteArray("9"));
+    QCOMPARE(s.received().count(protocol::readRegisters(4, 4).text), 0);
+}
+
+// A record whose lines end in LF (an editor rewrote it) is continued, in LF.
+void TestHistorySim::recordWithLfHeaderContinuedInLf() {
+    SimWindow s;
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.must(QStringLiteral("set DT100 -3"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.csv"));
+    const commands::WatchList list = listOf("DT100");
+    CycleSample earlier;
+    earlier.time = QDateTime::currentDateTime();
+    earlier.watched = {-3};
+    const QByteArray before = Record::header(list).replace("\r\n", "\n") +
+                              Record::row(earlier, list, Record::LineEnd::Lf);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    s.window.setWatchList(list);
+    QVERIFY(!s.window.startRecord(path));
+    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    s.window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 2, 5000);
+    s.window.stopRecord();
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    QVERIFY(all.startsWith(before));
+    QVERIFY(!all.contains('\r'));
+    QVERIFY(all.endsWith('\n'));
+    const QList<QList<QByteArray>> rows = recordRows(path);
+    QVERIFY(rows.size() >= 3);
+    QCOMPARE(rows.last().last(), QByteArray("-3"));
 }
 
 QTEST_MAIN(TestHistorySim)

@@ -182,7 +182,10 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
                                 << "--watch: 'X0' is not a data register";
     QTest::newRow("--watch DT100000") << QStringList{"--watch", "DT100000"} << 2 << ""
                                       << "'DT100000' is beyond DT99999";
-    QTest::newRow("--watch too many") << QStringList{"--watch", "DT0-DT199,DT300"} << 2 << ""
+    QTest::newRow("--watch DT4:h") << QStringList{"--watch", "DT0,DT4:h"} << 2 << ""
+                                   << "fp0panel: --watch: 'DT0' repeats DT0-DT4, which every "
+                                      "cycle reads anyway\n";
+    QTest::newRow("--watch too many") << QStringList{"--watch", "DT5-DT204,DT300"} << 2 << ""
                                       << "more than 200 registers (from 'DT300' on)";
     QTest::newRow("--record without a file") << QStringList{"--record", ""} << 2 << ""
                                              << "--record takes a file name";

@@ -2,6 +2,7 @@
 // pan set the time axis; check boxes show and hide series; contacts draw as steps; the value under
 // the pointer; export of what is shown.
 
+#include "app/historytexts.h"
 #include "app/trend/trendwindow.h"
 
 #include <QApplication>
@@ -283,9 +284,10 @@ void TestTrendWindow::watchedRegisterInItsFormat() {
 }
 
 void TestTrendWindow::fixedRegisterWatchedInAnotherFormat() {
-    // DT4 watched in hex is a series of its own: the fixed DT4 goes on reading signed.
+    // DT4 watched in hex is a series of its own: the fixed DT4 goes on reading signed. (The
+    // window's entry refuses DT0-DT4; a list given in code may still hold them.)
     TrendWindow& w = *window_;
-    w.setWatchList(*commands::parseWatchList(u"DT4:h").list);
+    w.setWatchList({{4, commands::WatchFormat::Hex16}});
     CycleSample s;
     s.time = QDateTime::currentDateTime();
     s.run = true;
@@ -352,7 +354,7 @@ void TestTrendWindow::watchListEntry() {
     QCOMPARE(edit->text(), QStringLiteral("DT100"));
 
     edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("DT1,DT5-DT2"));
+    QTest::keyClicks(edit, QStringLiteral("DT10,DT5-DT2"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].contains(u"“DT5-DT2”"), qPrintable(boxes[0]));
@@ -360,13 +362,22 @@ void TestTrendWindow::watchListEntry() {
     QVERIFY(chosen.empty());
     QCOMPARE(w.watchList(), *commands::parseWatchList(u"DT100").list);
 
+    // A register of the fixed polls: the same check as the command line's, named in the box.
+    edit->setText(QStringLiteral("DT100,DT4:h"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1], HistoryTexts::watchRefusal(
+                           {commands::WatchRefusalKind::FixedPoll, QStringLiteral("DT4:h")}));
+    QCOMPARE(edit->text(), QStringLiteral("DT100"));
+    QVERIFY(chosen.empty());
+
     edit->setText(QStringLiteral("dt200-dt201:h"));
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("applyWatchList")), Qt::LeftButton);
     QCOMPARE(chosen.size(), std::size_t(1));
     QCOMPARE(chosen[0], *commands::parseWatchList(u"DT200:h,DT201:h").list);
     QCOMPARE(edit->text(), QStringLiteral("DT200:h,DT201:h"));
     QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("show_DT201")));
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.size(), 2);
 }
 
 void TestTrendWindow::refusedRegisterAndRecordButtons() {
