@@ -92,7 +92,11 @@ void ControlServer::watch(std::vector<pollfd>& fds) const {
     fds.push_back({acceptPausedUntil_ ? -1 : listenFd_, POLLIN, 0});
     fds.push_back({stdinOpen_ ? STDIN_FILENO : -1, POLLIN, 0});
     for (const auto& c : clients_) {
-        fds.push_back({c.fd, static_cast<short>(POLLIN | (c.unread() == 0 ? 0 : POLLOUT)), 0});
+        // A client whose input has ended would report POLLIN for ever: only its replies are
+        // waited on.
+        const short events =
+            static_cast<short>((c.inputEnded ? 0 : POLLIN) | (c.unread() == 0 ? 0 : POLLOUT));
+        fds.push_back({c.fd, events, 0});
     }
 }
 
@@ -147,14 +151,22 @@ void ControlServer::acceptClients(Nanos now) {
 }
 
 bool ControlServer::serviceClient(Client& client, short revents) {
-    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (!client.inputEnded && (revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[4096];
         const ssize_t n = ::read(client.fd, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return false;
         }
         if (n > 0) {
             client.in.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (n == 0) {
+            // The client has said all it will (`nc -N` shuts its side down after the input):
+            // the end of the input ends its last line, and the replies still go out whole.
+            client.inputEnded = true;
+            if (!client.in.empty()) {
+                client.in += '\n';
+            }
         }
         std::size_t start = 0;
         std::size_t end;
@@ -179,7 +191,10 @@ bool ControlServer::serviceClient(Client& client, short revents) {
             return false;
         }
     }
-    return flush(client);
+    if (!flush(client)) {
+        return false;
+    }
+    return !(client.inputEnded && client.unread() == 0);
 }
 
 // Sends what the socket takes now. False when the client is gone.

@@ -60,6 +60,9 @@ private:
         std::string in;
         std::string out;
         std::size_t sent = 0; // of out
+        // The client has shut its sending side (or closed): nothing more is read, and it is
+        // closed once every reply has gone out.
+        bool inputEnded = false;
 
         std::size_t unread() const { return out.size() - sent; }
     };

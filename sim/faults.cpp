@@ -66,39 +66,48 @@ bool parseFault(std::span<const std::string_view> words, ArmedFault& out, std::s
         }
         armed.parameter = *p;
     }
-    // Each clause once, told apart by its form: digits, a command, or the word "after".
+    // Each clause once, told apart by its form: digits, a command, or the word "after". A
+    // clause that comes again is refused as such, whatever its value.
     bool haveCount = false;
     bool haveAfter = false;
+    auto refuse = [&](std::string what) {
+        why = std::move(what);
+        why += " (";
+        why += usage;
+        why += ')';
+        return false;
+    };
     for (; i < words.size(); ++i) {
         const std::string_view w = words[i];
         if (w == kAfterWord) {
+            if (haveAfter) {
+                return refuse("after MS given twice");
+            }
             const auto ms = i + 1 < words.size() ? decimalIn(words[i + 1], 0, kMaxAfterMs)
                                                  : std::optional<int>{};
-            if (haveAfter || !ms) {
-                why = std::string("after takes MS 0-") + std::to_string(kMaxAfterMs) + " (" +
-                      usage + ")";
-                return false;
+            if (!ms) {
+                return refuse(std::string("after takes MS 0-") + std::to_string(kMaxAfterMs));
             }
             haveAfter = true;
             armed.afterMs = *ms;
             ++i;
         } else if (!w.empty() && decimalDigit(w[0]) >= 0) {
+            if (haveCount) {
+                return refuse("N given twice");
+            }
             const auto n = decimalIn(w, 1, kMaxFaultCount);
-            if (haveCount || !n) {
-                why = std::string("N must be 1-") + std::to_string(kMaxFaultCount) + " (" + usage +
-                      ")";
-                return false;
+            if (!n) {
+                return refuse(std::string("N must be 1-") + std::to_string(kMaxFaultCount));
             }
             haveCount = true;
             armed.remaining = *n;
-        } else if (isAimText(w) && armed.aim.empty()) {
+        } else if (isAimText(w)) {
+            if (!armed.aim.empty()) {
+                return refuse("COMMAND given twice");
+            }
             armed.aim = w;
         } else {
-            why = std::string("COMMAND is the start of a command's text, upper case: RT, RCS, ");
-            why += "WD, ... (";
-            why += usage;
-            why += ')';
-            return false;
+            return refuse("COMMAND is the start of a command's text, upper case: RT, RCS, WD, ...");
         }
     }
     out = std::move(armed);

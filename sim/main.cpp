@@ -13,8 +13,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fp0sim [--link PATH] [--device PATH | --tcp [HOST:]PORT] [--control PATH]\n"
-    "              [--baud B] [--no-pacing] [--scan-ms N] [--demo]\n"
+    "usage: fp0sim [--link PATH] [--device PATH | --tcp [HOST:]PORT [--tcp-packing P]]\n"
+    "              [--control PATH] [--baud B] [--no-pacing] [--scan-ms N] [--demo]\n"
     "              [--model C10|C14|C16|C32|T32] [--station N]\n"
     "       fp0sim --help | --version\n"
     "\n"
@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "  --device PATH      serve a real serial device instead of a pty\n"
     "  --tcp [HOST:]PORT  serve one TCP client at a time instead (host 127.0.0.1, IPv6 in\n"
     "                     brackets, port 0 picks a free one); a newer client takes over\n"
+    "  --tcp-packing P    character (default): a paced reply goes out a character at a time;\n"
+    "                     reply: each reply whole, in one write, at its last character's time\n"
     "  --control PATH     control channel on this UNIX socket (stdin always is one)\n"
     "  --baud B           2400, 4800, 9600 (default), 19200, 38400, 57600 or 115200, 8O1\n"
     "  --no-pacing        answer at once in one write instead of at the line rate\n"
@@ -70,6 +72,7 @@ void ensureStandardFds() {
 int main(int argc, char** argv) {
     ensureStandardFds();
     sim::Config config;
+    bool packingGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
             config.demo = true;
         } else if (arg == "--link" || arg == "--device" || arg == "--control" ||
                    arg == "--scan-ms" || arg == "--model" || arg == "--station" ||
-                   arg == "--baud" || arg == "--tcp") {
+                   arg == "--baud" || arg == "--tcp" || arg == "--tcp-packing") {
             if (!takeValue() || value.empty()) {
                 return usageError(std::string(arg) + " needs a value");
             }
@@ -126,6 +129,15 @@ int main(int argc, char** argv) {
                     return usageError("--baud takes 2400, 4800, 9600, 19200, 38400, 57600 or "
                                       "115200");
                 }
+            } else if (arg == "--tcp-packing") {
+                if (value == "character") {
+                    config.tcpPacking = sim::TcpPacking::Character;
+                } else if (value == "reply") {
+                    config.tcpPacking = sim::TcpPacking::Reply;
+                } else {
+                    return usageError("--tcp-packing takes character or reply");
+                }
+                packingGiven = true;
             } else if (arg == "--tcp") {
                 std::string why;
                 config.tcp = sim::parseTcpTarget(value, why);
@@ -145,6 +157,9 @@ int main(int argc, char** argv) {
     }
     if (config.tcp && (!config.link.empty() || !config.device.empty())) {
         return usageError("--tcp serves no pty and no device: it goes without --link and --device");
+    }
+    if (packingGiven && !config.tcp) {
+        return usageError("--tcp-packing goes with --tcp");
     }
     sim::Simulator simulator(std::move(config));
     return simulator.run();

@@ -50,6 +50,7 @@ Simulator::Simulator(Config config)
     pacing_.scan = static_cast<Nanos>(config_.scanMs) * 1'000'000;
     pacing_.baud = config_.baud;
     responder_.station = config_.station;
+    packReplies_ = config_.tcp && config_.tcpPacking == TcpPacking::Reply;
 }
 
 Simulator::~Simulator() {
@@ -178,6 +179,12 @@ Nanos Simulator::byteTime(const Active& a, std::size_t index) const {
     return a.start + (pacing_.enabled ? pacing_.charOffset(i + 1) : 0) + i * a.tx.gap;
 }
 
+// When the transmission's next write is due: its next character's time, or packed, its last's.
+Nanos Simulator::nextWriteAt(const Active& a) const {
+    const std::size_t size = a.tx.bytes.size();
+    return byteTime(a, packReplies_ && size > 0 ? size - 1 : a.sent);
+}
+
 std::optional<Nanos> Simulator::nextDeadline() const {
     std::optional<Nanos> deadline = reopenAt_;
     auto sooner = [&](Nanos t) { deadline = deadline ? std::min(*deadline, t) : t; };
@@ -190,7 +197,7 @@ std::optional<Nanos> Simulator::nextDeadline() const {
     if (hangupAt_) {
         sooner(*hangupAt_);
     } else if (active_) {
-        sooner(byteTime(*active_, active_->sent));
+        sooner(nextWriteAt(*active_));
     } else if (!pending_.empty()) {
         sooner(std::max(replyFloor(pending_.front(), pacing_), lineFreeAt_));
     }
@@ -260,8 +267,10 @@ void Simulator::transmit(Nanos now) {
     std::size_t upTo = a.sent;
     if (!pacing_.enabled && a.tx.gap == 0) {
         upTo = now >= a.start ? size : a.sent;
-    } else if (byteTime(a, upTo) <= now) {
-        ++upTo; // one character at a time, as a UART sends them
+    } else if (nextWriteAt(a) <= now) {
+        // Packed, all of it once the last character is through; else one character at a
+        // time, as a UART sends them.
+        upTo = packReplies_ ? size : upTo + 1;
     }
     if (upTo > a.sent) {
         const Nanos written = monotonicNow();
@@ -269,8 +278,8 @@ void Simulator::transmit(Nanos now) {
             // A character that leaves late by more than half a character moves the rest with
             // it: the line never catches up faster than its rate. Below that, the rest keep
             // their times, or every wake-up's latency would add up over a reply; the first
-            // character sets the times of all.
-            const Nanos late = written - byteTime(a, a.sent);
+            // character (a packed reply's one write) sets the times of all.
+            const Nanos late = written - nextWriteAt(a);
             if (late > 0 && (a.sent == 0 || late > pacing_.charOffset(1) / 2)) {
                 a.start += late;
             }

@@ -10,6 +10,7 @@
 #include "sim/responder.h"
 #include "sim/wire.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -17,10 +18,18 @@
 
 namespace sim {
 
+// How a paced reply leaves on TCP. A device server that forwards its serial line as the
+// characters come sends a segment for each; one that packs waits for the reply's end.
+enum class TcpPacking : std::uint8_t {
+    Character, // each character a write of its own, when its stop bit is through
+    Reply,     // each reply in one write, when its last character is through
+};
+
 struct Config {
     std::string link;               // symlink kept pointing at the line's path
     std::string device;             // a real serial device instead of a pty
     std::optional<TcpEndpoint> tcp; // a TCP port instead of a pty
+    TcpPacking tcpPacking = TcpPacking::Character;
     int baud = kDefaultBaud;
     std::string control; // UNIX socket of the control channel
     bool pacing = true;
@@ -57,6 +66,7 @@ private:
     void service(Nanos now);
     std::optional<Nanos> nextDeadline() const;
     Nanos byteTime(const Active& a, std::size_t index) const;
+    Nanos nextWriteAt(const Active& a) const;
     void answer(const RxFrame& frame, Nanos due);
     void transmit(Nanos now);
     void finishTransmission();
@@ -69,6 +79,7 @@ private:
 
     Config config_;
     Pacing pacing_;
+    bool packReplies_ = false; // each transmission in one write (TCP, TcpPacking::Reply)
     ResponderOptions responder_;
     SimState state_;
     Line line_;

@@ -1,6 +1,6 @@
 // fp0sim against its own control clients: the socket is the owner's whatever the umask, clients
 // that ask without reading are dropped while the line goes on answering, and running out of
-// descriptors does not make it spin.
+// descriptors does not make it spin; a client that shuts its sending side still gets every reply.
 
 #include "support/procstat.h"
 #include "support/serialend.h"
@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,6 +98,31 @@ public:
         return n >= 0 || errno == EAGAIN || errno == EINTR;
     }
 
+    // Says it will send no more, as `nc -N` does at the end of its input.
+    bool shutDownSending() { return ::shutdown(fd_, SHUT_WR) == 0; }
+
+    // Everything up to fp0sim's closing of the connection; false if it stays open past the
+    // timeout.
+    bool readToEnd(QByteArray& out, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        out = std::exchange(held_, {});
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) {
+                return false;
+            }
+            char chunk[65536];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n == 0) {
+                return true;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return false;
+            }
+            out.append(chunk, std::max<ssize_t>(n, 0));
+        }
+    }
+
     // One reply line, or empty at the timeout.
     QByteArray readLine(int timeoutMs) {
         QDeadlineTimer deadline(timeoutMs);
@@ -133,6 +159,7 @@ private slots:
     void socketIsOwnerOnly();
     void nonReadingClientsAreDropped_data();
     void nonReadingClientsAreDropped();
+    void clientThatStopsSendingGetsEveryReplyWhole();
     void descriptorsUsedUpDoNotSpin();
     void manyClientsAtOnceAreAllTaken();
 };
@@ -248,6 +275,48 @@ void TestClients::nonReadingClientsAreDropped() {
     QCOMPARE(linesHolding(errors, "dropped"), started);
     QVERIFY(roundTripMs(line) > 0);
     QCOMPARE(sim.command(QStringLiteral("get DT0")), QStringLiteral("ok 0"));
+}
+
+void TestClients::clientThatStopsSendingGetsEveryReplyWhole() {
+    constexpr int kFrames = 12000;
+    sim::SimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    SerialEnd line(sim.linkPath());
+    QVERIFY2(line.isOpen(), qPrintable(line.errorString()));
+    // Frames for another station are traced and not answered: the trace grows to some 500 KB,
+    // more than the socket holds, so that most of it goes out after the client's side is shut.
+    QVERIFY(line.write(QByteArray("%02#RT02\r").repeated(kFrames)) > 0);
+    QVERIFY(sim.waitForRx(kFrames, 20000));
+
+    // As `printf 'count\ntrace\nmode' | nc -NU` asks: the last line ends with the input.
+    RawClient client(sim.controlPath());
+    QVERIFY(client.connected());
+    QVERIFY(client.send("count\ntrace\nmode"));
+    QVERIFY(client.shutDownSending());
+    // It reads only later: fp0sim waits for room to send, without spinning meanwhile.
+    const double cpuBefore = cpuSeconds(sim.processId());
+    QThread::msleep(500);
+    const double cpu = cpuSeconds(sim.processId()) - cpuBefore;
+    QByteArray replies;
+    QVERIFY2(client.readToEnd(replies, 10000), "fp0sim kept the connection open");
+
+    QList<QByteArray> lines = replies.split('\n');
+    qInfo("%lld bytes of replies after the client's side was shut; %.3f s of CPU while it did "
+          "not read",
+          qint64(replies.size()), cpu);
+    QVERIFY(replies.endsWith('\n'));
+    lines.removeLast(); // after the last newline
+    QCOMPARE(lines.size(), 1 + 1 + kFrames + 1 + 1);
+    QCOMPARE(lines.first(), QByteArray("ok ") + QByteArray::number(kFrames));
+    QCOMPARE(lines[1], QByteArray("ok+ ") + QByteArray::number(kFrames));
+    QVERIFY2(lines[2 + kFrames - 1].endsWith(" rx %02#RT02\\r"),
+             lines[2 + kFrames - 1].constData());
+    QCOMPARE(lines[2 + kFrames], QByteArray("."));
+    QCOMPARE(lines.last(), QByteArray("ok run"));
+    QVERIFY(cpuBefore >= 0);
+    QVERIFY2(cpu < 0.2, "fp0sim spins on a client whose side is shut");
+    // The line was served throughout and still is.
+    QVERIFY(roundTripMs(line) > 0);
 }
 
 void TestClients::descriptorsUsedUpDoNotSpin() {

@@ -53,8 +53,13 @@ void TestFaults::faultTableIsConsistent() {
 void TestFaults::grammar_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("armed"); // what `fault` reports then; "err": refused
+    QTest::addColumn<QString>("says");  // what the refusal names
     auto row = [](const char* line, const char* armed) {
-        QTest::newRow(line) << QString::fromLatin1(line) << QString::fromLatin1(armed);
+        QTest::newRow(line) << QString::fromLatin1(line) << QString::fromLatin1(armed) << QString();
+    };
+    auto refused = [](const char* line, const char* says) {
+        QTest::newRow(line) << QString::fromLatin1(line) << QStringLiteral("err")
+                            << QString::fromLatin1(says);
     };
     // The forms from before the clauses.
     row("fault silence", "ok silence 1");
@@ -78,32 +83,40 @@ void TestFaults::grammar_data() {
     row("fault silence WD 5", "ok silence 5 WD");
     row("fault repeat 15 2 RCCX after 3", "ok repeat 15 2 RCCX after 3");
     row("fault truncate RCSR0020", "ok truncate 1 RCSR0020");
-    // Refused, and the fault armed before stays.
     row("fault", "ok none");
-    row("fault delay", "err");
-    row("fault repeat", "err");
-    row("fault error 100", "err");
-    row("fault error -1", "err");
-    row("fault error 4x", "err");
-    row("fault silence 0", "err");
-    row("fault silence 1000001", "err");
-    row("fault silence 2 3", "err");
-    row("fault badcheck 3 4", "err");
-    row("fault nosuch", "err");
-    row("fault error 61 wcs", "err");
-    row("fault error 61 WCS RD", "err");
-    row("fault error 61 W-S", "err");
-    row("fault error 61 after", "err");
-    row("fault error 61 after x", "err");
-    row("fault error 61 after 60001", "err");
-    row("fault error 61 after 5 after 6", "err");
-    row("fault silence after -5", "err");
-    row("fault clear 1", "err");
+    // Refused, and the fault armed before stays.
+    refused("fault delay", "usage: fault delay MS [N] [COMMAND] [after MS]");
+    refused("fault repeat", "usage: fault repeat MS");
+    refused("fault error 100", "CODE must be 0-99");
+    refused("fault error -1", "CODE must be 0-99");
+    refused("fault error 4x", "CODE must be 0-99");
+    refused("fault delay 60001", "MS must be 0-60000");
+    refused("fault silence 0", "N must be 1-1000000");
+    refused("fault silence 1000001", "N must be 1-1000000");
+    refused("fault silence 12x", "N must be 1-1000000");
+    // A clause given twice is refused as such, whether or not its second value would do.
+    refused("fault silence 3 3", "N given twice (usage: fault silence [N]");
+    refused("fault silence 2 3", "N given twice");
+    refused("fault badcheck 3 4", "N given twice (usage: fault badcheck [N]");
+    refused("fault error 42 2 3", "N given twice (usage: fault error CODE [N]");
+    refused("fault silence 3 WD 0", "N given twice");
+    refused("fault error 61 WCS RD", "COMMAND given twice");
+    refused("fault error 61 after 5 after 6", "after MS given twice");
+    refused("fault error 61 after 5 after x", "after MS given twice");
+    refused("fault nosuch", "unknown fault nosuch");
+    refused("fault error 61 wcs", "COMMAND is the start of a command's text");
+    refused("fault error 61 W-S", "COMMAND is the start of a command's text");
+    refused("fault error 61 after", "after takes MS 0-60000");
+    refused("fault error 61 after x", "after takes MS 0-60000");
+    refused("fault error 61 after 60001", "after takes MS 0-60000");
+    refused("fault silence after -5", "after takes MS 0-60000");
+    refused("fault clear 1", "");
 }
 
 void TestFaults::grammar() {
     QFETCH(QString, line);
     QFETCH(QString, armed);
+    QFETCH(QString, says);
     SimState state;
     const bool refused = armed == QLatin1String("err");
     if (refused) {
@@ -116,6 +129,7 @@ void TestFaults::grammar() {
     }
     QVERIFY2(reply.startsWith(refused ? QLatin1String("err ") : QLatin1String("ok\n")),
              qPrintable(reply));
+    QVERIFY2(reply.contains(says), qPrintable(reply));
     QVERIFY(reply.endsWith('\n') && reply.count('\n') == 1);
     QCOMPARE(run(state, "fault"),
              (refused ? QStringLiteral("ok trickle 7 9") : armed) + QLatin1Char('\n'));

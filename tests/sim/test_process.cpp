@@ -93,6 +93,10 @@ void TestProcess::commandLine_data() {
     }
     QTest::newRow("tcp with a link")
         << QStringList{"--tcp", "0", "--link", "/tmp/x"} << 2 << QByteArray("--link");
+    QTest::newRow("tcp packing unknown")
+        << QStringList{"--tcp", "0", "--tcp-packing=word"} << 2 << QByteArray("character or reply");
+    QTest::newRow("tcp packing without tcp")
+        << QStringList{"--tcp-packing", "reply"} << 2 << QByteArray("goes with --tcp");
     QTest::newRow("no such device")
         << QStringList{"--device", "/nonexistent/tty"} << 1 << QByteArray("/nonexistent/tty");
 }

@@ -1,8 +1,10 @@
-// fp0sim serving MEWTOCOL on a TCP port: paced as on a pty, a request split across segments,
+// fp0sim serving MEWTOCOL on a TCP port: paced as on a pty, each reply in one piece for a
+// client that takes it in one read (--tcp-packing reply), a request split across segments,
 // one client at a time with a newer one taking over, a client coming back, the hang-up fault,
 // a simulator stopped and continued under its clients, and one out of descriptors.
 
 #include "sim/responder.h"
+#include "support/monotonic.h"
 #include "support/procstat.h"
 #include "support/serialend.h"
 #include "support/simprocess.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -87,6 +90,27 @@ int holdControlConnection(const QString& path) {
     return fd;
 }
 
+// What one read takes once something has come, as a client that reads a reply in one call
+// does, and when; empty at the timeout.
+struct OneRead {
+    QByteArray bytes;
+    qint64 atUs = 0;
+};
+OneRead readOnce(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) {
+        return {};
+    }
+    char buffer[512];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    return {QByteArray(buffer, std::max<ssize_t>(n, 0)), monotonicUs()};
+}
+
+// A frame with its check code and CR.
+QByteArray framed(const QByteArray& text) {
+    return text + QByteArray::fromStdString(sim::checkCode(text.toStdString())) + '\r';
+}
+
 // Until the simulator has taken `n` clients in all.
 bool waitForConnections(sim::SimProcess& sim, int n) {
     const QString wanted = QStringLiteral("ok %1").arg(n);
@@ -105,6 +129,8 @@ class TestTcp : public QObject {
     Q_OBJECT
 private slots:
     void servesPacedAsOnAPty();
+    void packedRepliesComeWholeInOneRead_data();
+    void packedRepliesComeWholeInOneRead();
     void requestSplitAcrossSegments();
     void newerClientTakesOver();
     void clientComesBack();
@@ -131,6 +157,74 @@ void TestTcp::servesPacedAsOnAPty() {
           double(reply.lastUs - sent) / 1000, lineUs / 1000, reply.reads);
     QVERIFY(double(reply.lastUs - sent) >= lineUs - 1000);
     QVERIFY(reply.reads >= kStatusReply.size() / 2);
+}
+
+void TestTcp::packedRepliesComeWholeInOneRead_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("fault"); // a control line, or empty
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("copies");     // how often the reply comes
+    QTest::addColumn<double>("extraMs"); // on top of the line's time, by the fault
+    const QByteArray dt = framed("%01$RD" + QByteArray("0000").repeated(5));
+    const QByteArray refused = framed("%01!40");
+    QTest::newRow("status, 9600") << 9600 << kStatus << QString() << kStatusReply << 1 << 0.0;
+    QTest::newRow("DT0-DT4, 9600")
+        << 9600 << framed("%01#RDD0000000004") << QString() << dt << 1 << 0.0;
+    QTest::newRow("error reply, 9600")
+        << 9600 << QByteArray("%01#RT00\r") << QString() << refused << 1 << 0.0;
+    QTest::newRow("status, 115200") << 115200 << kStatus << QString() << kStatusReply << 1 << 0.0;
+    // A fault's shaping moves the one write to the last character's time.
+    QTest::newRow("trickled, 9600") << 9600 << kStatus << QStringLiteral("fault trickle 4")
+                                    << kStatusReply << 1 << 4.0 * double(kStatusReply.size() - 1);
+    QTest::newRow("delayed, 115200")
+        << 115200 << kStatus << QStringLiteral("fault delay 30") << kStatusReply << 1 << 30.0;
+    // The copy is a transmission of its own, whole too.
+    QTest::newRow("repeated, 9600")
+        << 9600 << kStatus << QStringLiteral("fault repeat 20") << kStatusReply << 2 << 0.0;
+}
+
+void TestTcp::packedRepliesComeWholeInOneRead() {
+    QFETCH(int, baud);
+    QFETCH(QByteArray, request);
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, copies);
+    QFETCH(double, extraMs);
+    sim::SimProcess sim(sim::SimProcess::Launch::onTcp(
+        QStringLiteral("0"), {QStringLiteral("--tcp-packing"), QStringLiteral("reply"),
+                              QStringLiteral("--baud"), QString::number(baud)}));
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    const auto client = connectTo(sim);
+    QVERIFY(client);
+    if (!fault.isEmpty()) {
+        QCOMPARE(sim.command(fault), QStringLiteral("ok"));
+    }
+    // Each call a fresh request, as a client library makes them: the reply must be whole at
+    // the first read, and no sooner than the line could have carried request and reply (the
+    // default scan of 2 ms included; 1 ms of slack for the clocks).
+    const double charMs = 11.0 * 1000 / baud;
+    const double lineMs = double(request.size() + reply.size()) * charMs + 2 + extraMs;
+    const qint64 sent = client->write(request);
+    qint64 previousUs = sent;
+    for (int i = 0; i < copies; ++i) {
+        const OneRead got = readOnce(client->fd(), 3000);
+        QCOMPARE(got.bytes, reply);
+        const double ms = double(got.atUs - sent) / 1000;
+        qInfo("reply %d whole in one read %.2f ms after the request (line %.2f ms)", i + 1, ms,
+              lineMs);
+        QVERIFY2(ms >= lineMs - 1, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        if (i > 0) {
+            // A copy comes a reply's length after the one before it, and the pause after.
+            QVERIFY(double(got.atUs - previousUs) / 1000 >= 20 + double(reply.size()) * charMs - 1);
+        }
+        previousUs = got.atUs;
+    }
+    QVERIFY(client->readFor(50).bytes.isEmpty());
+    // The trace gives the one write as both the first and the last byte's.
+    const auto trace = sim.trace();
+    QCOMPARE(trace.size(), 1 + copies);
+    QCOMPARE(trace[1].firstUs, trace[1].lastUs);
 }
 
 void TestTcp::requestSplitAcrossSegments() {
