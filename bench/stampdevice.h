@@ -21,7 +21,7 @@ public:
     serial::ErrorKind errorKind() const override { return port_.errorKind(); }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override { return port_.readAll(); }
-    void discardInput() override { port_.discardInput(); }
+    QByteArray discardInput() override { return port_.discardInput(); }
     void discardOutput() override { port_.discardOutput(); }
 
     // Called with the time a delivery began, once everything it set off has run.

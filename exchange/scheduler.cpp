@@ -135,13 +135,12 @@ void Scheduler::forgetRepeats() {
     sendTick_.setInterval(gapMs());
 }
 
-void Scheduler::noteStrayBytes(QByteArrayView bytes) {
+void Scheduler::noteCopy(qint64 delayNs) {
     // A reply that a frame gone unanswered awaits may come late: that is no copy.
-    if (bytes.isEmpty() || !unanswered_.isEmpty() || !sinceReply_.isValid() ||
-        !protocol::holdsReplyStart(bytes, station_)) {
+    if (!unanswered_.isEmpty() || !sinceReply_.isValid()) {
         return;
     }
-    const qint64 delay = std::max<qint64>(0, sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+    const qint64 delay = std::max<qint64>(0, delayNs);
     copyDelayNs_ = std::max(copyDelayNs_, delay);
     if (!repeating_) {
         repeating_ = true;
@@ -261,10 +260,22 @@ void Scheduler::onSendTick() {
     // taken in one go: an error reply is then seen that many character times late, at most 23 ms.
     line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength),
                           outstanding_.command.replyLength);
-    // What came since the last reply belongs to no frame; a reply's start there shows copies.
-    noteStrayBytes(line_.received());
-    sentAfterReplyNs_ = sinceReply_.isValid() ? sinceReply_.nsecsElapsed() : -1;
     line_.discardBuffers();
+    // What came since the last reply belongs to no frame; a reply's start there shows copies. One
+    // whole by now came within the gap; one cut short needs a longer gap than this.
+    if (sinceReply_.isValid()) {
+        switch (protocol::replyStartIn(line_.discarded(), station_)) {
+        case protocol::ReplyStart::None:
+            break;
+        case protocol::ReplyStart::Whole:
+            noteCopy(0);
+            break;
+        case protocol::ReplyStart::Cut:
+            noteCopy(sinceReply_.nsecsElapsed());
+            break;
+        }
+    }
+    sentAfterReplyNs_ = sinceReply_.isValid() ? sinceReply_.nsecsElapsed() : -1;
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
                    : protocol::toWire(outstanding_.frame));
@@ -354,12 +365,19 @@ void Scheduler::onReplyTimeout() {
 void Scheduler::onCharactersArrived() {
     if (outstanding_.what == Outstanding::None) {
         // Late or stray characters: they answer nothing, and may show copies.
-        noteStrayBytes(line_.received());
+        if (sinceReply_.isValid() &&
+            protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
+            noteCopy(sinceReply_.nsecsElapsed());
+        }
         line_.takeReceived();
         return;
     }
     const protocol::Command& awaited = outstanding_.command;
     const protocol::ReplyScan scan = protocol::scanReply(line_.received(), awaited);
+    // A whole, sound reply of another frame's shape in this wait is a second reply for one frame.
+    const bool otherReply =
+        scan.rejected > 0 &&
+        protocol::holdsWholeReply(line_.received().first(scan.consumed), station_);
     line_.dropReceived(scan.consumed);
     counts_.rejected += scan.rejected;
     if (!scan.reply) {
@@ -368,9 +386,14 @@ void Scheduler::onCharactersArrived() {
         return;
     }
     replyTimer_.stop();
-    // More than one reply for this frame: what came before it could be heard, or after its reply.
-    noteStrayBytes(line_.droppedEarly());
-    noteStrayBytes(line_.received());
+    // More than one reply for this frame: one of another shape, what came before the frame could
+    // be heard, what came after its reply. They came by the line's last read.
+    if (sinceReply_.isValid() &&
+        (otherReply ||
+         protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None ||
+         protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None)) {
+        noteCopy(sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+    }
     const bool copyMayAnswer = this->copyMayAnswer();
     sinceReply_.start();
     const protocol::Reply& reply = *scan.reply;

@@ -178,10 +178,10 @@ private:
     void dropUnsent(Failure failure, QList<Report>& reports);
     // The slot is empty: the next request placed, if any, takes it.
     void takeNextWaiting();
-    // Looks at bytes that came where no reply was awaited, or more than one for a frame: a
-    // reply's start among them, while no frame waits for a late reply, shows a line that repeats
-    // replies. The copy came at most as long after the last reply as the line's last read.
-    void noteStrayBytes(QByteArrayView bytes);
+    // A reply's start where no reply was awaited, or a second reply for one frame, while no frame
+    // waits for a late reply: the line repeats replies, a copy coming up to `delayNs` after the
+    // reply it repeats.
+    void noteCopy(qint64 delayNs);
     void forgetRepeats();
     int gapMs() const;
     // Whether a copy of an earlier reply may have answered the frame that just got its reply.

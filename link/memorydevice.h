@@ -20,7 +20,7 @@ public:
     PortHolder holder() const override { return holder_; }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override;
-    void discardInput() override { pending_.clear(); }
+    QByteArray discardInput() override { return std::exchange(pending_, {}); }
     void discardOutput() override { ++outputDiscards; }
 
     // Test side.

@@ -23,7 +23,7 @@ public:
     ErrorKind errorKind() const override { return device_->errorKind(); }
     void write(const QByteArray& bytes) override { device_->write(bytes); }
     QByteArray readAll() override { return device_->readAll(); }
-    void discardInput() override { device_->discardInput(); }
+    QByteArray discardInput() override { return device_->discardInput(); }
     void discardOutput() override { device_->discardOutput(); }
     void setWakeThreshold(int characters) override { device_->setWakeThreshold(characters); }
     void setExpectedCharacters(int characters) override {

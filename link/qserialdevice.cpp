@@ -403,20 +403,34 @@ void QSerialDevice::endQuiet() {
     readNotifier_->setEnabled(true);
 }
 
-void QSerialDevice::discardInput() {
+QByteArray QSerialDevice::discardInput() {
     if (!port_.isOpen()) {
-        return;
+        return {};
     }
 #ifdef Q_OS_UNIX
-    // Clearing frees the port's read buffer, which the next reply allocates again: only when
-    // there is something to drop, here or in the driver.
+    // Only when there is something to drop, here or in the driver: clearing frees the port's read
+    // buffer, which the next reply allocates again. What the driver holds is read rather than
+    // flushed (the port is non-blocking), so that the caller can look at it.
+    const int fd = static_cast<int>(port_.handle());
     int waiting = 0;
-    if (port_.bytesAvailable() == 0 &&
-        ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 && waiting == 0) {
-        return;
+    const bool known = ::ioctl(fd, FIONREAD, &waiting) == 0;
+    if (port_.bytesAvailable() == 0 && known && waiting == 0) {
+        return {};
     }
-#endif
+    QByteArray dropped = port_.read(port_.bytesAvailable());
+    if (known && waiting > 0) {
+        const qsizetype had = dropped.size();
+        dropped.resize(had + waiting);
+        const ssize_t n = ::read(fd, dropped.data() + had, static_cast<size_t>(waiting));
+        dropped.resize(had + std::max<qsizetype>(0, n));
+    }
+    port_.clear(QSerialPort::Input); // whatever came meanwhile
+    return dropped;
+#else
+    QByteArray dropped = port_.readAll();
     port_.clear(QSerialPort::Input);
+    return dropped;
+#endif
 }
 
 void QSerialDevice::setWakeThreshold(int characters) {

@@ -32,7 +32,7 @@ public:
     PortHolder holder() const override { return holder_; }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override;
-    void discardInput() override;
+    QByteArray discardInput() override;
     void discardOutput() override;
     void setWakeThreshold(int characters) override;
     void setExpectedCharacters(int characters) override { expected_ = characters; }

@@ -63,8 +63,9 @@ public:
     virtual PortHolder holder() const { return {}; }
     virtual void write(const QByteArray& bytes) = 0;
     virtual QByteArray readAll() = 0;
-    // Drops what the device and its driver hold in the given direction.
-    virtual void discardInput() = 0;
+    // Drops what the device and its driver hold in the given direction; on input, returns what it
+    // dropped, which may tell a line that repeats replies.
+    virtual QByteArray discardInput() = 0;
     virtual void discardOutput() = 0;
     // Wake the reader only once this many characters wait (at least one). A hint below the
     // control's own threshold, which still decides; a device that cannot do it ignores it.

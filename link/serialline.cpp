@@ -138,8 +138,17 @@ void SerialLine::awaitCharacters(int count, int expected) {
 
 void SerialLine::discardInput() {
     goneSinceSend_ += in_.size();
+    // What is dropped is kept for a look (its first bytes): what came where no reply was awaited.
+    discarded_.resize(0);
+    discarded_.append(in_.constData(), std::min(in_.size(), kEarlyKept));
     in_.clear();
-    device_->discardInput();
+    const QByteArray fromDevice = device_->discardInput();
+    if (!fromDevice.isEmpty()) {
+        logReceived(path_, fromDevice);
+        discarded_.append(
+            fromDevice.constData(),
+            std::min(fromDevice.size(), std::max<qsizetype>(0, kEarlyKept - discarded_.size())));
+    }
     device_->setWakeThreshold(awaited_);
 }
 

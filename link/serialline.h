@@ -58,6 +58,8 @@ public:
     // The bytes dropped since the last send as having come before any answer to it could begin
     // (their first 128): what they hold tells a line that repeats replies.
     QByteArrayView droppedEarly() const { return earlyDropped_; }
+    // The bytes the last discardBuffers() dropped unread (their first 128).
+    QByteArrayView discarded() const { return discarded_; }
     // Since the device last handed characters up (a large number before it ever did).
     qint64 nsSinceLastRead() const;
     // What was handed up since the last send may hold a whole reply that came before the peer can
@@ -91,6 +93,7 @@ private:
     qint64 goneSinceSend_ = 0;
     bool earlyLogged_ = false; // that some of them came before the answer could begin
     QByteArray earlyDropped_;
+    QByteArray discarded_;
     QElapsedTimer lastRead_;
     bool unconfirmed_ = false;
     QString path_;

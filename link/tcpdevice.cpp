@@ -81,10 +81,11 @@ void TcpDevice::write(const QByteArray& bytes) {
     socket_.flush();
 }
 
-void TcpDevice::discardInput() {
+QByteArray TcpDevice::discardInput() {
     if (open_ && socket_.bytesAvailable() > 0) {
-        socket_.skip(socket_.bytesAvailable());
+        return socket_.read(socket_.bytesAvailable());
     }
+    return {};
 }
 
 void TcpDevice::onConnected() {

@@ -30,7 +30,7 @@ public:
     // What the socket holds, in an array of that size (readAll() sizes one for a whole chunk).
     QByteArray readAll() override { return socket_.read(socket_.bytesAvailable()); }
     // What the socket holds is dropped; what was written has gone to the network already.
-    void discardInput() override;
+    QByteArray discardInput() override;
     void discardOutput() override {}
 
     // For tests: a shorter connect timeout.

@@ -77,14 +77,42 @@ std::optional<Reply> acceptReply(QStringView received, QStringView code, int len
     return accepted;
 }
 
-bool holdsReplyStart(QByteArrayView bytes, int station) {
+namespace {
+bool startsReply(QByteArrayView bytes, qsizetype at, int station) {
+    if (at + kMarkAt >= bytes.size()) {
+        return false;
+    }
+    const char mark = bytes[at + kMarkAt];
+    return bytes[at + kStationAt] == tens(station) &&
+           bytes[at + kStationAt + 1] == units(station) &&
+           (mark == static_cast<char>(kNormalMark) || mark == static_cast<char>(kErrorMark));
+}
+} // namespace
+
+ReplyStart replyStartIn(QByteArrayView bytes, int station) {
     const auto start = static_cast<char>(kStart);
-    for (qsizetype at = bytes.indexOf(start); at >= 0 && at + kMarkAt < bytes.size();
-         at = bytes.indexOf(start, at + 1)) {
-        const char mark = bytes[at + kMarkAt];
-        if (bytes[at + kStationAt] == tens(station) &&
-            bytes[at + kStationAt + 1] == units(station) &&
-            (mark == static_cast<char>(kNormalMark) || mark == static_cast<char>(kErrorMark))) {
+    qsizetype last = -1;
+    for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
+        if (startsReply(bytes, at, station)) {
+            last = at;
+        }
+    }
+    if (last < 0) {
+        return ReplyStart::None;
+    }
+    return bytes.indexOf(static_cast<char>(kEnd), last) >= 0 ? ReplyStart::Whole : ReplyStart::Cut;
+}
+
+bool holdsWholeReply(QByteArrayView bytes, int station) {
+    const auto start = static_cast<char>(kStart);
+    for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
+        const qsizetype end = bytes.indexOf(static_cast<char>(kEnd), at);
+        if (!startsReply(bytes, at, station) || end < 0 || end - at < kBareReplyLength - 1) {
+            continue;
+        }
+        const QString text = QLatin1StringView(bytes.sliced(at, end - at));
+        const QStringView check = QStringView(text).last(kCheckLength);
+        if (check == u"**" || checkCode(QStringView(text).chopped(kCheckLength)) == check) {
             return true;
         }
     }

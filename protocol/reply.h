@@ -40,10 +40,14 @@ struct ReplyScan {
 // same line is skipped like noise.
 ReplyScan scanReply(QByteArrayView received, const Command& awaited);
 
-// Whether `bytes` hold the start of a reply from `station`: "%NN" and a reply's mark. Such bytes
-// where no reply is awaited, or more of them than one for a frame, show a line that repeats
-// replies (a converter, a radio link, a serial server): noise does not look like that.
-bool holdsReplyStart(QByteArrayView bytes, int station);
+// Whether `bytes` hold the start of a reply from `station` ("%NN" and a reply's mark), and whether
+// the last such start is followed by its CR. Such bytes where no reply is awaited show a line
+// that repeats replies (a converter, a radio link, a serial server): noise does not look like that.
+enum class ReplyStart { None, Whole, Cut };
+ReplyStart replyStartIn(QByteArrayView bytes, int station);
+// Whether `bytes` hold a whole reply from `station` with a correct check code: a second reply for
+// one frame, unlike a damaged one.
+bool holdsWholeReply(QByteArrayView bytes, int station);
 
 // The error codes the protocol lists, by their number. The window words them.
 enum class PlcError {

@@ -28,6 +28,8 @@ private slots:
     void listedErrorCodes();
     void replyStart_data();
     void replyStart();
+    void wholeReply_data();
+    void wholeReply();
 };
 
 void TestReply::accept_data() {
@@ -174,25 +176,53 @@ void TestReply::listedErrorCodes() {
 void TestReply::replyStart_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("station");
-    QTest::addColumn<bool>("start");
-    QTest::newRow("a whole reply") << QByteArray("%01$RC0F0067\r") << 1 << true;
-    QTest::newRow("its first four bytes") << QByteArray("%01$") << 1 << true;
-    QTest::newRow("an error reply") << QByteArray("%01!5322\r") << 1 << true;
-    QTest::newRow("after noise") << QByteArray("\xff\x01%01$RC") << 1 << true;
-    QTest::newRow("station 7") << QByteArray("%07$RC") << 7 << true;
-    QTest::newRow("another station's reply") << QByteArray("%02$RC0F0067\r") << 1 << false;
-    QTest::newRow("a command frame (an echo)") << QByteArray("%01#RCCX000000000C\r") << 1 << false;
-    QTest::newRow("the tail of a reply") << QByteArray("0F0067\r") << 1 << false;
-    QTest::newRow("a cut start") << QByteArray("%01") << 1 << false;
-    QTest::newRow("nothing") << QByteArray() << 1 << false;
-    QTest::newRow("a percent in noise, then a start") << QByteArray("%%%01!") << 1 << true;
+    QTest::addColumn<int>("start"); // protocol::ReplyStart
+    QTest::newRow("a whole reply")
+        << QByteArray("%01$RC0F0067\r") << 1 << int(protocol::ReplyStart::Whole);
+    QTest::newRow("a copy, then the start of another")
+        << QByteArray("%01$RC0F0067\r%01$RC") << 1 << int(protocol::ReplyStart::Cut);
+    QTest::newRow("its first four bytes")
+        << QByteArray("%01$") << 1 << int(protocol::ReplyStart::Cut);
+    QTest::newRow("an error reply")
+        << QByteArray("%01!5322\r") << 1 << int(protocol::ReplyStart::Whole);
+    QTest::newRow("after noise") << QByteArray("\xff\x01%01$RC") << 1
+                                 << int(protocol::ReplyStart::Cut);
+    QTest::newRow("station 7") << QByteArray("%07$RC") << 7 << int(protocol::ReplyStart::Cut);
+    QTest::newRow("another station's reply")
+        << QByteArray("%02$RC0F0067\r") << 1 << int(protocol::ReplyStart::None);
+    QTest::newRow("a command frame (an echo)")
+        << QByteArray("%01#RCCX000000000C\r") << 1 << int(protocol::ReplyStart::None);
+    QTest::newRow("the tail of a reply")
+        << QByteArray("0F0067\r") << 1 << int(protocol::ReplyStart::None);
+    QTest::newRow("a cut start") << QByteArray("%01") << 1 << int(protocol::ReplyStart::None);
+    QTest::newRow("nothing") << QByteArray() << 1 << int(protocol::ReplyStart::None);
+    QTest::newRow("a percent in noise, then a start")
+        << QByteArray("%%%01!") << 1 << int(protocol::ReplyStart::Cut);
 }
 
 void TestReply::replyStart() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, station);
-    QFETCH(bool, start);
-    QCOMPARE(protocol::holdsReplyStart(bytes, station), start);
+    QFETCH(int, start);
+    QCOMPARE(int(protocol::replyStartIn(bytes, station)), start);
+}
+
+void TestReply::wholeReply_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("a sound reply") << wire(QStringLiteral("%01$RC0F00")) << true;
+    QTest::newRow("no check") << QByteArray("%01$RC0F00**\r") << true;
+    QTest::newRow("after noise") << QByteArray("\x01\x02") + wire(QStringLiteral("%01!53")) << true;
+    QTest::newRow("a wrong check code") << QByteArray("%01$RC0F0000\r") << false;
+    QTest::newRow("no CR yet") << QByteArray("%01$RC0F0067") << false;
+    QTest::newRow("another station") << wire(QStringLiteral("%02$RC0F00")) << false;
+    QTest::newRow("too short") << QByteArray("%01$\r") << false;
+}
+
+void TestReply::wholeReply() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    QCOMPARE(protocol::holdsWholeReply(bytes, 1), whole);
 }
 
 QTEST_APPLESS_MAIN(TestReply)
