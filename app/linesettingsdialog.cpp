@@ -65,6 +65,10 @@ LineSettingsDialog::LineSettingsDialog(const LineChoice& current, QWidget* paren
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     refusal_->setPalette(red);
     refusal_->hide();
+    // A refusal speaks of the entries as they were: an edit makes it old.
+    for (QLineEdit* box : {stationBox_, rateList_->lineEdit(), gapBox_}) {
+        connect(box, &QLineEdit::textEdited, refusal_, &QWidget::hide);
+    }
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons_->setObjectName(QStringLiteral("buttons"));

@@ -9,7 +9,7 @@
 //   stationBox     the station, 1..99
 //   rateList       the rate, one of the options' rates (editable: a rate may be typed)
 //   gapBox         the gap in milliseconds, 0..1000
-//   refusal        why the entries were refused; hidden while there is nothing to say
+//   refusal        why the entries were refused; hidden until then, and again at an edit
 //   buttons        OK and Cancel
 
 #include <QDialog>

@@ -135,7 +135,10 @@ void TestLineSettingsDialog::refusedThenCorrected() {
     d.enter(QStringLiteral("5"), QStringLiteral("9600"), QStringLiteral("1001"));
     d.click(QDialogButtonBox::Ok);
     QVERIFY(d.dialog.isVisible());
-    d.gap->setText(QStringLiteral("0"));
+    QVERIFY(d.refusal->isVisible());
+    d.gap->clear();
+    QTest::keyClicks(d.gap, QStringLiteral("0"));
+    QVERIFY(!d.refusal->isVisible()); // an edit makes the refusal old
     d.click(QDialogButtonBox::Ok);
     QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
     QCOMPARE(d.dialog.line(), (LineChoice{5, 9600, 0}));
