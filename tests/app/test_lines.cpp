@@ -92,6 +92,7 @@ private slots:
     void lineDialogCancelledOrRefusedChangesNothing();
     void lineChangesBetweenExchanges_data();
     void lineChangesBetweenExchanges();
+    void lineReopenFailingSaysSoOnce();
     void corruptSettingsFile_data();
     void corruptSettingsFile();
     void watchListAppliedInTheTrendIsRemembered();
@@ -195,6 +196,9 @@ void TestLines::portTargetIsAnEntryOfItsOwn() {
     QCOMPARE(f.window.ui.portList->currentText(), c.port);
     QCOMPARE(f.device->opened, QStringList{c.port});
     QVERIFY(f.window.scheduler.portOpen());
+    // Its line is named without a rate: that is the serial server's.
+    QCOMPARE(f.window.ui.linkStatus->toolTip(),
+             Wording::lineInUse(c.port, 9600, protocol::kDefaultStation, kDefaultGapMs, true));
     // Com n afterwards works as always.
     f.window.ui.portList->setCurrentIndex(2);
     f.window.openChosenPort();
@@ -356,6 +360,26 @@ void TestLines::lineChangesBetweenExchanges() {
     QCOMPARE(f.device->lastSettings.baudRate, 38400);
     QCOMPARE(f.window.scheduler.tickInterval(), gap);
     QVERIFY(f.window.scheduler.awaitingReply());
+}
+
+void TestLines::lineReopenFailingSaysSoOnce() {
+    // The port gone by the time the line changes: one box, from the event loop, not from inside
+    // the tick that reopens the port.
+    WindowFixture f;
+    f.window.start();
+    QVERIFY(f.tick().startsWith("%01#RDD"));
+    f.window.setLine({5, 38400, kDefaultGapMs});
+    f.device->openablePaths = {QStringLiteral("/nowhere")};
+    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0000").repeated(5));
+    QVERIFY(f.tick().isEmpty());
+    QCOMPARE(f.messages.shown, QStringList{});
+    QCOMPARE(f.window.ui.linkStatus->text(),
+             Wording::linkStatus(exchange::LinkStatus::PortMissing));
+    QTRY_COMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0],
+             Wording::portError(1, QStringLiteral("/dev/com1"), serial::ErrorKind::NoSuchDevice,
+                                f.window.line.errorText(), 38400));
+    QVERIFY(f.window.portKeeper.retrying());
 }
 
 void TestLines::corruptSettingsFile_data() {
