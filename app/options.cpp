@@ -38,6 +38,10 @@ std::optional<int> readBaud(QStringView text) {
     return n;
 }
 
+QList<int> baudRates() {
+    return {kBaudRates.begin(), kBaudRates.end()};
+}
+
 std::optional<int> readGap(QStringView text) {
     const auto n = readNumber(text);
     if (!n || *n > kLongestGapMs) {

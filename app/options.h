@@ -27,6 +27,8 @@ inline constexpr int kLongestGapMs = 1000;
 std::optional<int> readStation(QStringView text); // 1..99
 std::optional<int> readBaud(QStringView text);    // 2400, 4800, ... 115200
 std::optional<int> readGap(QStringView text);     // 0..1000 ms
+// The rates readBaud takes, slowest first.
+QList<int> baudRates();
 std::optional<QString> readPortTarget(QStringView text);
 // Com n (1..10) of a port name "Com3" (any case), or 0.
 int comNumber(QStringView target);

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 using commands::ContactAction;
 
 const QColor PanelWindow::kLampOn = QColor(192, 0, 0);
@@ -30,7 +32,14 @@ PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap p
                          MessageSeam& messages, QWidget* parent)
     : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
       portKeeper(line, scheduler, std::move(portMap),
-                 [this](const QString& text) { showMessage(text); }),
+                 [this](const QString& text) {
+                     if (reopeningInTick_) { // not inside the scheduler's tick: from the loop
+                         QMetaObject::invokeMethod(
+                             this, [this, text] { showMessage(text); }, Qt::QueuedConnection);
+                     } else {
+                         showMessage(text);
+                     }
+                 }),
       messages_(messages) {
     new PaintPacer(this, kShortestPaintMs);
     connect(&portKeeper, &PortKeeper::deviceChanged, this, &PanelWindow::refreshPortToolTips);
@@ -66,7 +75,21 @@ PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap p
     stopRecordAction = new QAction(tr("停止记录"), this);
     stopRecordAction->setEnabled(false);
     connect(stopRecordAction, &QAction::triggered, this, &PanelWindow::stopRecord);
-    addActions({trendAction, recordAction, stopRecordAction});
+    lineSettingsAction = new QAction(tr("通讯设置…"), this);
+    connect(lineSettingsAction, &QAction::triggered, this, &PanelWindow::chooseLineSettings);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addActions({trendAction, recordAction, stopRecordAction, separator, lineSettingsAction});
+    ui.portList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui.portList->addAction(lineSettingsAction);
+    // Between two exchanges: the tick fired and its frame not yet built.
+    connect(&scheduler, &exchange::Scheduler::tickFired, this, [this] {
+        if (std::exchange(linePending_, false)) {
+            reopeningInTick_ = true;
+            reopenWithLine();
+            reopeningInTick_ = false;
+        }
+    });
 
     trend_ = std::make_unique<TrendWindow>();
     trend_->showMessage = [this](const QString& text) { showMessage(text); };
@@ -243,6 +266,15 @@ void PanelWindow::start() {
      : choices_.contactType == u"Y" ? ui.contactYOption
                                     : ui.contactROption)
         ->setChecked(true);
+    useLine();
+    scheduler.start();
+    // The port last: the box of a failed open may stay up, and the tries of the port and, once
+    // it opens, the polls go on under it.
+    ui.portList->setCurrentIndex(chosen);
+    openChosenPort();
+}
+
+void PanelWindow::useLine() {
     scheduler.setStation(choices_.station);
     scheduler.setTickInterval(choices_.gapMs);
     serial::LineSettings settings;
@@ -255,10 +287,42 @@ void PanelWindow::start() {
     // The station is named where the window names it anyway, in the line of contact information.
     ui.infoLine->setText(Wording::contactLine(choices_.station));
     ui.infoLine->setCursorPosition(0);
-    scheduler.start();
-    // The port last: the box of a failed open may stay up, and the tries of the port and, once
-    // it opens, the polls go on under it.
-    ui.portList->setCurrentIndex(chosen);
+}
+
+void PanelWindow::chooseLineSettings() {
+    if (auto* open = findChild<LineSettingsDialog*>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new LineSettingsDialog(lineChoice(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setLine(dialog->line()); });
+    dialog->open();
+}
+
+void PanelWindow::setLine(const LineChoice& chosen) {
+    choices_.station = chosen.station;
+    choices_.baud = chosen.baud;
+    choices_.gapMs = chosen.gapMs;
+    if (settings_) {
+        settings_->saveLine(chosen.station, chosen.baud, chosen.gapMs);
+    }
+    if (scheduler.outstanding().what == exchange::Scheduler::Outstanding::None) {
+        reopenWithLine();
+        return;
+    }
+    // Closed under a frame, the port would lose its reply, and the window would wait the whole
+    // timeout for it. With no gap the next frame goes out from the reply's own handler, where the
+    // port must not close: a gap of a millisecond brings that frame's tick back to the loop.
+    linePending_ = true;
+    if (scheduler.tickInterval() == 0) {
+        scheduler.setTickInterval(1);
+    }
+}
+
+void PanelWindow::reopenWithLine() {
+    useLine();
     openChosenPort();
 }
 
@@ -327,9 +391,16 @@ void PanelWindow::refreshPortToolTips() {
         const QString device = i < kTargetEntry ? portKeeper.deviceOf(i + 1) : entry;
         ui.portList->setItemData(i, portToolTip(entry, device, factsOf(device)), Qt::ToolTipRole);
     }
-    // The box: the device of the choice as the port keeper last resolved it.
+    // The box: the device of the choice as the port keeper last resolved it, and the line.
     const QString entry = ui.portList->currentText();
-    ui.portList->setToolTip(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device())));
+    const auto lineWith = [&](const QString& port) {
+        return Wording::lineInUse(port, choices_.baud, choices_.station, choices_.gapMs,
+                                  serial::isTcpTarget(entry));
+    };
+    ui.portList->setToolTip(
+        lineWith(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device()))));
+    // The status label has room for the status alone: the line goes in its tooltip.
+    ui.linkStatus->setToolTip(lineWith(entry));
 }
 
 void PanelWindow::applyChosenTimeout() {

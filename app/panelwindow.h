@@ -4,6 +4,7 @@
 // reports, in the window's words.
 
 #include "app/cyclecollector.h"
+#include "app/linesettingsdialog.h"
 #include "app/messages.h"
 #include "app/portkeeper.h"
 #include "app/record.h"
@@ -72,6 +73,16 @@ public:
     // "记录到文件…" of the context menu: the file asked for, then the record started, or a box.
     void chooseRecordFile();
 
+    // "通讯设置…" of the window's and the port box's menus: the dialog, window-modal, with the
+    // exchange going on under it; OK applies its line (setLine).
+    void chooseLineSettings();
+    // The station, rate and gap of the line, kept in the settings. A frame on the line is left
+    // to end (its reply or its timeout); the line then changes before the next frame goes out,
+    // and the port is reopened with the new rate.
+    void setLine(const LineChoice& chosen);
+    // The line chosen: the one in use, or the one to be used from the next frame on.
+    LineChoice lineChoice() const { return {choices_.station, choices_.baud, choices_.gapMs}; }
+
     // The contact type chosen: "X", "Y" or "R".
     QString contactType() const;
 
@@ -110,9 +121,10 @@ public:
     static const QColor kLampOff;
     static const QColor kModeLit;
 
-    QAction* trendAction = nullptr;      // 趋势 (Ctrl+T), in the context menu
-    QAction* recordAction = nullptr;     // 记录到文件…
-    QAction* stopRecordAction = nullptr; // 停止记录
+    QAction* trendAction = nullptr;        // 趋势 (Ctrl+T), in the context menu
+    QAction* recordAction = nullptr;       // 记录到文件…
+    QAction* stopRecordAction = nullptr;   // 停止记录
+    QAction* lineSettingsAction = nullptr; // 通讯设置…, also in the port box's menu
 
 signals:
     // A cycle completed, with what its polls read (the record's row, the trend's sample).
@@ -132,6 +144,10 @@ private:
     void startRecordWithBox(const QString& path);
     void contactCommand(commands::ContactAction action);
     void refreshPortToolTips();
+    // The station, gap and rate of choices_ to the scheduler and the port keeper, and the notes
+    // that name them.
+    void useLine();
+    void reopenWithLine();
     void saveChosenPort();
     void saveOptions();
     void apply(const commands::Outcome& outcome);
@@ -149,6 +165,8 @@ private:
     std::optional<exchange::LinkStatus> shownLinkStatus_; // as the link row last showed it
     int syncedPlans_ = -1; // the collector's plans() when its frames last went to the scheduler
     bool portFromCommandLine_ = false;
+    bool linePending_ = false;     // setLine waits for the frame on the line to end
+    bool reopeningInTick_ = false; // a box of the reopen waits for the event loop
     Settings* settings_ = nullptr;
     QString byIdFolder_ = serial::kByIdFolder;
     QStringList waitingMessages_;

@@ -157,3 +157,8 @@ void Settings::saveContactType(const QString& type) {
 void Settings::saveWatchList(const commands::WatchList& list) {
     save(kWatch, commands::watchListText(list));
 }
+void Settings::saveLine(int station, int baud, int gapMs) {
+    save(kStation, QString::number(station));
+    save(kBaud, QString::number(baud));
+    save(kGap, QString::number(gapMs));
+}

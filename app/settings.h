@@ -9,13 +9,14 @@
 //   number     decimal | hex                               at each choice
 //   width      16 | 32                                     at each choice
 //   contact    X | Y | R                                   at each choice
-//   station    1..99                                       never: read at start
-//   baud       2400 .. 115200                              never: read at start
-//   gap        0..1000 (ms)                                never: read at start
+//   station    1..99                                       at OK of 通讯设置…
+//   baud       2400 .. 115200                              at OK of 通讯设置…
+//   gap        0..1000 (ms)                                at OK of 通讯设置…
 //   watch      a watch list (DT100-DT103,DT200:h)          at each list applied in the trend
 //                                                          window
 //
 // A file that cannot be read, or a bad value in it, gives the default and one line on stderr.
+// An option given on the command line takes the place of its key for that run only (main.cpp).
 
 #include "app/options.h"
 #include "commands/watchlist.h"
@@ -61,6 +62,8 @@ public:
     void saveWidth(bool sixteenBit);
     void saveContactType(const QString& type);
     void saveWatchList(const commands::WatchList& list);
+    // The line set in the window: station, rate and gap together.
+    void saveLine(int station, int baud, int gapMs);
 
 private:
     void save(const QString& key, const QString& value);

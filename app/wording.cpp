@@ -289,3 +289,12 @@ QString Wording::noDevice(int port, int hostPorts) {
     }
     return tr("无法打开通讯口 Com%1：").arg(port) + what;
 }
+
+QString Wording::lineInUse(const QString& port, int baud, int station, int gapMs, bool tcp) {
+    const QString field = protocol::stationField(station);
+    // One arg() for all: a port name may hold a '%' of its own.
+    const QString gap = QString::number(gapMs);
+    return tcp ? tr("%1 · 站号%2 · 间隔%3 ms").arg(port, field, gap)
+               : tr("%1 · %2 8O1 · 站号%3 · 间隔%4 ms")
+                     .arg(port, QString::number(baud), field, gap);
+}

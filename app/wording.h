@@ -70,4 +70,10 @@ public:
     // The box of a Com n with no device: no FP0PANEL_COMn names one and the host has fewer than
     // n serial ports (hostPorts).
     static QString noDevice(int port, int hostPorts);
+
+    // The line in use, for the tooltips of the port box and the link status:
+    // "Com1 · 9600 8O1 · 站号01 · 间隔10 ms". `port` as the window names it; a TCP endpoint is
+    // named without a rate, which is its serial server's to set.
+    static QString lineInUse(const QString& port, int baud, int station, int gapMs,
+                             bool tcp = false);
 };

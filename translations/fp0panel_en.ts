@@ -77,6 +77,49 @@
     </message>
 </context>
 <context>
+    <name>LineSettingsDialog</name>
+    <message>
+        <source>通讯设置</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>站号：</source>
+        <translation>Station:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Rate:</translation>
+    </message>
+    <message>
+        <source>8 位数据、奇校验、1 位停止位</source>
+        <translation>8 data bits, odd parity, 1 stop bit</translation>
+    </message>
+    <message>
+        <source>间隔：</source>
+        <translation>Gap:</translation>
+    </message>
+    <message>
+        <source>毫秒（0–%1）</source>
+        <translation>ms (0–%1)</translation>
+    </message>
+    <message>
+        <source>站号须为 %1 至 %2 的整数。</source>
+        <translation>The station must be a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>波特率须为 %1 或 %2。</source>
+        <translation>The rate must be %1 or %2.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>间隔须为 0 至 %1 毫秒的整数。</source>
+        <translation>The gap must be a whole number of milliseconds from 0 to %1.</translation>
+    </message>
+</context>
+<context>
     <name>PanelWindow</name>
     <message>
         <source>趋势</source>
@@ -101,6 +144,10 @@
     <message>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>通讯设置…</source>
+        <translation>Line settings…</translation>
     </message>
 </context>
 <context>
@@ -550,6 +597,14 @@
     <message>
         <source>命令“%1”没有发出：已有 %2 条命令等待发送。请等它们完成后再试。</source>
         <translation>The command “%1” was not sent: %2 commands are already waiting to be sent. Wait until they are done, then try again.</translation>
+    </message>
+    <message>
+        <source>%1 · 站号%2 · 间隔%3 ms</source>
+        <translation>%1 · station %2 · gap %3 ms</translation>
+    </message>
+    <message>
+        <source>%1 · %2 8O1 · 站号%3 · 间隔%4 ms</source>
+        <translation>%1 · %2 8O1 · station %3 · gap %4 ms</translation>
     </message>
 </context>
 </TS>

@@ -1,15 +1,19 @@
 // The window on any line: the station it asks (and only its replies shown), the gap before the
 // next frame, a port name of its own, the choices kept in the settings file and restored at the
-// next start, and a USB adapter remembered by its stable name, found under another Com n.
+// next start, the line set in the window (kept, and changed only between two exchanges), and a USB
+// adapter remembered by its stable name, found under another Com n.
 #include "windowfixture.h"
 
 #include "app/trend/trendwindow.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -55,6 +59,21 @@ struct Run {
     }
 };
 
+// The line settings dialog of the window, opened from its menu.
+LineSettingsDialog* openLineSettings(PanelWindow& window) {
+    window.lineSettingsAction->trigger();
+    return window.findChild<LineSettingsDialog*>();
+}
+
+// Entries typed in, and a button clicked.
+void enterLine(LineSettingsDialog* dialog, const QString& station, const QString& rate,
+               const QString& gap, QDialogButtonBox::StandardButton button) {
+    dialog->findChild<QLineEdit*>(QStringLiteral("stationBox"))->setText(station);
+    dialog->findChild<QComboBox*>(QStringLiteral("rateList"))->setCurrentText(rate);
+    dialog->findChild<QLineEdit*>(QStringLiteral("gapBox"))->setText(gap);
+    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(button)->click();
+}
+
 } // namespace
 
 class TestLines : public QObject {
@@ -69,6 +88,11 @@ private slots:
     void portTargetIsAnEntryOfItsOwn();
     void choicesRestoredAtNextStart();
     void commandLineWinsAndIsNotWrittenBack();
+    void lineSetInTheWindowIsKept();
+    void lineDialogCancelledOrRefusedChangesNothing();
+    void lineChangesBetweenExchanges_data();
+    void lineChangesBetweenExchanges();
+    void lineReopenFailingSaysSoOnce();
     void corruptSettingsFile_data();
     void corruptSettingsFile();
     void watchListAppliedInTheTrendIsRemembered();
@@ -172,6 +196,9 @@ void TestLines::portTargetIsAnEntryOfItsOwn() {
     QCOMPARE(f.window.ui.portList->currentText(), c.port);
     QCOMPARE(f.device->opened, QStringList{c.port});
     QVERIFY(f.window.scheduler.portOpen());
+    // Its line is named without a rate: that is the serial server's.
+    QCOMPARE(f.window.ui.linkStatus->toolTip(),
+             Wording::lineInUse(c.port, 9600, protocol::kDefaultStation, kDefaultGapMs, true));
     // Com n afterwards works as always.
     f.window.ui.portList->setCurrentIndex(2);
     f.window.openChosenPort();
@@ -221,6 +248,138 @@ void TestLines::commandLineWinsAndIsNotWrittenBack() {
     QCOMPARE(file.value("port").toString(), QStringLiteral("Com2"));
     QCOMPARE(file.value("station").toString(), QStringLiteral("5"));
     QCOMPARE(file.value("number").toString(), QStringLiteral("decimal"));
+}
+
+void TestLines::lineSetInTheWindowIsKept() {
+    ScratchConfig config;
+    {
+        Run run;
+        PanelWindow& w = run.f.window;
+        QVERIFY(w.actions().contains(w.lineSettingsAction));
+        QCOMPARE(w.ui.portList->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QVERIFY(w.ui.portList->actions().contains(w.lineSettingsAction));
+        QCOMPARE(w.ui.linkStatus->toolTip(), onDefaultLine(QStringLiteral("Com1")));
+
+        LineSettingsDialog* dialog = openLineSettings(w);
+        QVERIFY(dialog);
+        enterLine(dialog, QStringLiteral("7"), QStringLiteral("19200"), QStringLiteral("25"),
+                  QDialogButtonBox::Ok);
+        // Reopened at once (no frame was on the line), with the new rate; the next frame asks
+        // the new station after the new gap.
+        QCOMPARE(run.f.device->opened.size(), 2);
+        QVERIFY(w.scheduler.portOpen());
+        QCOMPARE(run.f.device->lastSettings.baudRate, 19200);
+        QCOMPARE(w.scheduler.station(), 7);
+        QCOMPARE(w.scheduler.tickInterval(), 25);
+        QVERIFY(run.f.tick().startsWith("%07#RDD"));
+        QCOMPARE(w.ui.baudNote->text(), Wording::baudNote(19200));
+        QCOMPARE(w.ui.infoLine->text(), Wording::contactLine(7));
+        QCOMPARE(w.ui.portList->toolTip(),
+                 Wording::lineInUse(QStringLiteral("Com1: /dev/com1"), 19200, 7, 25));
+        QCOMPARE(w.ui.linkStatus->toolTip(),
+                 Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, 25));
+        QCOMPARE(run.f.messages.shown, QStringList{});
+    }
+    QSettings file(config.file(), QSettings::IniFormat);
+    QCOMPARE(file.value("station").toString(), QStringLiteral("7"));
+    QCOMPARE(file.value("baud").toString(), QStringLiteral("19200"));
+    QCOMPARE(file.value("gap").toString(), QStringLiteral("25"));
+    {
+        Run next;
+        QCOMPARE(next.problems, QStringList{});
+        QCOMPARE(next.f.window.scheduler.station(), 7);
+        QCOMPARE(next.f.device->lastSettings.baudRate, 19200);
+        QCOMPARE(next.f.window.scheduler.tickInterval(), 25);
+        QCOMPARE(next.f.window.lineChoice(), (LineChoice{7, 19200, 25}));
+    }
+    // The command line still wins for its run, over what the window kept.
+    Run commandLine([](Choices& c) { c.station = 9; });
+    QCOMPARE(commandLine.f.window.scheduler.station(), 9);
+    QCOMPARE(commandLine.f.device->lastSettings.baudRate, 19200);
+}
+
+void TestLines::lineDialogCancelledOrRefusedChangesNothing() {
+    ScratchConfig config;
+    Run run;
+    PanelWindow& w = run.f.window;
+    const QString portTip = w.ui.portList->toolTip();
+    const auto unchanged = [&] {
+        QCOMPARE(run.f.device->opened.size(), 1);
+        QCOMPARE(w.scheduler.station(), 1);
+        QCOMPARE(w.scheduler.tickInterval(), kDefaultGapMs);
+        QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
+        QCOMPARE(w.lineChoice(), LineChoice{});
+        QCOMPARE(w.ui.portList->toolTip(), portTip);
+        QCOMPARE(w.ui.baudNote->text(), Wording::window().baudNote);
+        QVERIFY(!QSettings(config.file(), QSettings::IniFormat).contains("station"));
+        QCOMPARE(run.f.messages.shown, QStringList{});
+    };
+    LineSettingsDialog* dialog = openLineSettings(w);
+    QVERIFY(dialog);
+    // A bad entry: refused in the dialog, which stays; nothing applied.
+    enterLine(dialog, QStringLiteral("100"), QStringLiteral("19200"), QStringLiteral("0"),
+              QDialogButtonBox::Ok);
+    QVERIFY(dialog->isVisible());
+    unchanged();
+    // Good entries, then Cancel: nothing applied either.
+    QPointer<LineSettingsDialog> closing(dialog);
+    enterLine(dialog, QStringLiteral("5"), QStringLiteral("19200"), QStringLiteral("0"),
+              QDialogButtonBox::Cancel);
+    QVERIFY(!dialog->isVisible());
+    unchanged();
+    QTRY_VERIFY(closing.isNull()); // gone with its window
+}
+
+void TestLines::lineChangesBetweenExchanges_data() {
+    QTest::addColumn<int>("gap");
+    QTest::newRow("the default gap") << kDefaultGapMs;
+    QTest::newRow("gap 0") << 0;
+}
+
+void TestLines::lineChangesBetweenExchanges() {
+    // OK while a frame awaits its reply: its reply is still taken, and the next frame goes out
+    // on the reopened line, to the new station.
+    QFETCH(int, gap);
+    WindowFixture f;
+    Choices c;
+    c.gapMs = gap;
+    f.window.setChoices(c);
+    f.window.start();
+    QVERIFY(f.tick().startsWith("%01#RDD"));
+    f.window.setLine({5, 38400, gap});
+    QCOMPARE(f.device->opened.size(), 1);
+    QCOMPARE(f.window.lineChoice(), (LineChoice{5, 38400, gap}));
+    f.device->writes.clear();
+    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0700").repeated(5));
+    QCOMPARE(f.window.ui.registerBoxes[0]->text(), QStringLiteral("7"));
+    QCOMPARE(f.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
+    // Not sent from the reply's handler on the old line, even with gap 0.
+    QCOMPARE(f.device->writes.size(), 0);
+    QVERIFY(f.tick().startsWith("%05#RCP8"));
+    QCOMPARE(f.device->opened.size(), 2);
+    QCOMPARE(f.device->lastSettings.baudRate, 38400);
+    QCOMPARE(f.window.scheduler.tickInterval(), gap);
+    QVERIFY(f.window.scheduler.awaitingReply());
+}
+
+void TestLines::lineReopenFailingSaysSoOnce() {
+    // The port gone by the time the line changes: one box, from the event loop, not from inside
+    // the tick that reopens the port.
+    WindowFixture f;
+    f.window.start();
+    QVERIFY(f.tick().startsWith("%01#RDD"));
+    f.window.setLine({5, 38400, kDefaultGapMs});
+    f.device->openablePaths = {QStringLiteral("/nowhere")};
+    f.answer(QStringLiteral("%01$RD") + QStringLiteral("0000").repeated(5));
+    QVERIFY(f.tick().isEmpty());
+    QCOMPARE(f.messages.shown, QStringList{});
+    QCOMPARE(f.window.ui.linkStatus->text(),
+             Wording::linkStatus(exchange::LinkStatus::PortMissing));
+    QTRY_COMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0],
+             Wording::portError(1, QStringLiteral("/dev/com1"), serial::ErrorKind::NoSuchDevice,
+                                f.window.line.errorText(), 38400));
+    QVERIFY(f.window.portKeeper.retrying());
 }
 
 void TestLines::corruptSettingsFile_data() {

@@ -90,7 +90,7 @@ void TestPanelWindow::comTenOpensPortTen() {
     f.window.ui.portList->setCurrentIndex(9);
     f.window.openChosenPort();
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/com10"));
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com10: /dev/com10"));
+    QCOMPARE(f.window.ui.portList->toolTip(), onDefaultLine(QStringLiteral("Com10: /dev/com10")));
 }
 
 void TestPanelWindow::choiceDuringWaitDiscardsReceived() {

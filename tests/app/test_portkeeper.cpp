@@ -120,19 +120,20 @@ void TestPortKeeper::eachTryResolvesComAfresh() {
     f.device->openablePaths = {QStringLiteral("/dev/ttyUSB1")};
     f.window.start();
     QCOMPARE(f.messages.shown.size(), 1);
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1")); // no device to name
+    QCOMPARE(f.window.ui.portList->toolTip(),
+             onDefaultLine(QStringLiteral("Com1"))); // no device to name
     QVERIFY(f.window.portKeeper.retrying());
 
     f.paths[1] = QStringLiteral("/dev/ttyUSB0"); // it comes up, but does not open yet
     f.window.portKeeper.retry();
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1: /dev/ttyUSB0"));
+    QCOMPARE(f.window.ui.portList->toolTip(), onDefaultLine(QStringLiteral("Com1: /dev/ttyUSB0")));
     QVERIFY(!f.window.scheduler.portOpen());
 
     f.paths[1] = QStringLiteral("/dev/ttyUSB1"); // plugged in again, under another name
     f.window.portKeeper.retry();
     QVERIFY(f.window.scheduler.portOpen());
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/ttyUSB1"));
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1: /dev/ttyUSB1"));
+    QCOMPARE(f.window.ui.portList->toolTip(), onDefaultLine(QStringLiteral("Com1: /dev/ttyUSB1")));
     QCOMPARE(f.window.portKeeper.device(), QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(f.messages.shown.size(), 1);
 }
@@ -335,7 +336,7 @@ void TestPortKeeper::wordsOfEachCause() {
         text += QStringLiteral("（%1）").arg(f.window.line.errorText());
     }
     QCOMPARE(f.messages.shown, QStringList{text});
-    QCOMPARE(f.window.ui.portList->toolTip(), QStringLiteral("Com1: /dev/com1"));
+    QCOMPARE(f.window.ui.portList->toolTip(), onDefaultLine(QStringLiteral("Com1: /dev/com1")));
 }
 
 void TestPortKeeper::comWithoutDevice_data() {

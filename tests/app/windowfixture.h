@@ -1,7 +1,9 @@
 #pragma once
 // A PanelWindow over a memory device, with every message box answered and recorded.
 
+#include "app/options.h"
 #include "app/panelwindow.h"
+#include "app/wording.h"
 #include "link/memorydevice.h"
 #include "protocol/frame.h"
 
@@ -28,3 +30,9 @@ struct WindowFixture {
     }
     void answer(const QString& body) { device->feed(protocol::toWire(protocol::frame(body))); }
 };
+
+// The port box's tooltip of a window on the default line, with `port` as the box names it.
+inline QString onDefaultLine(const QString& port) {
+    return Wording::lineInUse(port, serial::LineSettings{}.baudRate, protocol::kDefaultStation,
+                              kDefaultGapMs);
+}
