@@ -152,11 +152,13 @@ void Scheduler::noteCopy(qint64 delayNs) {
 }
 
 bool Scheduler::copyMayAnswer() const {
-    if (line_.answerUnconfirmed()) {
-        return true;
+    // Until a line has shown copies, a reply that came before its frame could be heard is taken
+    // for the answer of a peer faster than the line: time cannot tell, and nothing says otherwise.
+    if (!repeating_) {
+        return false;
     }
-    return repeating_ && sentAfterReplyNs_ >= 0 &&
-           sentAfterReplyNs_ < copyDelayNs_ + kCopyDelaySpareNs;
+    return line_.answerUnconfirmed() ||
+           (sentAfterReplyNs_ >= 0 && sentAfterReplyNs_ < copyDelayNs_ + kCopyDelaySpareNs);
 }
 
 void Scheduler::enableSendTick() {
@@ -167,7 +169,8 @@ void Scheduler::enableSendTick() {
 }
 
 bool Scheduler::placeRequest(const exchange::Request& request) {
-    if (slot_ == SlotState::Empty || slot_ == SlotState::OnLine) {
+    // The slot takes it when no other waits: one on the line is outside it, in `outstanding_`.
+    if (slot_ == SlotState::Empty || (slot_ == SlotState::OnLine && waiting_.empty())) {
         request_ = request;
         slot_ = SlotState::Waiting;
         heldPolls_ = 0;

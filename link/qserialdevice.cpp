@@ -308,6 +308,7 @@ void QSerialDevice::lookAtFrameEnd() {
     if (waiting == 0) {
         if (onTime) { // late, it proves nothing
             pacedPeer_ = true;
+            earlyWholeReplies_ = 0;
         }
         return;
     }
@@ -324,8 +325,16 @@ void QSerialDevice::lookAtFrameEnd() {
     // would seldom show it again.
     if (waiting < awaited_ || pacedPeer_ || repeating_) {
         beforeAnswer_ = std::max(beforeAnswer_, readSinceWrite_ + early);
-    } else {
-        perhapsBeforeAnswer_ = readSinceWrite_ + waiting;
+        earlyWholeReplies_ = 0;
+        return;
+    }
+    perhapsBeforeAnswer_ = readSinceWrite_ + waiting;
+    // Exactly one reply there that soon, several frames in a row: the peer beats the line, and is
+    // listened to throughout from now on. More than one reply is no fast peer's.
+    if (waiting > std::max(awaited_, expected_)) {
+        earlyWholeReplies_ = 0;
+    } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
+        fasterThanLine_ = true;
     }
 #endif
 }
@@ -360,22 +369,8 @@ void QSerialDevice::endQuiet() {
         return;
     }
 #ifdef Q_OS_UNIX
-    // All of it there before the line could have carried it, for several replies in a row: the
-    // peer beats the line, and is listened to throughout from now on. A reply that does not show
-    // it (also one whose timer fired late, which proves nothing) starts the count again: one
-    // early reply now and then is a stray copy of the last.
     int waiting = 0;
     if (awaited_ > 0 && ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
-        if (restSpell_) {
-            // Judged at the first spell's end already.
-        } else if (sinceWrite_.nsecsElapsed() / 1000 >= earliestReplyUs_ ||
-                   waiting < std::max(awaited_, expected_) || pacedPeer_ || repeating_) {
-            // Late, short, or from a peer that has kept to the line's time: no sign of a fast
-            // peer. A line that repeats replies shows whole ones early too.
-            earlyWholeReplies_ = 0;
-        } else if (++earlyWholeReplies_ >= kEarlyRepliesForFastPeer) {
-            fasterThanLine_ = true;
-        }
         // The line time counts no scan, so at a fast rate the reply may hardly have begun: what
         // is still to come cannot be in before its own line time. Sleep through it again rather
         // than be woken by the driver at each character, for as long as the reply has not begun

@@ -135,7 +135,9 @@ void TestAttributionSim::copiedXReplyNeverLightsY() {
     QCOMPARE(yLit, 0);
     QVERIFY(cycles >= 20);
     QVERIFY(litAny(s.window.ui.inputLamps, 16));
-    QCOMPARE(s.window.ui.linkStatus->text(), kLinkOk);
+    // The line has shown copies: it says so until it is opened again.
+    QCOMPARE(s.window.ui.linkStatus->text(),
+             PanelWindow::linkStatusText(exchange::LinkStatus::Repeating));
 }
 
 void TestAttributionSim::failedReadClearsTheValue() {

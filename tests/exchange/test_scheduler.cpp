@@ -353,6 +353,8 @@ void TestScheduler::commandsGoOutInTheOrderPlacedEachOnce() {
     QCOMPARE(f.scheduler.waitingRequests(), 4);
     f.answerPoll();
     QVERIFY(f.tick().startsWith("%01#WCSY00091"));
+    // One clicked while the first is on the line and others wait goes out after them.
+    f.scheduler.placeRequest(readRequest(5, true));
     f.answer(wire(QStringLiteral("%01$WC")));
     QVERIFY(f.tick().startsWith("%01#WCSY00090"));
     f.answer(wire(QStringLiteral("%01$WC")));
@@ -360,6 +362,8 @@ void TestScheduler::commandsGoOutInTheOrderPlacedEachOnce() {
     f.answer(wire(QStringLiteral("%01$RM")));
     QCOMPARE(f.tick(), QByteArray("%01#RMP48\r"));
     f.answer(wire(QStringLiteral("%01$RM")));
+    QVERIFY(f.tick().startsWith("%01#RDD0000500005"));
+    f.answer(wire(QStringLiteral("%01$RD0000")));
     QVERIFY(!f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCP8")); // the cycle goes on where it was
     QVERIFY(f.view.failures.isEmpty());

@@ -474,11 +474,35 @@ void FaultRig::afterTick() {
     if (!scheduler.portOpen() || sent.what != exchange::Scheduler::Outstanding::Request) {
         return;
     }
+    // Commands go out in the order placed; one before it that did not has been dropped unsent
+    // (its report comes once the tick is done), which a wait ended unanswered must explain.
     Entry* waiting = nullptr;
     for (Entry& e : entries_) {
-        if (e.state == Entry::Placed) {
+        if (e.state == Entry::Placed && sent.frame == protocol::frame(e.text)) {
             waiting = &e;
             break;
+        }
+    }
+    for (Entry& e : entries_) {
+        if (&e == waiting) {
+            break;
+        }
+        if (waiting && e.state == Entry::Placed) {
+            if (unanswered_ > e.placedAt) {
+                e.state = Entry::Dropped;
+                ++commandsDroppedUnsent;
+            } else {
+                e.state = Entry::Replaced; // counted once
+                commandFault(QStringLiteral("%1 was passed over").arg(e.text));
+            }
+        }
+    }
+    if (!waiting) {
+        for (Entry& e : entries_) {
+            if (e.state == Entry::Placed) {
+                waiting = &e;
+                break;
+            }
         }
     }
     if (!waiting) {
