@@ -1,15 +1,50 @@
 #include "app/ui/displaybox.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 // The reply data box cycles through five texts; room for a few more that come and go.
 constexpr qsizetype kKeptLooks = 8;
 constexpr qsizetype kRememberedLooks = 16;
+// QLineEdit's own margin either side of its text, inside the style's contents.
+constexpr int kLineEditMargin = 2;
+// Below this a box's text is no longer read at a glance.
+constexpr qreal kSmallestPoints = 6;
 } // namespace
 
 DisplayBox::DisplayBox(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
+}
+
+int DisplayBox::textRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    return contents.width() - 2 * kLineEditMargin;
+}
+
+void DisplayBox::fitWhole(int characters, QStringView alphabet) {
+    QFont f = font();
+    const auto need = [&](const QFont& font) {
+        // What the line edit takes before it scrolls: the text, a pixel for the cursor, and
+        // the glyphs' overhang at either end.
+        const QFontMetrics fm(font);
+        int widest = 0;
+        for (const QChar c : alphabet) {
+            widest = qMax(widest, fm.horizontalAdvance(c));
+        }
+        return widest * characters + 1 + qMax(0, -fm.minLeftBearing()) +
+               qMax(0, -fm.minRightBearing());
+    };
+    const int room = textRoom();
+    while (need(f) > room && f.pointSizeF() > kSmallestPoints) {
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    }
+    setFont(f);
 }
 
 std::optional<DisplayBox::Look> DisplayBox::copyableLook() const {
