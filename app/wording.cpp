@@ -238,7 +238,7 @@ QString Wording::portError(int port, const QString& device, serial::ErrorKind ki
                   "已开机；服务器恢复后会自动连接。");
         break;
     case ErrorKind::HostNotFound:
-        what = tr("找不到该主机。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。");
+        what = tr("找不到主机。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。");
         break;
     case ErrorKind::NetworkUnreachable:
         what = tr("网络不可达。请检查网线和本机的网络设置；网络恢复后会自动连接。");

@@ -528,7 +528,7 @@
         <translation>The connection was refused: nothing listens on that port. Check the serial server&apos;s address and port number and that it is switched on; the connection is taken up as soon as the server is back.</translation>
     </message>
     <message>
-        <source>找不到该主机。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。</source>
+        <source>找不到主机。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。</source>
         <translation>The host was not found. Check the host name and the network&apos;s name settings; the connection is taken up as soon as it is found.</translation>
     </message>
     <message>
