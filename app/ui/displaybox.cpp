@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QtMath>
 
 namespace {
 // The reply data box cycles through five texts; room for a few more that come and go.
@@ -10,7 +11,8 @@ constexpr qsizetype kKeptLooks = 8;
 constexpr qsizetype kRememberedLooks = 16;
 // QLineEdit's own margin either side of its text, inside the style's contents.
 constexpr int kLineEditMargin = 2;
-// Below this a box's text is no longer read at a glance.
+// Below these a box's text is no longer read at a glance.
+constexpr int kNarrowestStretch = 70; // percent of the font's own width
 constexpr qreal kSmallestPoints = 6;
 } // namespace
 
@@ -28,19 +30,25 @@ int DisplayBox::textRoom() const {
 }
 
 void DisplayBox::fitWhole(int characters, QStringView alphabet) {
-    QFont f = font();
+    // The box shows its text from the start (the window puts the cursor there), so a text shows
+    // whole when its run is no wider than the box's room: a run of the widest character, as
+    // the line edit lays it out, in fractions of a pixel.
     const auto need = [&](const QFont& font) {
-        // What the line edit takes before it scrolls: the text, a pixel for the cursor, and
-        // the glyphs' overhang at either end.
-        const QFontMetrics fm(font);
-        int widest = 0;
+        const QFontMetricsF fm(font);
+        qreal widest = 0;
         for (const QChar c : alphabet) {
-            widest = qMax(widest, fm.horizontalAdvance(c));
+            widest = qMax(widest, fm.horizontalAdvance(QString(characters, c)));
         }
-        return widest * characters + 1 + qMax(0, -fm.minLeftBearing()) +
-               qMax(0, -fm.minRightBearing());
+        return qCeil(widest);
     };
+    // Narrower characters of the same height first, which read as well; a smaller size only
+    // beyond that.
+    QFont f = font();
     const int room = textRoom();
+    int stretch = 100;
+    while (need(f) > room && stretch > kNarrowestStretch) {
+        f.setStretch(--stretch);
+    }
     while (need(f) > room && f.pointSizeF() > kSmallestPoints) {
         f.setPointSizeF(f.pointSizeF() - 0.25);
     }

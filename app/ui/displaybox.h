@@ -16,7 +16,7 @@ public:
     // Paints that showed a copy rather than drawing afresh.
     int copiesShown() const { return copiesShown_; }
     // Makes the font smaller where need be, so that `characters` of the widest of `alphabet`
-    // show whole, none scrolled out of sight, in the box's width.
+    // show whole in the box's width, shown from their start.
     void fitWhole(int characters, QStringView alphabet);
     // The pixels the box gives its text before it scrolls.
     int textRoom() const;

@@ -55,11 +55,6 @@ quint16 deadPort() {
     return port;
 }
 
-// Where a line edit draws its cursor, as it tells an input method.
-QRect cursorRect(const QLineEdit* box) {
-    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-}
-
 // Words of the other language left in `text` once the names it may quote (`names`: devices,
 // programs, options, variables) are taken out: English words in a Chinese text, Chinese in an
 // English one.
@@ -184,22 +179,46 @@ void TestWords::wordsThatMislead() {
         f.tick();
         f.answer(QStringLiteral("%01$RD0102030405060708090A"));
         QLineEdit* box = f.window.ui.replyDataBox;
-        QCOMPARE(box->text(), QStringLiteral("0102030405060708090A"));
+        const QString digits = QStringLiteral("0102030405060708090A");
+        QCOMPARE(box->text(), digits);
         QCOMPARE(box->size(), QSize(129, 18)); // the layout's 1935 x 270 twips
-        // A line edit scrolls its text only when it does not fit: with the cursor at the end
-        // of a text that fits, the cursor stands the whole text's width right of its start.
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        box->grab();
-        const int start = cursorRect(box).center().x();
-        box->setCursorPosition(int(box->text().size()));
-        box->grab(); // lays the text out, and scrolls it if need be
-        const int end = cursorRect(box).center().x();
-        const int width = box->fontMetrics().horizontalAdvance(box->text());
-        QVERIFY2(
-            end - start >= width - 1 && cursorRect(box).right() < box->width(),
-            qPrintable(
-                QStringLiteral("the text takes %1 px, %2 px shown").arg(width).arg(end - start)));
+        // The last digit's ink, as the box draws it, against its ink in a box wide enough for
+        // anything: a digit cut off, wholly or in part, leaves less.
+        QLineEdit wide(&f.window);
+        wide.setFont(box->font());
+        wide.setGeometry(0, 0, 4 * box->width(), box->height());
+        wide.show();
+        const auto lastDigitInk = [](QLineEdit* shown, const QString& data) {
+            const auto look = [shown](const QString& text) {
+                shown->setText(text);
+                shown->setCursorPosition(0); // as the window shows it
+                return shown->grab().toImage();
+            };
+            const QImage with = look(data);
+            const QImage without = look(data.chopped(1) + u' ');
+            int columns = 0;
+            for (int x = 0; x < with.width(); ++x) {
+                for (int y = 0; y < with.height(); ++y) {
+                    if (with.pixel(x, y) != without.pixel(x, y)) {
+                        ++columns;
+                        break;
+                    }
+                }
+            }
+            return columns;
+        };
+        // Digits and a letter, and the widest data DT0-DT4 can give.
+        for (const QString& data : {digits, QString(20, u'D')}) {
+            const int whole = lastDigitInk(&wide, data);
+            QVERIFY(whole > 0);
+            QVERIFY2(lastDigitInk(box, data) == whole,
+                     qPrintable(QStringLiteral("%1: the last digit %2 columns of %3")
+                                    .arg(data)
+                                    .arg(lastDigitInk(box, data))
+                                    .arg(whole)));
+        }
         QVERIFY2(box->font().pointSizeF() >= 6, qPrintable(box->font().toString()));
         return;
     }
