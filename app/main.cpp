@@ -41,8 +41,9 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     QCoreApplication::setApplicationVersion(QStringLiteral(FP0PANEL_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Operator panel for one FP0 PLC on a serial port (MEWTOCOL-COM). Com n is "
-                       "the device named by FP0PANEL_COMn, or the n-th serial port of the host."));
+        QStringLiteral("Operator panel for one FP0 PLC on a serial line or over TCP "
+                       "(MEWTOCOL-COM). Com n is the device named by FP0PANEL_COMn, or the n-th "
+                       "serial port of the host."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

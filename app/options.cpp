@@ -91,8 +91,9 @@ QString whatItTakes(QStringView option) {
 
 void addLineOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("port"),
-                      QStringLiteral("Open <port> at start instead of Com1: a device path, Com1 to "
-                                     "Com10, or tcp://HOST:PORT for a serial server."),
+                      QStringLiteral("Open <port> at start instead of the remembered port (Com1 "
+                                     "the first time): a device path, Com1 to Com10, or "
+                                     "tcp://HOST:PORT for a serial server."),
                       QStringLiteral("port")});
     parser.addOption({QStringLiteral("station"),
                       QStringLiteral("The PLC's station number, 1 to 99 (default 1)."),
@@ -102,10 +103,13 @@ void addLineOptions(QCommandLineParser& parser) {
          QStringLiteral("The line's rate: 2400, 4800, 9600 (default), 19200, 38400, 57600 or "
                         "115200 baud; 8 data bits, odd parity, 1 stop bit."),
          QStringLiteral("rate")});
-    parser.addOption({QStringLiteral("gap"),
-                      QStringLiteral("Milliseconds between the end of one exchange and the next "
-                                     "frame, 0 to 1000 (default 10)."),
-                      QStringLiteral("ms")});
+    parser.addOption(
+        {QStringLiteral("gap"),
+         QStringLiteral("Milliseconds between the end of one exchange and the next "
+                        "frame, 0 to 1000 (default 10, time for a slow converter to "
+                        "turn the line round; 0 for a direct line or a fast converter: "
+                        "a cycle a sixth shorter at 9600)."),
+         QStringLiteral("ms")});
 }
 
 std::optional<LineOptions> readLineOptions(const QCommandLineParser& parser, QString& error) {

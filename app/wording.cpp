@@ -1,6 +1,5 @@
 #include "app/wording.h"
 
-#include "link/endpoint.h"
 #include "protocol/frame.h"
 #include "protocol/reply.h"
 
@@ -192,10 +191,10 @@ QString Wording::errorMeaning(int code) {
 QString Wording::portError(int port, const QString& device, serial::ErrorKind kind,
                            const QString& detail, int baud, const serial::PortHolder& holder) {
     using serial::ErrorKind;
-    // A TCP endpoint is named as HOST:PORT in the words of its causes.
-    const auto endpoint = serial::parseTcpTarget(device);
-    const QString where = endpoint ? endpoint->text() : device;
+    // The device is named once, in the head, as the operator gave it (a TCP endpoint with its
+    // tcp://); the causes below do not repeat it.
     QString what;
+    QString said = detail; // the device layer's own text, in brackets after the words
     switch (kind) {
     case ErrorKind::NoSuchDevice:
         what = tr("设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。");
@@ -205,13 +204,15 @@ QString Wording::portError(int port, const QString& device, serial::ErrorKind ki
         break;
     case ErrorKind::InUse:
         // The lock file's process, which may be another user's: the operator cannot close it
-        // from here, but can find it (its name, its PID for ps or the system monitor).
+        // from here, but can find it (its name, its PID for ps or the system monitor). The
+        // device layer's text is left out: it calls a held port a "permission error", in the
+        // library's own English.
         if (holder.pid != 0 && !holder.name.isEmpty()) {
+            // In one pass: a process may give itself a name with a % in it.
             what = tr("通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个"
                       "操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动"
                       "连接。")
-                       .arg(holder.name)
-                       .arg(holder.pid);
+                       .arg(holder.name, QString::number(holder.pid));
         } else if (holder.pid != 0) {
             what = tr("通讯口正被进程号为 %1 的程序使用。请关闭该程序（例如另一个操作"
                       "面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接"
@@ -221,11 +222,18 @@ QString Wording::portError(int port, const QString& device, serial::ErrorKind ki
             what = tr("通讯口正被其他程序使用。请关闭占用它的程序（例如另一个操作面板或"
                       "串口终端）；通讯口空出后会自动连接。");
         }
+        said = holder.pid != 0 && !holder.lockFile.isEmpty()
+                   ? tr("据锁文件 %1").arg(holder.lockFile)
+                   : QString();
         break;
     case ErrorKind::NotSerial:
-        what = tr("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM%1 "
-                  "设为串口设备。")
-                   .arg(port);
+        // Com n is what FP0PANEL_COMn names; a port name given at start (--port, or remembered)
+        // is its own device.
+        what = port > 0 ? tr("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM%1 "
+                             "设为串口设备。")
+                              .arg(port)
+                        : tr("这不是串口设备。请在“通讯口：”中选择串口适配器所在的通讯口，或用 "
+                             "--port 指定串口设备（例如 /dev/ttyUSB0）。");
         break;
     case ErrorKind::SettingsRefused:
         what = tr("设备不接受通讯参数 %1 波特、8 位数据、奇校验、1 位停止位。请确认"
@@ -236,38 +244,33 @@ QString Wording::portError(int port, const QString& device, serial::ErrorKind ki
         what = tr("网络地址无效。请写成 tcp://主机:端口，例如 tcp://192.168.1.10:9094。");
         break;
     case ErrorKind::ConnectionRefused:
-        what = tr("%1 拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否"
-                  "已开机；服务器恢复后会自动连接。")
-                   .arg(where);
+        what = tr("对方拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否"
+                  "已开机；服务器恢复后会自动连接。");
         break;
     case ErrorKind::HostNotFound:
-        what = tr("找不到主机 %1。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。")
-                   .arg(where);
+        what = tr("找不到主机。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。");
         break;
     case ErrorKind::NetworkUnreachable:
-        what = tr("网络不可达，无法到达 %1。请检查网线和本机的网络设置；网络恢复后会自动连接。")
-                   .arg(where);
+        what = tr("网络不可达。请检查网线和本机的网络设置；网络恢复后会自动连接。");
         break;
     case ErrorKind::ConnectTimeout:
-        what = tr("连接 %1 没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行"
-                  "该端口；之后会自动重试。")
-                   .arg(where);
+        what = tr("连接没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行"
+                  "该端口；之后会自动重试。");
         break;
     case ErrorKind::ClosedByPeer:
-        what = tr("%1 关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会"
-                  "自动重试。")
-                   .arg(where);
+        what = tr("对方关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；"
+                  "之后会自动重试。");
         break;
     case ErrorKind::None:
     case ErrorKind::Other:
         what = tr("打开失败。请检查设备。");
         break;
     }
-    QString text = port > 0 ? tr("无法打开通讯口 Com%1（%2）：").arg(port).arg(where)
-                            : tr("无法打开通讯口 %1：").arg(where);
+    QString text = port > 0 ? tr("无法打开通讯口 Com%1（%2）：").arg(port).arg(device)
+                            : tr("无法打开通讯口 %1：").arg(device);
     text += what;
-    if (!detail.isEmpty()) {
-        text += tr("（%1）").arg(detail);
+    if (!said.isEmpty()) {
+        text += tr("（%1）").arg(said);
     }
     return text;
 }

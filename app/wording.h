@@ -61,9 +61,10 @@ public:
     static QString errorMeaning(int code);
 
     // The box of a failed open of Com `port` (0: the target `device` itself) at `device`: which
-    // port and device (HOST:PORT for a TCP endpoint), what happened, what to do, then the device
-    // layer's own text in brackets. `baud`: of the line settings refused. A port in use names the
-    // process that holds it, where its lock file says.
+    // port and device (once, as given: "tcp://HOST:PORT" for a TCP endpoint), what happened, what
+    // to do, then the device layer's own text in brackets. `baud`: of the line settings refused.
+    // A port in use names the process that holds it and, in place of the device layer's text,
+    // the lock file that says so.
     static QString portError(int port, const QString& device, serial::ErrorKind kind,
                              const QString& detail, int baud = 9600,
                              const serial::PortHolder& holder = {});

@@ -57,7 +57,8 @@ constexpr const char* kLockFolders[] = {"/var/lock",         "/etc/locks", "/var
 // The live process the port's lock file names (its first line is the PID), with its name where
 // /proc lets this account read it. None for a stale file: QSerialPort takes that one over.
 PortHolder lockHolder(const QString& path) {
-    QFile lock(lockFilePath(path));
+    const QString lockPath = lockFilePath(path);
+    QFile lock(lockPath);
     if (!lock.open(QIODevice::ReadOnly)) {
         return {};
     }
@@ -67,7 +68,7 @@ PortHolder lockHolder(const QString& path) {
         (::kill(pid_t(pid), 0) != 0 && errno != EPERM)) {
         return {};
     }
-    PortHolder holder{pid, {}};
+    PortHolder holder{pid, {}, lockPath};
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (comm.open(QIODevice::ReadOnly)) {
         // Any process may name itself as it likes: nothing of it that is not printable passes.

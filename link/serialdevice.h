@@ -38,8 +38,9 @@ enum class ErrorKind {
 
 // The process that holds a port in use, as the port's lock file names it.
 struct PortHolder {
-    qint64 pid = 0; // 0: no lock file names one
-    QString name;   // its process name; empty where it cannot be read
+    qint64 pid = 0;   // 0: no lock file names one
+    QString name;     // its process name; empty where it cannot be read
+    QString lockFile; // the lock file that names it
     friend bool operator==(const PortHolder&, const PortHolder&) = default;
 };
 

@@ -555,26 +555,6 @@
         <translation>The network address is not valid. Write it as tcp://HOST:PORT, for example tcp://192.168.1.10:9094.</translation>
     </message>
     <message>
-        <source>%1 拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否已开机；服务器恢复后会自动连接。</source>
-        <translation>%1 refused the connection: nothing listens on that port. Check the serial server&apos;s address and port number and that it is switched on; the connection is taken up as soon as the server is back.</translation>
-    </message>
-    <message>
-        <source>找不到主机 %1。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。</source>
-        <translation>The host %1 was not found. Check the host name and the network&apos;s name settings; the connection is taken up as soon as it is found.</translation>
-    </message>
-    <message>
-        <source>网络不可达，无法到达 %1。请检查网线和本机的网络设置；网络恢复后会自动连接。</source>
-        <translation>The network is unreachable: %1 cannot be reached. Check the network cable and this computer&apos;s network settings; the connection is taken up as soon as the network is back.</translation>
-    </message>
-    <message>
-        <source>连接 %1 没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行该端口；之后会自动重试。</source>
-        <translation>The connection to %1 got no answer. Check the address, that the serial server is switched on, and that a firewall lets the port through; it is tried again by itself.</translation>
-    </message>
-    <message>
-        <source>%1 关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会自动重试。</source>
-        <translation>%1 closed the connection. Check whether the serial server allows one client only and another program holds it; it is tried again by itself.</translation>
-    </message>
-    <message>
         <source>无法打开通讯口 %1：</source>
         <translation>Cannot open port %1: </translation>
     </message>
@@ -605,6 +585,34 @@
     <message>
         <source>%1 · %2 8O1 · 站号%3 · 间隔%4 ms</source>
         <translation>%1 · %2 8O1 · station %3 · gap %4 ms</translation>
+    </message>
+    <message>
+        <source>据锁文件 %1</source>
+        <translation>as its lock file %1 says</translation>
+    </message>
+    <message>
+        <source>这不是串口设备。请在“通讯口：”中选择串口适配器所在的通讯口，或用 --port 指定串口设备（例如 /dev/ttyUSB0）。</source>
+        <translation>This is not a serial device. Choose the serial adapter&apos;s port under “Port:”, or give a serial device with --port (for example /dev/ttyUSB0).</translation>
+    </message>
+    <message>
+        <source>对方拒绝连接：该端口没有服务在监听。请检查串口服务器的地址、端口号以及它是否已开机；服务器恢复后会自动连接。</source>
+        <translation>The connection was refused: nothing listens on that port. Check the serial server&apos;s address and port number and that it is switched on; the connection is taken up as soon as the server is back.</translation>
+    </message>
+    <message>
+        <source>找不到主机。请检查主机名是否写对以及网络的域名设置；找到后会自动连接。</source>
+        <translation>The host was not found. Check the host name and the network&apos;s name settings; the connection is taken up as soon as it is found.</translation>
+    </message>
+    <message>
+        <source>网络不可达。请检查网线和本机的网络设置；网络恢复后会自动连接。</source>
+        <translation>The network is unreachable. Check the network cable and this computer&apos;s network settings; the connection is taken up as soon as the network is back.</translation>
+    </message>
+    <message>
+        <source>连接没有应答。请检查地址是否正确、串口服务器是否已开机，以及防火墙是否放行该端口；之后会自动重试。</source>
+        <translation>The connection got no answer. Check the address, that the serial server is switched on, and that a firewall lets the port through; it is tried again by itself.</translation>
+    </message>
+    <message>
+        <source>对方关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会自动重试。</source>
+        <translation>The far end closed the connection. Check whether the serial server allows one client only and another program holds it; it is tried again by itself.</translation>
     </message>
 </context>
 </TS>

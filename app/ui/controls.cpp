@@ -1,7 +1,9 @@
 #include "app/ui/controls.h"
 #include "app/ui/displaybox.h"
 #include "app/wording.h"
+#include "protocol/frame.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -107,6 +109,27 @@ private:
     static constexpr int CaptionIndent = kFrameCaptionIndent;
 };
 
+// A list box whose drop-down list is as wide as its longest entry (a device path, a by-id name,
+// a tcp:// port name), while the closed box keeps its place in the layout.
+class WideListCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        int widest = 0;
+        for (int row = 0; row < count(); ++row) {
+            widest =
+                qMax(widest, list->sizeHintForIndex(model()->index(row, modelColumn())).width());
+        }
+        // The list's frame, and its scroll bar when the entries are more than it shows at once.
+        const int scrollBar =
+            count() > maxVisibleItems() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+        list->setMinimumWidth(widest + 2 * list->frameWidth() + scrollBar);
+        QComboBox::showPopup();
+    }
+};
+
 const QRgb kWhite = fromBgr(0x00FFFFFF);
 const QRgb kBlack = fromBgr(0x00000000);
 const QRgb kFrameBlue = fromBgr(0x00FFC0C0);
@@ -174,7 +197,7 @@ struct Builder {
         return t;
     }
     QComboBox* combo(const char* name, int left, int top, int width, int height) {
-        auto* b = new QComboBox(form);
+        auto* b = new WideListCombo(form);
         b->setObjectName(QLatin1String(name));
         b->setEditable(false);
         place(b, left, top, width, height);
@@ -259,13 +282,21 @@ struct Builder {
         setBoxColours(c.infoLine, kBoxGrey, kBlack);
         c.infoLine->setText(words.contactLine);
         c.infoLine->setCursorPosition(0);
-        c.replyDataBox = lockedBox(form, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
+        auto* replyData = new DisplayBox(form);
+        c.replyDataBox = placeBox(replyData, QStringLiteral("Text6"), 5400, 3480, 1935, 270);
         setBoxColours(c.replyDataBox, kNotePink, kBlack);
         // Rewritten at every exchange with digits and hex letters, which need no shaping: laid
         // out without it, the text costs half as much and looks the same (kerning aside).
         QFont data = c.replyDataBox->font();
         data.setStyleStrategy(QFont::PreferNoShaping);
         c.replyDataBox->setFont(data);
+        // The longest data of a poll's reply, DT0-DT4's 20 hex digits, shown whole in the
+        // layout's width.
+        int longest = 0;
+        for (const protocol::Command& poll : protocol::polls()) {
+            longest = qMax(longest, poll.replyLength - protocol::kBareReplyLength);
+        }
+        replyData->fitWhole(longest, u"0123456789ABCDEF");
     }
 
     void registerFrame() {

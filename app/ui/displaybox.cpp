@@ -1,15 +1,58 @@
 #include "app/ui/displaybox.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QtMath>
 
 namespace {
 // The reply data box cycles through five texts; room for a few more that come and go.
 constexpr qsizetype kKeptLooks = 8;
 constexpr qsizetype kRememberedLooks = 16;
+// QLineEdit's own margin either side of its text, inside the style's contents.
+constexpr int kLineEditMargin = 2;
+// Below these a box's text is no longer read at a glance.
+constexpr int kNarrowestStretch = 70; // percent of the font's own width
+constexpr qreal kSmallestPoints = 6;
 } // namespace
 
 DisplayBox::DisplayBox(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
+}
+
+int DisplayBox::textRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    return contents.width() - 2 * kLineEditMargin;
+}
+
+void DisplayBox::fitWhole(int characters, QStringView alphabet) {
+    // The box shows its text from the start (the window puts the cursor there), so a text shows
+    // whole when its run is no wider than the box's room: a run of the widest character, as
+    // the line edit lays it out, in fractions of a pixel.
+    const auto need = [&](const QFont& font) {
+        const QFontMetricsF fm(font);
+        qreal widest = 0;
+        for (const QChar c : alphabet) {
+            widest = qMax(widest, fm.horizontalAdvance(QString(characters, c)));
+        }
+        return qCeil(widest);
+    };
+    // Narrower characters of the same height first, which read as well; a smaller size only
+    // beyond that.
+    QFont f = font();
+    const int room = textRoom();
+    int stretch = 100;
+    while (need(f) > room && stretch > kNarrowestStretch) {
+        f.setStretch(--stretch);
+    }
+    while (need(f) > room && f.pointSizeF() > kSmallestPoints) {
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    }
+    setFont(f);
 }
 
 std::optional<DisplayBox::Look> DisplayBox::copyableLook() const {

@@ -15,6 +15,11 @@ public:
     explicit DisplayBox(QWidget* parent = nullptr);
     // Paints that showed a copy rather than drawing afresh.
     int copiesShown() const { return copiesShown_; }
+    // Makes the font smaller where need be, so that `characters` of the widest of `alphabet`
+    // show whole in the box's width, shown from their start.
+    void fitWhole(int characters, QStringView alphabet);
+    // The pixels the box gives its text before it scrolls.
+    int textRoom() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -281,8 +281,7 @@ void TestPortKeeper::wordsOfEachCause_data() {
                             << head +
                                    QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例"
                                                   "如另一个操作面板或串口终端）；通讯口空出后会"
-                                                  "自动连接。（Permission error while locking "
-                                                  "the device）")
+                                                  "自动连接。")
                             << serial::PortHolder{};
     QTest::newRow("not a serial device")
         << ErrorKind::NotSerial << QStringLiteral("Inappropriate ioctl for device")
@@ -301,7 +300,9 @@ void TestPortKeeper::wordsOfEachCause_data() {
     QTest::newRow("no text of the device")
         << ErrorKind::Other << QString() << head + QStringLiteral("打开失败。请检查设备。")
         << serial::PortHolder{};
-    const QString lockText = QStringLiteral("（Permission error while locking the device）");
+    // In place of the device layer's English, the lock file that names the holder.
+    const QString lock = QStringLiteral("/var/lock/LCK..com1");
+    const QString lockText = QStringLiteral("（据锁文件 /var/lock/LCK..com1）");
     QTest::newRow("in use, the lock file's process named")
         << ErrorKind::InUse << QStringLiteral("Permission error while locking the device")
         << head +
@@ -309,14 +310,14 @@ void TestPortKeeper::wordsOfEachCause_data() {
                               "个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连"
                               "接。") +
                lockText
-        << serial::PortHolder{4242, QStringLiteral("fp0panel")};
+        << serial::PortHolder{4242, QStringLiteral("fp0panel"), lock};
     QTest::newRow("in use, the lock file's process unreadable")
         << ErrorKind::InUse << QStringLiteral("Permission error while locking the device")
         << head +
                QStringLiteral("通讯口正被进程号为 4242 的程序使用。请关闭该程序（例如另一个操作面"
                               "板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。") +
                lockText
-        << serial::PortHolder{4242, QString()};
+        << serial::PortHolder{4242, QString(), lock};
 }
 
 void TestPortKeeper::wordsOfEachCause() {
@@ -447,9 +448,12 @@ void TestPortKeeper::wordsOnRealFiles() {
     QCOMPARE(window.line.errorKind(), kind);
     QVERIFY(!window.line.errorText().isEmpty());
     qInfo("%s: %s", qPrintable(path), qPrintable(window.line.errorText()));
-    QCOMPARE(messages.shown,
-             QStringList{QStringLiteral("无法打开通讯口 Com1（%1）：").arg(path) + words +
-                         QStringLiteral("（%1）").arg(window.line.errorText())});
+    // A held port names its lock file in place of the device layer's own text.
+    const QString said = thing == Thing::HeldPty
+                             ? QStringLiteral("据锁文件 ") + serial::lockFilePath(path)
+                             : window.line.errorText();
+    QCOMPARE(messages.shown, QStringList{QStringLiteral("无法打开通讯口 Com1（%1）：").arg(path) +
+                                         words + QStringLiteral("（%1）").arg(said)});
     QVERIFY(window.ui.portList->toolTip().startsWith(QStringLiteral("Com1: ") + path));
     if (thing == Thing::HeldPty) {
         QVERIFY(holder.isOpen()); // the program that holds it keeps it

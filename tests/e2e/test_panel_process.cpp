@@ -161,6 +161,13 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
     QTest::addColumn<QString>("err");
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--log <file>"
                             << "";
+    // What the program is, and what --port stands in for.
+    QTest::newRow("--help: serial line or TCP")
+        << QStringList{"--help"} << 0 << "on a serial line or over TCP"
+        << "";
+    QTest::newRow("--help: the remembered port")
+        << QStringList{"--help"} << 0 << "instead of the remembered port"
+        << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0
                                << QStringLiteral("fp0panel " FP0PANEL_VERSION "\n") << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
@@ -189,6 +196,8 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
                                       << "more than 200 registers (from 'DT300' on)";
     QTest::newRow("--record without a file") << QStringList{"--record", ""} << 2 << ""
                                              << "--record takes a file name";
+    QTest::newRow("--lang fr") << QStringList{"--lang", "fr"} << 2 << ""
+                               << "fp0panel: --lang takes zh or en, not 'fr'\n";
 }
 
 void TestPanelProcess::recordThatCannotBeWritten_data() {

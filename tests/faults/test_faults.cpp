@@ -184,7 +184,8 @@ void TestFaults::faultTable() {
         holder.start(qEnvironmentVariable("FP0PORTHOLD"), {rig.sim().linkPath()});
         QVERIFY2(holder.waitForReadyRead(5000), "the port holder did not start");
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
-        // What the device layer says about the held port: the box must carry it.
+        // What the device layer says about the held port, in its own English, which the box
+        // leaves out: it names the holder instead.
         QSerialPort probe(rig.sim().linkPath());
         QVERIFY(!probe.open(QIODevice::ReadWrite));
         heldText = probe.errorString();
@@ -200,11 +201,13 @@ void TestFaults::faultTable() {
     }
     window.start();
     if (scenario == Scenario::HeldPort) {
-        // The box names the port and says it is in use, with the device layer's own words.
+        // The box names the port and the program that holds it, in the window's words only.
         QCOMPARE(rig.messages.shown.size(), 1);
         QVERIFY2(rig.messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1")),
                  qPrintable(rig.messages.shown[0]));
-        QVERIFY2(rig.messages.shown[0].contains(heldText), qPrintable(rig.messages.shown[0]));
+        QVERIFY2(rig.messages.shown[0].contains(QString::number(holder.processId())),
+                 qPrintable(rig.messages.shown[0]));
+        QVERIFY2(!rig.messages.shown[0].contains(heldText), qPrintable(rig.messages.shown[0]));
         QVERIFY(!window.scheduler.portOpen());
         rig.markLog(0);
         clickWriteWithoutPort(window);

@@ -316,7 +316,7 @@ void TestQSerialDevice::lockFileNamesTheHolder() {
     QSerialDevice device;
     QVERIFY(!device.open(pty.slavePath(), LineSettings{}));
     QCOMPARE(device.errorKind(), ErrorKind::InUse);
-    QCOMPARE(device.holder(), (PortHolder{holder.processId(), QStringLiteral("cat")}));
+    QCOMPARE(device.holder(), (PortHolder{holder.processId(), QStringLiteral("cat"), lockPath}));
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));

@@ -3,6 +3,7 @@
 // the server gone and back (taken up with no box), nothing listening (one box naming HOST:PORT,
 // then quiet tries), a frozen peer found by the reply timeout, and a name that does not resolve.
 #include "app/panelwindow.h"
+#include "app/wording.h"
 #include "link/portdevice.h"
 #include "link/tcpdevice.h"
 #include "sim/memory.h"
@@ -192,9 +193,11 @@ void TestTcpDevice::nothingListeningOneBoxNamingEndpoint() {
     w.window.portKeeper.setRetryInterval(50);
     QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 3000);
     QCOMPARE(w.window.line.errorKind(), serial::ErrorKind::ConnectionRefused);
-    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port);
-    QVERIFY2(w.messages.shown[0].contains(endpoint + QStringLiteral(" 拒绝连接")),
-             qPrintable(w.messages.shown[0]));
+    // The box of a refused connection, naming the endpoint as given.
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    QCOMPARE(w.messages.shown[0],
+             Wording::portError(0, target, serial::ErrorKind::ConnectionRefused,
+                                w.window.line.errorText()));
     // Quiet tries after it, and the endpoint taken up once something listens there.
     PlcServer plc;
     QTest::qWait(300);
@@ -213,7 +216,7 @@ void TestTcpDevice::hostNotFoundNamed() {
                  kind == serial::ErrorKind::NetworkUnreachable ||
                  kind == serial::ErrorKind::ConnectTimeout,
              qPrintable(w.messages.shown[0]));
-    QVERIFY2(w.messages.shown[0].contains(QStringLiteral("no-such-host.invalid:9094")),
+    QVERIFY2(w.messages.shown[0].count(QStringLiteral("tcp://no-such-host.invalid:9094")) == 1,
              qPrintable(w.messages.shown[0]));
 }
 
