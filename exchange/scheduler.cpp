@@ -21,6 +21,8 @@ constexpr qint64 kRepeatGapSpareNs = 5'000'000;
 constexpr int kLongestGapMs = 1000;
 // A copy may come this much later than the longest seen and still pass for one.
 constexpr qint64 kCopyDelaySpareNs = 2'000'000;
+// Replies kept to tell which one a copy repeats: a few cycles of them.
+constexpr std::size_t kRecentReplies = 32;
 } // namespace
 
 ExchangeView::~ExchangeView() = default;
@@ -40,6 +42,7 @@ Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* pare
     connect(&replyTimer_, &QTimer::timeout, this, &Scheduler::onReplyTimeout);
     connect(&line_, &serial::SerialLine::charactersArrived, this, &Scheduler::onCharactersArrived);
     connect(&line_, &serial::SerialLine::lost, this, &Scheduler::onLineLost);
+    clock_.start();
 }
 
 Scheduler::~Scheduler() = default;
@@ -131,6 +134,7 @@ void Scheduler::forgetRepeats() {
     repeating_ = false;
     copyDelayNs_ = 0;
     sinceReply_.invalidate();
+    recentReplies_.clear();
     sentAfterReplyNs_ = -1;
     sendTick_.setInterval(gapMs());
 }
@@ -149,6 +153,20 @@ void Scheduler::noteCopy(qint64 delayNs) {
                qUtf8Printable(line_.path()), static_cast<long long>(delay / 1000));
     }
     sendTick_.setInterval(gapMs());
+}
+
+qint64 Scheduler::copyDelayOf(QByteArrayView bytes, qint64 otherwise) const {
+    qint64 delay = -1;
+    const qint64 now = clock_.nsecsElapsed();
+    for (const QByteArrayView copy : protocol::soundRepliesIn(bytes, station_)) {
+        for (auto it = recentReplies_.crbegin(); it != recentReplies_.crend(); ++it) {
+            if (QByteArrayView(it->first) == copy) {
+                delay = std::max(delay, now - it->second);
+                break;
+            }
+        }
+    }
+    return delay >= 0 ? delay : otherwise;
 }
 
 bool Scheduler::copyMayAnswer() const {
@@ -271,10 +289,10 @@ void Scheduler::onSendTick() {
         case protocol::ReplyStart::None:
             break;
         case protocol::ReplyStart::Whole:
-            noteCopy(0);
+            noteCopy(copyDelayOf(line_.discarded(), 0));
             break;
         case protocol::ReplyStart::Cut:
-            noteCopy(sinceReply_.nsecsElapsed());
+            noteCopy(std::max(sinceReply_.nsecsElapsed(), copyDelayOf(line_.discarded(), 0)));
             break;
         }
     }
@@ -370,7 +388,7 @@ void Scheduler::onCharactersArrived() {
         // Late or stray characters: they answer nothing, and may show copies.
         if (sinceReply_.isValid() &&
             protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
-            noteCopy(sinceReply_.nsecsElapsed());
+            noteCopy(copyDelayOf(line_.received(), sinceReply_.nsecsElapsed()));
         }
         line_.takeReceived();
         return;
@@ -378,9 +396,9 @@ void Scheduler::onCharactersArrived() {
     const protocol::Command& awaited = outstanding_.command;
     const protocol::ReplyScan scan = protocol::scanReply(line_.received(), awaited);
     // A whole, sound reply of another frame's shape in this wait is a second reply for one frame.
-    const bool otherReply =
-        scan.rejected > 0 &&
-        protocol::holdsWholeReply(line_.received().first(scan.consumed), station_);
+    const QByteArrayView skipped = line_.received().first(scan.consumed);
+    const bool otherReply = scan.rejected > 0 && protocol::holdsWholeReply(skipped, station_);
+    const qint64 otherDelay = otherReply ? copyDelayOf(skipped, -1) : -1;
     line_.dropReceived(scan.consumed);
     counts_.rejected += scan.rejected;
     if (!scan.reply) {
@@ -395,11 +413,17 @@ void Scheduler::onCharactersArrived() {
         (otherReply ||
          protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None ||
          protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None)) {
-        noteCopy(sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+        const qint64 matched = std::max(
+            {otherDelay, copyDelayOf(line_.droppedEarly(), -1), copyDelayOf(line_.received(), -1)});
+        noteCopy(matched >= 0 ? matched : sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
     }
     const bool copyMayAnswer = this->copyMayAnswer();
     sinceReply_.start();
     const protocol::Reply& reply = *scan.reply;
+    recentReplies_.emplace_back(reply.text.toLatin1(), clock_.nsecsElapsed());
+    if (recentReplies_.size() > kRecentReplies) {
+        recentReplies_.pop_front();
+    }
     if (reply.errorCode) {
         qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
                *reply.errorCode,

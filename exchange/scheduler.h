@@ -182,6 +182,9 @@ private:
     // waits for a late reply: the line repeats replies, a copy coming up to `delayNs` after the
     // reply it repeats.
     void noteCopy(qint64 delayNs);
+    // How long after the reply it repeats the latest copy among `bytes` came, by the last replies
+    // handled; `otherwise` where none of them is a whole copy of one.
+    qint64 copyDelayOf(QByteArrayView bytes, qint64 otherwise) const;
     void forgetRepeats();
     int gapMs() const;
     // Whether a copy of an earlier reply may have answered the frame that just got its reply.
@@ -214,6 +217,9 @@ private:
     // after its reply, and how long after the last reply the frame on the line went out.
     bool repeating_ = false;
     QElapsedTimer sinceReply_;
+    // The replies handled last, and when (by clock_), to tell which one a copy repeats.
+    QElapsedTimer clock_;
+    std::deque<std::pair<QByteArray, qint64>> recentReplies_;
     qint64 copyDelayNs_ = 0;
     qint64 sentAfterReplyNs_ = -1;
     int pollStep_ = 0; // the row of the cycle that the next poll frame carries

@@ -104,6 +104,11 @@ ReplyStart replyStartIn(QByteArrayView bytes, int station) {
 }
 
 bool holdsWholeReply(QByteArrayView bytes, int station) {
+    return !soundRepliesIn(bytes, station).isEmpty();
+}
+
+QList<QByteArrayView> soundRepliesIn(QByteArrayView bytes, int station) {
+    QList<QByteArrayView> replies;
     const auto start = static_cast<char>(kStart);
     for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
         const qsizetype end = bytes.indexOf(static_cast<char>(kEnd), at);
@@ -113,10 +118,11 @@ bool holdsWholeReply(QByteArrayView bytes, int station) {
         const QString text = QLatin1StringView(bytes.sliced(at, end - at));
         const QStringView check = QStringView(text).last(kCheckLength);
         if (check == u"**" || checkCode(QStringView(text).chopped(kCheckLength)) == check) {
-            return true;
+            replies.append(bytes.sliced(at, end - at + 1));
+            at = end;
         }
     }
-    return false;
+    return replies;
 }
 
 ReplyScan scanReply(QByteArrayView received, const Command& awaited) {

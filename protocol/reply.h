@@ -4,6 +4,7 @@
 #include "protocol/builders.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -48,6 +49,8 @@ ReplyStart replyStartIn(QByteArrayView bytes, int station);
 // Whether `bytes` hold a whole reply from `station` with a correct check code: a second reply for
 // one frame, unlike a damaged one.
 bool holdsWholeReply(QByteArrayView bytes, int station);
+// Each whole reply from `station` with a correct check code in `bytes`, CR included, in order.
+QList<QByteArrayView> soundRepliesIn(QByteArrayView bytes, int station);
 
 // The error codes the protocol lists, by their number. The window words them.
 enum class PlcError {

@@ -136,6 +136,9 @@ private slots:
     void unconfirmedRequestsAreReported();
     void lateReplyAfterTimeoutIsDiscarded();
     void strayTextWhileWaitingKeepsWaiting();
+    void lineShownToRepeat_data();
+    void lineShownToRepeat();
+    void copyGapThenValuesAgain();
     void portMissingSendsNothing();
     void portLostEndsWait();
     void replyTimeoutInSeconds();
@@ -570,6 +573,65 @@ void TestScheduler::lateReplyAfterTimeoutIsDiscarded() {
     f.answer(wire(QStringLiteral("%01$RC11111111")) + QByteArray(12, '0'));
     QCOMPARE(f.view.polls.size(), 1);
     QVERIFY(f.scheduler.awaitingReply());
+}
+
+void TestScheduler::lineShownToRepeat_data() {
+    // What comes after the R poll's reply, in the same read, and whether it shows copies.
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("repeats");
+    const QByteArray r = pollReplies()[1];
+    QTest::newRow("a copy of the reply") << r << true;
+    QTest::newRow("a copy of the DT reply") << pollReplies()[0] << true;
+    QTest::newRow("a copy's first bytes") << r.first(6) << true;
+    QTest::newRow("a copy of another station's reply")
+        << wire(QStringLiteral("%02$RC00000000")) << false;
+    QTest::newRow("noise") << QByteArray("\x00\xff") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestScheduler::lineShownToRepeat() {
+    QFETCH(QByteArray, after);
+    QFETCH(bool, repeats);
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.answer(pollReplies()[1] + after);
+    QCOMPARE(f.scheduler.lineRepeats(), repeats);
+    QCOMPARE(f.view.linkStatus, repeats ? LinkStatus::Repeating : LinkStatus::Ok);
+    // The gap chosen stays the operator's; the one kept is long enough for the copies.
+    QCOMPARE(f.scheduler.tickInterval(), 10);
+    QCOMPARE(f.scheduler.repeatGapMs() > 0, repeats);
+    // Two replies for one frame: either may be the copy, so neither is shown.
+    QCOMPARE(f.view.polls.size(), repeats ? 1 : 2);
+}
+
+void TestScheduler::copyGapThenValuesAgain() {
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.answer(pollReplies()[1] + pollReplies()[1]); // R, and its copy at once
+    QVERIFY(f.scheduler.lineRepeats());
+    // A frame sent sooner after the last reply than a copy may come: its reply may be a copy,
+    // and is not shown; a read is not confirmed.
+    f.scheduler.placeRequest(readRequest(10, true));
+    QVERIFY(f.tick().startsWith("%01#RDD0001000010"));
+    f.answer(wire(QStringLiteral("%01$RD0100")));
+    QCOMPARE(f.view.replies, QStringList());
+    QCOMPARE(f.view.failures,
+             QStringList{QStringLiteral("read:%1:0").arg(int(Failure::Unconfirmed))});
+    // Sent once the copies' gap is over, the next is shown.
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    f.scheduler.placeRequest(readRequest(10, true));
+    QVERIFY(f.tick().startsWith("%01#RDD0001000010"));
+    f.answer(wire(QStringLiteral("%01$RD0100")));
+    QCOMPARE(f.view.replies.size(), 1);
+    QCOMPARE(f.view.linkStatus, LinkStatus::Repeating);
+    // Opened again, the line is a new one.
+    f.scheduler.setPortOpen(false);
+    f.scheduler.setPortOpen(true);
+    QVERIFY(!f.scheduler.lineRepeats());
 }
 
 void TestScheduler::strayTextWhileWaitingKeepsWaiting() {
