@@ -297,6 +297,7 @@ void Scheduler::onSendTick() {
         }
     }
     sentAfterReplyNs_ = sinceReply_.isValid() ? sinceReply_.nsecsElapsed() : -1;
+    otherReplyInWait_ = false;
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
                    : protocol::toWire(outstanding_.frame));
@@ -399,6 +400,12 @@ void Scheduler::onCharactersArrived() {
     const QByteArrayView skipped = line_.received().first(scan.consumed);
     const bool otherReply = scan.rejected > 0 && protocol::holdsWholeReply(skipped, station_);
     const qint64 otherDelay = otherReply ? copyDelayOf(skipped, -1) : -1;
+    if (otherReply && !scan.reply && sinceReply_.isValid()) {
+        // Seen now, while the wait goes on: gone from the buffer by the time the reply is whole.
+        otherReplyInWait_ = true;
+        noteCopy(otherDelay >= 0 ? otherDelay
+                                 : sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+    }
     line_.dropReceived(scan.consumed);
     counts_.rejected += scan.rejected;
     if (!scan.reply) {
@@ -410,7 +417,7 @@ void Scheduler::onCharactersArrived() {
     // More than one reply for this frame: one of another shape, what came before the frame could
     // be heard, what came after its reply. They came by the line's last read.
     if (sinceReply_.isValid() &&
-        (otherReply ||
+        (otherReply || otherReplyInWait_ ||
          protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None ||
          protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None)) {
         const qint64 matched = std::max(

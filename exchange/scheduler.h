@@ -222,7 +222,8 @@ private:
     std::deque<std::pair<QByteArray, qint64>> recentReplies_;
     qint64 copyDelayNs_ = 0;
     qint64 sentAfterReplyNs_ = -1;
-    int pollStep_ = 0; // the row of the cycle that the next poll frame carries
+    bool otherReplyInWait_ = false; // a sound reply of another shape came in this wait
+    int pollStep_ = 0;              // the row of the cycle that the next poll frame carries
     int station_ = 1;
     std::vector<RegisterRange> watched_;
     CycleTable table_ = cycleTable(1);

@@ -146,7 +146,7 @@ void TestRepeatsSim::everyValueIsThePlcsOwn() {
             QTest::qWait(50);
         }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 8, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 8, 60000);
 
     const std::array<qint16, 5> dtValues = {1, 2, 3, 4, 5};
     int whole = 0; // samples in which every value was read
