@@ -289,10 +289,10 @@ void Scheduler::onSendTick() {
         case protocol::ReplyStart::None:
             break;
         case protocol::ReplyStart::Whole:
-            noteCopy(copyDelayOf(line_.discarded(), 0));
+            noteCopy(0); // when it came is not known, only that the gap was long enough for it
             break;
         case protocol::ReplyStart::Cut:
-            noteCopy(std::max(sinceReply_.nsecsElapsed(), copyDelayOf(line_.discarded(), 0)));
+            noteCopy(sinceReply_.nsecsElapsed());
             break;
         }
     }
@@ -414,23 +414,26 @@ void Scheduler::onCharactersArrived() {
         return;
     }
     replyTimer_.stop();
-    // More than one reply for this frame: one of another shape, what came before the frame could
-    // be heard, what came after its reply. They came by the line's last read.
+    // More than one reply for this frame: one of another shape, or what came before the frame
+    // could be heard, both by the line's last read; or what came after its reply, with it, which
+    // may repeat this very reply.
+    const protocol::Reply& reply = *scan.reply;
     if (sinceReply_.isValid() &&
         (otherReply || otherReplyInWait_ ||
-         protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None ||
-         protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None)) {
-        const qint64 matched = std::max(
-            {otherDelay, copyDelayOf(line_.droppedEarly(), -1), copyDelayOf(line_.received(), -1)});
+         protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None)) {
+        const qint64 matched = std::max(otherDelay, copyDelayOf(line_.droppedEarly(), -1));
         noteCopy(matched >= 0 ? matched : sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
     }
-    const bool copyMayAnswer = this->copyMayAnswer();
-    sinceReply_.start();
-    const protocol::Reply& reply = *scan.reply;
     recentReplies_.emplace_back(reply.text.toLatin1(), clock_.nsecsElapsed());
     if (recentReplies_.size() > kRecentReplies) {
         recentReplies_.pop_front();
     }
+    if (sinceReply_.isValid() &&
+        protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
+        noteCopy(copyDelayOf(line_.received(), 0));
+    }
+    const bool copyMayAnswer = this->copyMayAnswer();
+    sinceReply_.start();
     if (reply.errorCode) {
         qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
                *reply.errorCode,
