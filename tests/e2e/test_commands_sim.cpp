@@ -1,6 +1,8 @@
 // The operator commands, clicked in this process, against fp0sim on a real pty.
 #include "simwindow.h"
 
+#include "app/wording.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,6 +16,8 @@ private slots:
     void writeRegister_data();
     void writeRegister();
     void readRegister();
+    void clicksAtOnceGoOutInOrderEachOnce_data();
+    void clicksAtOnceGoOutInOrderEachOnce();
 };
 
 void TestCommandsSim::runAndProg() {
@@ -127,6 +131,73 @@ void TestCommandsSim::readRegister() {
     s.window.writeRegister();
     QTRY_VERIFY_WITH_TIMEOUT(s.received().contains(QStringLiteral("%01#WDD0001000010C01D")), 3000);
     QCOMPARE(s.must(QStringLiteral("get DDT10")), QStringLiteral("4294843840")); // -123456
+}
+
+void TestCommandsSim::clicksAtOnceGoOutInOrderEachOnce_data() {
+    // fp0sim's scan before each reply, and whether the line fails (the PLC answers nothing).
+    QTest::addColumn<int>("scanMs");
+    QTest::addColumn<bool>("failing");
+    QTest::newRow("a PLC that answers after 300 ms") << 300 << false;
+    QTest::newRow("a failing link") << 2 << true;
+}
+
+void TestCommandsSim::clicksAtOnceGoOutInOrderEachOnce() {
+    QFETCH(int, scanMs);
+    QFETCH(bool, failing);
+    SimWindow s({QStringLiteral("--scan-ms"), QString::number(scanMs)});
+    QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
+    s.window.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
+                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 5000);
+    if (failing) {
+        QCOMPARE(s.must(QStringLiteral("fault silence 1000000")), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
+                                  PanelWindow::linkStatusText(exchange::LinkStatus::Failed), 5000);
+    }
+    QCOMPARE(s.must(QStringLiteral("trace clear")), QString());
+    // Clicked one after the other, before the first has gone out.
+    s.window.ui.contactYOption->click();
+    s.window.ui.contactAddress->setText(QStringLiteral("9"));
+    s.window.setContact();
+    s.window.resetContact();
+    s.window.ui.contactAddress->setText(QStringLiteral("A"));
+    s.window.setContact();
+    s.window.switchToProg();
+    s.window.switchToRun();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.window.scheduler.requestPending(), 20000);
+    QTest::qWait(100); // the boxes open from the event loop
+
+    const QStringList sent = s.received();
+    QStringList commands;
+    for (const QString& frame : sent) {
+        bool poll = false;
+        for (const protocol::Command& p : protocol::polls()) {
+            poll = poll || frame == p.text;
+        }
+        if (!poll) {
+            commands << frame;
+        }
+    }
+    if (failing) {
+        // None went out, and each click ended in a box of its own, in the order clicked.
+        QCOMPARE(commands, QStringList());
+        QCOMPARE(s.messages.shown.size(), 5);
+        const QStringList names = {QStringLiteral("Y0009"), QStringLiteral("Y0009"),
+                                   QStringLiteral("Y000A"), Wording::window().progButton,
+                                   Wording::window().runButton};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(s.messages.shown[i].contains(names[i]), qPrintable(s.messages.shown[i]));
+        }
+    } else {
+        QCOMPARE(commands,
+                 (QStringList{protocol::writeContact(QStringLiteral("Y0009"), true).text,
+                              protocol::writeContact(QStringLiteral("Y0009"), false).text,
+                              protocol::writeContact(QStringLiteral("Y000A"), true).text,
+                              protocol::setMode(false).text, protocol::setMode(true).text}));
+        QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
+        // (PROG turns the outputs off: the contacts' effect is the frames above.)
+        QCOMPARE(s.must(QStringLiteral("mode")), QStringLiteral("run"));
+    }
 }
 
 QTEST_MAIN(TestCommandsSim)
