@@ -34,6 +34,28 @@ sim::Memory plant() {
     return m;
 }
 
+// One cycle through the collector: the fixed polls, then each watched frame answered from
+// `memory`, or refused with `code` where `refusedFrames` names it. The sample it completes, and
+// the entries the refusals left out for good.
+std::pair<std::optional<CycleSample>, QStringList>
+runCycle(CycleCollector& c, sim::Memory& memory, const QList<int>& refusedFrames, int code) {
+    for (int step = 0; step < 5; ++step) {
+        c.poll(polled(step, memory), kNow);
+    }
+    std::optional<CycleSample> done;
+    QStringList refused;
+    for (int i = 0; i < int(c.frames().size()); ++i) {
+        if (refusedFrames.contains(i)) {
+            refused += c.refuseFrame(i, code);
+            done = c.unanswered(5 + i, kNow);
+        } else {
+            const auto& f = c.frames()[size_t(i)];
+            done = c.frame(
+                i, protocol::registerWords(answer(f.command, memory), f.last - f.first + 1), kNow);
+        }
+    }
+    return {done, refused};
+}
 } // namespace
 
 class TestCycleCollector : public QObject {
@@ -142,22 +164,7 @@ void TestCycleCollector::refusedFrameSplitThenLeftOut() {
     };
     QCOMPARE(spans(), (Spans{{100, 103}, {200, 200}}));
     const auto cycle = [&](const QList<int>& refusedFrames) {
-        for (int step = 0; step < 5; ++step) {
-            c.poll(polled(step, memory), kNow);
-        }
-        std::optional<CycleSample> done;
-        QStringList refused;
-        for (int i = 0; i < int(c.frames().size()); ++i) {
-            if (refusedFrames.contains(i)) {
-                refused += c.refuseFrame(i, 61);
-                done = c.unanswered(5 + i, kNow);
-            } else {
-                const auto& f = c.frames()[size_t(i)];
-                done = c.frame(
-                    i, protocol::registerWords(answer(f.command, memory), f.last - f.first + 1),
-                    kNow);
-            }
-        }
+        auto [done, refused] = runCycle(c, memory, refusedFrames, 61);
         return std::make_pair(*done, refused);
     };
     // The merged frame refused: nothing refused for good yet, its entries empty this cycle.
@@ -215,21 +222,8 @@ void TestCycleCollector::refusalByItsCode() {
     c.setWatchList(list);
     QCOMPARE(c.frames().size(), std::size_t(2));
     const auto cycle = [&](const QList<int>& refusedFrames, QStringList* refused) {
-        for (int step = 0; step < 5; ++step) {
-            c.poll(polled(step, memory), kNow);
-        }
-        std::optional<CycleSample> done;
-        for (int i = 0; i < int(c.frames().size()); ++i) {
-            if (refusedFrames.contains(i)) {
-                *refused += c.refuseFrame(i, code);
-                done = c.unanswered(5 + i, kNow);
-            } else {
-                const auto& f = c.frames()[size_t(i)];
-                done = c.frame(
-                    i, protocol::registerWords(answer(f.command, memory), f.last - f.first + 1),
-                    kNow);
-            }
-        }
+        auto [done, left] = runCycle(c, memory, refusedFrames, code);
+        *refused += left;
         return done ? done->watched : std::vector<std::optional<qint64>>{};
     };
     using Values = std::vector<std::optional<qint64>>;

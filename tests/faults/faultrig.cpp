@@ -488,13 +488,7 @@ void FaultRig::afterTick() {
             break;
         }
         if (waiting && e.state == Entry::Placed) {
-            if (unanswered_ > e.placedAt) {
-                e.state = Entry::Dropped;
-                ++commandsDroppedUnsent;
-            } else {
-                e.state = Entry::Replaced; // counted once
-                commandFault(QStringLiteral("%1 was passed over").arg(e.text));
-            }
+            settleUnsent(e, QStringLiteral("%1 was passed over"));
         }
     }
     if (!waiting) {
@@ -516,6 +510,16 @@ void FaultRig::afterTick() {
     waiting->port = currentSim();
 }
 
+void FaultRig::settleUnsent(Entry& e, const QString& fault) {
+    if (unanswered_ > e.placedAt) {
+        e.state = Entry::Dropped;
+        ++commandsDroppedUnsent;
+    } else {
+        e.state = Entry::Replaced; // counted once
+        commandFault(fault.arg(e.text));
+    }
+}
+
 void FaultRig::reconcile() {
     if (window_->scheduler.requestPending()) {
         return;
@@ -523,15 +527,8 @@ void FaultRig::reconcile() {
     // Out of the slot without going out: allowed only where a wait has since ended unanswered,
     // which the window shows.
     for (Entry& e : entries_) {
-        if (e.state != Entry::Placed) {
-            continue;
-        }
-        if (unanswered_ > e.placedAt) {
-            e.state = Entry::Dropped;
-            ++commandsDroppedUnsent;
-        } else {
-            e.state = Entry::Replaced; // counted once
-            commandFault(QStringLiteral("%1 left the slot unsent").arg(e.text));
+        if (e.state == Entry::Placed) {
+            settleUnsent(e, QStringLiteral("%1 left the slot unsent"));
         }
     }
 }

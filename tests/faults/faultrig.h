@@ -159,6 +159,8 @@ private:
     void portLost();
     Entry* sentEntry();
     void reconcile();
+    // A command that never went out: allowed only where a wait has since ended unanswered.
+    void settleUnsent(Entry& e, const QString& fault);
     void misattribution(const QString& why);
     void commandFault(const QString& why);
 
