@@ -62,13 +62,12 @@ void TestRepeatsSim::everyValueIsThePlcsOwn_data() {
     QTest::addColumn<Shape>("shape");
     const std::pair<Shape, const char*> shapes[] = {
         {Shape::XYWords, "X/Y"}, {Shape::Watched, "watched"}, {Shape::Read, "read"}};
-    // The whole table with FP0_REPEAT_TABLE=full. By default the rows that hold today: a copy
-    // delay longer than the gap and the next frame (40 and 80 ms at 9600), and 115200 with no
-    // gap, are still open work.
-    const bool full = qEnvironmentVariable("FP0_REPEAT_TABLE") == u"full";
-    const QList<int> bauds = full ? QList<int>{9600, 115200} : QList<int>{9600};
+    // FP0_REPEAT_TABLE=short (the sanitizer round): 9600 only, copies up to 25 ms, a third of
+    // the time.
+    const bool short_ = qEnvironmentVariable("FP0_REPEAT_TABLE") == u"short";
+    const QList<int> bauds = short_ ? QList<int>{9600} : QList<int>{9600, 115200};
     const QList<int> repeats =
-        full ? QList<int>{2, 5, 10, 15, 25, 40, 80} : QList<int>{2, 5, 10, 15, 25};
+        short_ ? QList<int>{2, 5, 10, 15, 25} : QList<int>{2, 5, 10, 15, 25, 40, 80};
     for (const int baud : bauds) {
         for (const int scan : {0, 20}) {
             for (const int repeat : repeats) {
