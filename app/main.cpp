@@ -1,15 +1,15 @@
 #include "app/displaycheck.h"
-#include "app/language.h"
-#include "app/options.h"
-#include "app/panelwindow.h"
 #include "app/quitonsignals.h"
-#include "app/record.h"
-#include "app/settings.h"
-#include "app/trafficlog.h"
-#include "app/trend/trendwindow.h"
-#include "app/ui/panelstyle.h"
+#include "history/record.h"
 #include "link/portdevice.h"
 #include "link/portmap.h"
+#include "panel/language.h"
+#include "panel/options.h"
+#include "panel/panelwindow.h"
+#include "panel/settings.h"
+#include "panel/trafficlog.h"
+#include "panel/trendwindow.h"
+#include "panel/ui/panelstyle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

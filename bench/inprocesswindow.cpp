@@ -4,8 +4,8 @@
 #include "bench/stampdevice.h"
 #include "support/simprocess.h"
 
-#include "app/messages.h"
-#include "app/panelwindow.h"
+#include "panel/messages.h"
+#include "panel/panelwindow.h"
 #include "protocol/builders.h"
 #include "protocol/frame.h"
 

@@ -9,10 +9,10 @@
 // Options: --short (fewer rows and redraws: the smoke run); --redraw-only (the redraws alone,
 // for a profiler); --picture FILE (the window with an hour of history, as a PNG).
 
-#include "app/record.h"
-#include "app/trend/trendmodel.h"
-#include "app/trend/trendwindow.h"
 #include "bench/procstat.h"
+#include "history/record.h"
+#include "history/trendmodel.h"
+#include "panel/trendwindow.h"
 
 #include <QApplication>
 #include <QChartView>

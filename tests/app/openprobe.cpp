@@ -1,7 +1,7 @@
 // Opens one device as the window opens Com1, for tests that must run it as another user. Prints
 // nothing and exits 0 if it opens; else prints the window's box and exits 1.
-#include "app/wording.h"
 #include "link/qserialdevice.h"
+#include "wording/wording.h"
 
 #include <QCoreApplication>
 

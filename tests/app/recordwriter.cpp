@@ -1,7 +1,7 @@
 // Writes record rows as fast as it can until it is killed: the test of whole rows after a SIGKILL.
 //   fp0recordwriter FILE     prints "open" once the record is open, then writes without end
 
-#include "app/record.h"
+#include "history/record.h"
 
 #include <QCoreApplication>
 #include <cstdio>

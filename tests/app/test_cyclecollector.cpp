@@ -1,7 +1,7 @@
 // The polls of a cycle gathered into one sample: the replies of the virtual FP0 decoded as the
 // window receives them, a cycle cut short by an unanswered poll, and the watched frames.
 
-#include "app/cyclecollector.h"
+#include "history/cyclecollector.h"
 #include "protocol/frame.h"
 #include "sim/memory.h"
 #include "sim/responder.h"

@@ -3,7 +3,7 @@
 // style draws the text. The window keeps its size whatever the language.
 #include "windowfixture.h"
 
-#include "app/wording.h"
+#include "wording/wording.h"
 
 #include <QGroupBox>
 #include <QLabel>

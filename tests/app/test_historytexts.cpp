@@ -1,7 +1,7 @@
 // The words of the watch list's refusals and the record's failures: each names what was wrong,
 // and no two kinds read alike.
 
-#include "app/historytexts.h"
+#include "wording/historytexts.h"
 
 #include <QSet>
 #include <QTest>

@@ -4,7 +4,7 @@
 // adapter remembered by its stable name, found under another Com n.
 #include "windowfixture.h"
 
-#include "app/trend/trendwindow.h"
+#include "panel/trendwindow.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

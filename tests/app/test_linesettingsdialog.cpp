@@ -1,6 +1,6 @@
 // The line settings dialog on its own: each entry read with its option's check, a bad one
 // refused in the dialog with the focus on it and nothing handed on, Cancel handing on nothing.
-#include "app/linesettingsdialog.h"
+#include "panel/linesettingsdialog.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The line's options on the command line: every good form read as meant, every bad one refused
 // with one line that names the option and what it takes; and the port names on their own.
-#include "app/options.h"
 #include "link/endpoint.h"
+#include "panel/options.h"
 
 #include <QCommandLineParser>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The window's repaints held to one per interval, and the last change always painted.
-#include "app/paintpacer.h"
+#include "panel/paintpacer.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // says what to do, quiet tries about once a second after it, each resolving Com n afresh, a lost
 // port taken up with no box, and the tries of an old choice ended by a new one. The words of each
 // cause on the in-memory device, and on real files, directories, FIFOs and ptys.
-#include "app/trafficlog.h"
 #include "link/qserialdevice.h"
 #include "link/traffic.h"
+#include "panel/trafficlog.h"
 #include "support/ptypair.h"
 #include "windowfixture.h"
 

@@ -1,7 +1,7 @@
 // The record: its header and rows, empty cells for polls not answered, an existing file
 // continued or refused, write errors, and whole rows after the writer is killed.
 
-#include "app/record.h"
+#include "history/record.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The traffic log's writer on a pipe, as a FIFO's reader can treat it: the lines keep their order,
 // what does not fit while the reader lags is counted where writing resumes, a reader that never
 // reads does not hold up the stop, and one that goes away does not end the program.
-#include "app/trafficlog.h"
+#include "panel/trafficlog.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The trend's history: decimation against a brute-force reference, spikes kept whatever the
 // span, the memory bound after a day of cycles, and the series a sample feeds.
 
-#include "app/trend/trendmodel.h"
+#include "history/trendmodel.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -5,10 +5,10 @@
 // come from the wording module.
 #include "windowfixture.h"
 
-#include "app/wording.h"
 #include "link/portdevice.h"
 #include "link/qserialdevice.h"
 #include "support/ptypair.h"
+#include "wording/wording.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

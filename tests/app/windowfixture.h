@@ -1,11 +1,11 @@
 #pragma once
 // A PanelWindow over a memory device, with every message box answered and recorded.
 
-#include "app/options.h"
-#include "app/panelwindow.h"
-#include "app/wording.h"
 #include "link/memorydevice.h"
+#include "panel/options.h"
+#include "panel/panelwindow.h"
 #include "protocol/frame.h"
+#include "wording/wording.h"
 
 struct RecordingMessages : MessageSeam {
     QStringList shown;

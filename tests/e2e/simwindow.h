@@ -1,9 +1,9 @@
 #pragma once
 // The window in this process, with Com1 on a fresh fp0sim.
 
-#include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
+#include "panel/panelwindow.h"
 #include "support/simprocess.h"
 
 #include <QTest>

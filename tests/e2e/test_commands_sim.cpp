@@ -1,7 +1,7 @@
 // The operator commands, clicked in this process, against fp0sim on a real pty.
 #include "simwindow.h"
 
-#include "app/wording.h"
+#include "wording/wording.h"
 
 #include <QLabel>
 #include <QLineEdit>

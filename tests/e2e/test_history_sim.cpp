@@ -4,10 +4,10 @@
 // entry that repeats a fixed column, and a record continued in its own line ending.
 #include "simwindow.h"
 
-#include "app/historytexts.h"
-#include "app/record.h"
-#include "app/trend/trendwindow.h"
 #include "commands/watchlist.h"
+#include "history/record.h"
+#include "panel/trendwindow.h"
+#include "wording/historytexts.h"
 
 #include <QCheckBox>
 #include <QFile>

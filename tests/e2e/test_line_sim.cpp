@@ -3,9 +3,9 @@
 // same path, a second window on a port in use is told so while the first keeps its line, and
 // stray bytes before each reply do not break the link. Times are deadlines of behaviour; the
 // figures are printed for the record.
-#include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
+#include "panel/panelwindow.h"
 #include "simwindow.h"
 #include "support/monotonic.h"
 #include "support/ptypair.h"

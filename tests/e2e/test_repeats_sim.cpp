@@ -5,8 +5,8 @@
 // says that the line repeats, and values still come.
 #include "simwindow.h"
 
-#include "app/wording.h"
 #include "commands/watchlist.h"
+#include "wording/wording.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 // again on its port (taken up with no box), nothing listening (one box naming HOST:PORT), a
 // frozen peer found by the reply timeout. And a pty line at 19200 baud, paced by both ends at
 // that rate.
-#include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/portdevice.h"
+#include "panel/panelwindow.h"
 #include "protocol/builders.h"
 #include "protocol/frame.h"
 #include "support/simprocess.h"

@@ -5,8 +5,8 @@
 // command the operator placed went on the wire exactly once or was dropped where the window
 // showed it.
 
-#include "app/panelwindow.h"
 #include "app/windowfixture.h"
+#include "panel/panelwindow.h"
 #include "protocol/builders.h"
 #include "support/simprocess.h"
 

@@ -2,12 +2,12 @@
 // that answers as fp0sim's responder does): polls answered, a reply split across two segments,
 // the server gone and back (taken up with no box), nothing listening (one box naming HOST:PORT,
 // then quiet tries), a frozen peer found by the reply timeout, and a name that does not resolve.
-#include "app/panelwindow.h"
-#include "app/wording.h"
 #include "link/portdevice.h"
 #include "link/tcpdevice.h"
+#include "panel/panelwindow.h"
 #include "sim/memory.h"
 #include "sim/responder.h"
+#include "wording/wording.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

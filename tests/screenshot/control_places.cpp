@@ -3,8 +3,8 @@
 // a control in the window's own pixels. The controls are found by their names, as the window
 // builds them in that language (a caption's width follows its text).
 
-#include "app/language.h"
-#include "app/ui/controls.h"
+#include "panel/language.h"
+#include "panel/ui/controls.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,8 +1,9 @@
-// The translations against the sources. lupdate, Qt's own reader of tr() calls, reads app/ into a
+// The translations against the sources. lupdate, Qt's own reader of tr() calls, reads the folders
+// with words (app/, wording/, panel/) into a
 // scratch file; each of its texts must have a finished entry in every translations/*.ts, with the
 // same placeholders, and no entry may be left over. What lupdate cannot see — Chinese written
-// outside tr() — is caught by reading the string literals of app/ directly.
-#include "app/language.h"
+// outside tr() — is caught by reading their string literals directly.
+#include "panel/language.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,7 +162,7 @@ private slots:
     void everyTextHasAFinishedEntry_data();
     void everyTextHasAFinishedEntry();
     void chineseOfAppIsInsideTr();
-    void noWordsBelowApp();
+    void noWordsInTheCore();
     void embeddedTranslationLoads();
     void qtOwnTextsInChinese();
     void systemLanguages_data();
@@ -169,7 +170,7 @@ private slots:
     void languageOption();
 
 private:
-    Catalogue sources_; // what lupdate reads from app/
+    Catalogue sources_; // what lupdate reads from the folders with words
 };
 
 void TestTranslations::initTestCase() {
@@ -181,7 +182,8 @@ void TestTranslations::initTestCase() {
     lupdate.start(QStringLiteral(FP0_LUPDATE),
                   {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
                    QStringLiteral("-extensions"), QStringLiteral("cpp,h"), QStringLiteral("-I"),
-                   kSourceDir, QStringLiteral("app"), QStringLiteral("-ts"), ts});
+                   kSourceDir, QStringLiteral("app"), QStringLiteral("wording"),
+                   QStringLiteral("panel"), QStringLiteral("-ts"), ts});
     QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
     const QString output = QString::fromLocal8Bit(lupdate.readAllStandardError());
     QVERIFY2(lupdate.exitCode() == 0, qPrintable(output));
@@ -253,7 +255,10 @@ void TestTranslations::chineseOfAppIsInsideTr() {
         sources << it.key().section(u'\n', 1, 1);
     }
     QStringList outside;
-    for (const QString& file : sourceFiles(QStringLiteral("app"))) {
+    const QStringList files = sourceFiles(QStringLiteral("app")) +
+                              sourceFiles(QStringLiteral("wording")) +
+                              sourceFiles(QStringLiteral("panel"));
+    for (const QString& file : files) {
         for (const QString& literal : stringLiterals(readAll(file))) {
             if (std::none_of(literal.begin(), literal.end(), isCjk) || names.contains(literal)) {
                 continue;
@@ -269,9 +274,9 @@ void TestTranslations::chineseOfAppIsInsideTr() {
              qPrintable(QStringLiteral("Chinese outside tr():\n") + outside.join(u'\n')));
 }
 
-void TestTranslations::noWordsBelowApp() {
+void TestTranslations::noWordsInTheCore() {
     QStringList found;
-    for (const char* dir : {"protocol", "commands", "exchange", "link"}) {
+    for (const char* dir : {"protocol", "commands", "exchange", "link", "history"}) {
         for (const QString& file : sourceFiles(QString::fromLatin1(dir))) {
             const QStringList lines = readAll(file).split(u'\n');
             for (qsizetype n = 0; n < lines.size(); ++n) {

@@ -3,7 +3,7 @@
 // once it is shown, as an operator would, so that a test never blocks inside the box's own event
 // loop.
 
-#include "app/messages.h"
+#include "panel/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,9 +2,9 @@
 // starts on a Com1 with no device (the port's box), refuses a read with no address (a refusal's
 // box), and prints what the operator saw as one JSON object: the window's title and captions,
 // each box's title, text and button, and the first entry of a text box's context menu.
-#include "app/language.h"
-#include "app/panelwindow.h"
 #include "link/qserialdevice.h"
+#include "panel/language.h"
+#include "panel/panelwindow.h"
 
 #include <QApplication>
 #include <QJsonArray>

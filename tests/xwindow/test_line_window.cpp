@@ -2,10 +2,10 @@
 // opened with the right button, the dialog filled in by keys and clicks (xdotool), OK. The new
 // station and rate reach fp0sim (the pty's rate, the station of the frames it receives), and the
 // next start of the program itself takes them from the settings.
-#include "app/panelwindow.h"
-#include "app/wording.h"
 #include "link/qserialdevice.h"
+#include "panel/panelwindow.h"
 #include "support/simprocess.h"
+#include "wording/wording.h"
 #include "xwindow/answeredmessages.h"
 
 #include <QApplication>

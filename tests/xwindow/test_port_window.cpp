@@ -1,9 +1,9 @@
 // The real window on an X display when its Com1 is missing at start: the box an operator meets
 // names Com1 and says in the window's language what happened, and once the device appears the
 // window takes it up with no click.
-#include "app/panelwindow.h"
 #include "app/windowfixture.h"
 #include "link/qserialdevice.h"
+#include "panel/panelwindow.h"
 #include "support/simprocess.h"
 #include "xwindow/answeredmessages.h"
 

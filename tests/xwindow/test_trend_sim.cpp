@@ -2,7 +2,7 @@
 // by Ctrl+T, its plot of DT0 moves as the demo counts DT0 up once a second of RUN.
 #include "../e2e/simwindow.h"
 
-#include "app/trend/trendwindow.h"
+#include "panel/trendwindow.h"
 
 #include <QAction>
 #include <QChartView>

@@ -2,8 +2,8 @@
 // pan set the time axis; check boxes show and hide series; contacts draw as steps; the value under
 // the pointer; export of what is shown.
 
-#include "app/historytexts.h"
-#include "app/trend/trendwindow.h"
+#include "panel/trendwindow.h"
+#include "wording/historytexts.h"
 
 #include <QApplication>
 #include <QChart>

@@ -2,7 +2,7 @@
 //   show_layout [-o file.png] [--lit]
 // --lit fills the boxes and lights every other lamp, to see the running look.
 
-#include "app/ui/controls.h"
+#include "panel/ui/controls.h"
 
 #include <QApplication>
 #include <QLabel>

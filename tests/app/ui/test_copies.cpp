@@ -1,8 +1,8 @@
 // What is drawn once and copied afterwards (text-box panels, the locked boxes) must look
 // exactly as it looks drawn afresh, and must never show a look that is no longer current.
 
-#include "app/ui/displaybox.h"
-#include "app/ui/panelstyle.h"
+#include "panel/ui/displaybox.h"
+#include "panel/ui/panelstyle.h"
 
 #include <QLineEdit>
 #include <QStyleFactory>

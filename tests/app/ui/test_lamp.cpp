@@ -1,6 +1,6 @@
 // The lamp widget: what it paints for each shape, and that an unchanged colour costs no repaint.
 
-#include "app/ui/lamp.h"
+#include "panel/ui/lamp.h"
 
 #include <QTest>
 

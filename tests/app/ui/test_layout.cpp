@@ -1,7 +1,7 @@
 // The window's controls: places, captions, colours, fonts, start-up looks, option groups,
 // locked boxes, the window itself, and the lamp widget.
 
-#include "app/ui/controls.h"
+#include "panel/ui/controls.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // dark one at start-up, or one that turns dark while the window is open. Every caption must
 // stay legible on the ground it is drawn on, as the palette says and as the pixels show.
 
-#include "app/ui/controls.h"
-#include "app/ui/lamp.h"
-#include "app/ui/panelstyle.h"
+#include "panel/ui/controls.h"
+#include "panel/ui/lamp.h"
+#include "panel/ui/panelstyle.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,0 +1,610 @@
+#include "panel/panelwindow.h"
+
+#include "link/endpoint.h"
+#include "panel/options.h"
+#include "panel/paintpacer.h"
+#include "panel/trendwindow.h"
+#include "protocol/frame.h"
+#include "protocol/reply.h"
+#include "wording/historytexts.h"
+#include "wording/wording.h"
+
+#include <QFileInfo>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <utility>
+
+using commands::ContactAction;
+
+const QColor PanelWindow::kLampOn = QColor(192, 0, 0);
+const QColor PanelWindow::kLampOff = QColor(224, 224, 224);
+const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
+
+PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
+                         MessageSeam& messages, QWidget* parent)
+    : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
+      portKeeper(line, scheduler, std::move(portMap),
+                 [this](const QString& text) {
+                     if (reopeningInTick_) { // not inside the scheduler's tick: from the loop
+                         QMetaObject::invokeMethod(
+                             this, [this, text] { showMessage(text); }, Qt::QueuedConnection);
+                     } else {
+                         showMessage(text);
+                     }
+                 }),
+      messages_(messages) {
+    new PaintPacer(this, kShortestPaintMs);
+    connect(&portKeeper, &PortKeeper::deviceChanged, this, &PanelWindow::refreshPortToolTips);
+    connect(ui.portList, &QComboBox::activated, this, &PanelWindow::openChosenPort);
+    connect(ui.portList, &QComboBox::activated, this, &PanelWindow::saveChosenPort);
+    connect(ui.timeoutList, &QComboBox::activated, this, &PanelWindow::applyChosenTimeout);
+    connect(ui.timeoutList, &QComboBox::activated, this, [this] {
+        if (settings_) {
+            settings_->saveTimeout(ui.timeoutList->currentIndex() + 1);
+        }
+    });
+    for (QRadioButton* option : {ui.decimalOption, ui.hexOption, ui.bits16Option, ui.bits32Option,
+                                 ui.contactXOption, ui.contactYOption, ui.contactROption}) {
+        // clicked: the operator's own choice, not the window setting it at start.
+        connect(option, &QRadioButton::clicked, this, &PanelWindow::saveOptions);
+    }
+    connect(ui.runButton, &QPushButton::clicked, this, &PanelWindow::switchToRun);
+    connect(ui.progButton, &QPushButton::clicked, this, &PanelWindow::switchToProg);
+    connect(ui.setButton, &QPushButton::clicked, this, &PanelWindow::setContact);
+    connect(ui.resetButton, &QPushButton::clicked, this, &PanelWindow::resetContact);
+    connect(ui.queryButton, &QPushButton::clicked, this, &PanelWindow::queryContact);
+    connect(ui.registerButtons[0], &QPushButton::clicked, this, &PanelWindow::readRegister);
+    connect(ui.registerButtons[1], &QPushButton::clicked, this, &PanelWindow::writeRegister);
+
+    // Beside the layout, not in it: the context menu (right click) and Ctrl+T.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    trendAction = new QAction(tr("趋势"), this);
+    trendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    trendAction->setShortcutContext(Qt::WindowShortcut);
+    connect(trendAction, &QAction::triggered, this, &PanelWindow::showTrend);
+    recordAction = new QAction(tr("记录到文件…"), this);
+    connect(recordAction, &QAction::triggered, this, &PanelWindow::chooseRecordFile);
+    stopRecordAction = new QAction(tr("停止记录"), this);
+    stopRecordAction->setEnabled(false);
+    connect(stopRecordAction, &QAction::triggered, this, &PanelWindow::stopRecord);
+    lineSettingsAction = new QAction(tr("通讯设置…"), this);
+    connect(lineSettingsAction, &QAction::triggered, this, &PanelWindow::chooseLineSettings);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addActions({trendAction, recordAction, stopRecordAction, separator, lineSettingsAction});
+    ui.portList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui.portList->addAction(lineSettingsAction);
+    // Between two exchanges: the tick fired and its frame not yet built.
+    connect(&scheduler, &exchange::Scheduler::tickFired, this, [this] {
+        if (std::exchange(linePending_, false)) {
+            reopeningInTick_ = true;
+            reopenWithLine();
+            reopeningInTick_ = false;
+        }
+    });
+
+    trend_ = std::make_unique<TrendWindow>();
+    trend_->showMessage = [this](const QString& text) { showMessage(text); };
+    connect(trend_.get(), &TrendWindow::watchListChosen, this, &PanelWindow::setWatchList);
+    connect(trend_.get(), &TrendWindow::recordChosen, this, &PanelWindow::startRecordWithBox);
+    connect(trend_.get(), &TrendWindow::recordStopRequested, this, &PanelWindow::stopRecord);
+}
+
+PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::closeEvent(QCloseEvent* event) {
+    // The trend belongs to this window: it does not keep the program running alone.
+    trend_->close();
+    QWidget::closeEvent(event);
+}
+
+void PanelWindow::showCounts() {
+    trend_->setCounts(scheduler.counts(), scheduler.cycleMedianMs());
+}
+
+void PanelWindow::showTrend() {
+    showCounts();
+    trend_->show();
+    trend_->raise();
+    trend_->activateWindow();
+}
+
+void PanelWindow::setWatchList(const commands::WatchList& list) {
+    const bool changed = list != cycle.watchList();
+    cycle.setWatchList(list);
+    syncWatchedFrames();
+    if (trend_->watchList() != list) { // the trend's own entry has set it already
+        trend_->setWatchList(list);
+    }
+    if (settings_ && changed) {
+        settings_->saveWatchList(list);
+    }
+    if (changed && record_) {
+        const QString path = record_->path();
+        stopRecord();
+        showMessage(tr("监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请"
+                       "重新选择记录文件。")
+                        .arg(path));
+    }
+}
+
+void PanelWindow::syncWatchedFrames() {
+    syncedPlans_ = cycle.plans();
+    std::vector<exchange::RegisterRange> ranges;
+    ranges.reserve(cycle.frames().size());
+    for (const commands::WatchFrame& f : cycle.frames()) {
+        ranges.push_back({f.first, f.last});
+    }
+    scheduler.setWatchedFrames(ranges);
+}
+
+RecordFailure PanelWindow::startRecord(const QString& path) {
+    stopRecord();
+    Record::Opened opened = Record::open(path, cycle.watchList());
+    if (!opened.record) {
+        return opened.failure;
+    }
+    record_ = std::move(opened.record);
+    showRecording();
+    return {};
+}
+
+void PanelWindow::takeRecord(std::unique_ptr<Record> record) {
+    record_ = std::move(record);
+    showRecording();
+}
+
+void PanelWindow::stopRecord() {
+    record_.reset();
+    showRecording();
+}
+
+void PanelWindow::showRecording() {
+    const QString path = record_ ? record_->path() : QString();
+    recordAction->setEnabled(!record_);
+    stopRecordAction->setEnabled(record_ != nullptr);
+    trend_->setRecording(path);
+}
+
+void PanelWindow::startRecordWithBox(const QString& path) {
+    if (const RecordFailure failure = startRecord(path)) {
+        showMessage(HistoryTexts::recordNotOpened(path, failure));
+    }
+}
+
+void PanelWindow::chooseRecordFile() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("记录到文件"), QString(), tr("CSV 文件 (*.csv)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty()) {
+        startRecordWithBox(path);
+    }
+}
+
+void PanelWindow::completed(const std::optional<CycleSample>& sample) {
+    if (!sample) {
+        return;
+    }
+    if (cycle.plans() != syncedPlans_) { // a refusal has left registers out of the cycle
+        syncWatchedFrames();
+    }
+    if (record_ && !record_->append(*sample)) {
+        const QString path = record_->path();
+        const RecordFailure failure = record_->failure();
+        stopRecord();
+        // From the event loop: a box opened here would hold the exchange's handler.
+        QMetaObject::invokeMethod(
+            this, [this, text = HistoryTexts::recordStopped(path, failure)] { showMessage(text); },
+            Qt::QueuedConnection);
+    }
+    trend_->addSample(*sample);
+    if (trend_->isVisible()) { // a hidden window's status line is brought up to date as it opens
+        showCounts();
+    }
+    emit cycleCompleted(*sample);
+}
+
+void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& words) {
+    completed(cycle.frame(frame, words, QDateTime::currentDateTimeUtc()));
+}
+
+void PanelWindow::pollUnanswered(int step) {
+    completed(cycle.unanswered(step, QDateTime::currentDateTimeUtc()));
+}
+
+void PanelWindow::watchedRefused(int frame, int errorCode) {
+    // Said once, in the trend's list: the registers are left out until the list changes.
+    for (const QString& name : cycle.refuseFrame(frame, errorCode)) {
+        trend_->setRefused(name, true);
+    }
+}
+
+void PanelWindow::setChoices(const Choices& choices, bool portFromCommandLine) {
+    choices_ = choices;
+    portFromCommandLine_ = portFromCommandLine;
+}
+
+void PanelWindow::start() {
+    for (int n = 1; n <= 10; ++n) {
+        ui.portList->addItem(QStringLiteral("Com%1").arg(n));
+    }
+    // The port chosen: a Com n, a remembered adapter under whichever Com n it is now, or a target
+    // of its own past the Com n entries.
+    int chosen = 0;
+    if (const int n = comNumber(choices_.port); n > 0) {
+        chosen = n - 1;
+    } else if (!choices_.port.isEmpty()) {
+        chosen = kTargetEntry;
+        if (!portFromCommandLine_ && !serial::isTcpTarget(choices_.port)) {
+            for (int com = 1; com <= 10; ++com) {
+                if (serial::sameDevice(portKeeper.deviceOf(com), choices_.port)) {
+                    chosen = com - 1;
+                    break;
+                }
+            }
+        }
+        if (chosen == kTargetEntry) {
+            ui.portList->addItem(choices_.port);
+        }
+    }
+    for (int n = 1; n <= 10; ++n) {
+        ui.timeoutList->addItem(QString::number(n));
+    }
+    ui.timeoutList->setCurrentIndex(qBound(1, choices_.timeoutSeconds, 10) - 1);
+    applyChosenTimeout();
+    (choices_.decimal ? ui.decimalOption : ui.hexOption)->setChecked(true);
+    (choices_.sixteenBit ? ui.bits16Option : ui.bits32Option)->setChecked(true);
+    (choices_.contactType == u"X"   ? ui.contactXOption
+     : choices_.contactType == u"Y" ? ui.contactYOption
+                                    : ui.contactROption)
+        ->setChecked(true);
+    useLine();
+    scheduler.start();
+    // The port last: the box of a failed open may stay up, and the tries of the port and, once
+    // it opens, the polls go on under it.
+    ui.portList->setCurrentIndex(chosen);
+    openChosenPort();
+}
+
+void PanelWindow::useLine() {
+    scheduler.setStation(choices_.station);
+    scheduler.setTickInterval(choices_.gapMs);
+    serial::LineSettings settings;
+    settings.baudRate = choices_.baud;
+    portKeeper.setLineSettings(settings);
+    if (const QString note = Wording::baudNote(choices_.baud); ui.baudNote->text() != note) {
+        ui.baudNote->setText(note);
+        ui.baudNote->adjustSize();
+    }
+    // The station is named where the window names it anyway, in the line of contact information.
+    ui.infoLine->setText(Wording::contactLine(choices_.station));
+    ui.infoLine->setCursorPosition(0);
+}
+
+void PanelWindow::chooseLineSettings() {
+    if (auto* open = findChild<LineSettingsDialog*>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new LineSettingsDialog(lineChoice(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setLine(dialog->line()); });
+    dialog->open();
+}
+
+void PanelWindow::setLine(const LineChoice& chosen) {
+    choices_.station = chosen.station;
+    choices_.baud = chosen.baud;
+    choices_.gapMs = chosen.gapMs;
+    if (settings_) {
+        settings_->saveLine(chosen.station, chosen.baud, chosen.gapMs);
+    }
+    if (scheduler.outstanding().what == exchange::Scheduler::Outstanding::None) {
+        reopenWithLine();
+        return;
+    }
+    // Closed under a frame, the port would lose its reply, and the window would wait the whole
+    // timeout for it. With no gap the next frame goes out from the reply's own handler, where the
+    // port must not close: a gap of a millisecond brings that frame's tick back to the loop.
+    linePending_ = true;
+    if (scheduler.tickInterval() == 0) {
+        scheduler.setTickInterval(1);
+    }
+}
+
+void PanelWindow::reopenWithLine() {
+    useLine();
+    openChosenPort();
+}
+
+void PanelWindow::openChosenPort() {
+    const int index = ui.portList->currentIndex();
+    if (index >= kTargetEntry) {
+        portKeeper.chooseTarget(ui.portList->currentText());
+    } else {
+        portKeeper.choose(index + 1);
+    }
+}
+
+void PanelWindow::saveChosenPort() {
+    const int index = ui.portList->currentIndex();
+    if (!settings_ || (index >= kTargetEntry && portFromCommandLine_)) {
+        return;
+    }
+    if (index >= kTargetEntry) {
+        settings_->savePort(ui.portList->currentText());
+        return;
+    }
+    // A USB adapter by its stable name, found again after a replug under whichever Com n.
+    const QString stable = serial::stableDeviceName(portKeeper.device(), byIdFolder_);
+    settings_->savePort(stable.isEmpty() ? QStringLiteral("Com%1").arg(index + 1) : stable);
+}
+
+void PanelWindow::saveOptions() {
+    if (settings_) {
+        settings_->saveNumberSystem(ui.decimalOption->isChecked());
+        settings_->saveWidth(ui.bits16Option->isChecked());
+        settings_->saveContactType(contactType());
+    }
+}
+
+QString PanelWindow::portToolTip(const QString& entry, const QString& device,
+                                 const serial::PortFacts& facts) {
+    if (device.isEmpty()) {
+        return entry;
+    }
+    QString text = entry == device ? device : entry + QStringLiteral(": ") + device;
+    QStringList maker;
+    for (const QString& fact : {facts.manufacturer, facts.serialNumber}) {
+        if (!fact.isEmpty()) {
+            maker << fact;
+        }
+    }
+    if (!facts.description.isEmpty() || !maker.isEmpty()) {
+        text += QStringLiteral(" — ") + facts.description;
+        if (!maker.isEmpty()) {
+            text += (facts.description.isEmpty() ? QString() : QStringLiteral(" ")) +
+                    QStringLiteral("(") + maker.join(QStringLiteral(", ")) + QStringLiteral(")");
+        }
+    }
+    return text;
+}
+
+void PanelWindow::refreshPortToolTips() {
+    // What the host says of its ports now, looked up once for all entries.
+    const QHash<QString, serial::PortFacts> facts = serial::hostPortFacts();
+    const auto factsOf = [&](const QString& device) {
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        return facts.value(canonical.isEmpty() ? device : canonical, facts.value(device));
+    };
+    for (int i = 0; i < ui.portList->count(); ++i) {
+        const QString entry = ui.portList->itemText(i);
+        const QString device = i < kTargetEntry ? portKeeper.deviceOf(i + 1) : entry;
+        ui.portList->setItemData(i, portToolTip(entry, device, factsOf(device)), Qt::ToolTipRole);
+    }
+    // The box: the device of the choice as the port keeper last resolved it, and the line.
+    const QString entry = ui.portList->currentText();
+    const auto lineWith = [&](const QString& port) {
+        return Wording::lineInUse(port, choices_.baud, choices_.station, choices_.gapMs,
+                                  serial::isTcpTarget(entry));
+    };
+    ui.portList->setToolTip(
+        lineWith(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device()))));
+    // The status label has room for the status alone: the line goes in its tooltip.
+    ui.linkStatus->setToolTip(lineWith(entry));
+}
+
+void PanelWindow::applyChosenTimeout() {
+    scheduler.setReplyTimeout(ui.timeoutList->currentIndex() + 1);
+}
+
+void PanelWindow::switchToRun() {
+    apply(commands::switchMode(true, scheduler.station()));
+}
+void PanelWindow::switchToProg() {
+    apply(commands::switchMode(false, scheduler.station()));
+}
+
+QString PanelWindow::contactType() const {
+    if (ui.contactXOption->isChecked()) {
+        return QStringLiteral("X");
+    }
+    if (ui.contactYOption->isChecked()) {
+        return QStringLiteral("Y");
+    }
+    return QStringLiteral("R");
+}
+
+void PanelWindow::setContact() {
+    contactCommand(ContactAction::Set);
+}
+void PanelWindow::resetContact() {
+    contactCommand(ContactAction::Reset);
+}
+void PanelWindow::queryContact() {
+    contactCommand(ContactAction::Query);
+}
+
+void PanelWindow::contactCommand(ContactAction action) {
+    apply(commands::contactCommand(action, contactType(), ui.contactAddress->text(),
+                                   scheduler.station()));
+}
+
+void PanelWindow::readRegister() {
+    apply(commands::readRegister(ui.registerAddress->text(), ui.bits16Option->isChecked(),
+                                 scheduler.station()));
+}
+
+void PanelWindow::writeRegister() {
+    apply(commands::writeRegister(ui.registerAddress->text(), ui.registerValue->text(),
+                                  ui.bits16Option->isChecked(), ui.decimalOption->isChecked(),
+                                  scheduler.station()));
+}
+
+void PanelWindow::showMessage(const QString& text) {
+    waitingMessages_.append(text);
+    if (showingMessage_) {
+        return; // the loop below shows it once the open box is closed
+    }
+    showingMessage_ = true;
+    while (!waitingMessages_.isEmpty()) {
+        messages_.information(this, waitingMessages_.takeFirst());
+    }
+    showingMessage_ = false;
+}
+
+void PanelWindow::apply(const commands::Outcome& outcome) {
+    if (outcome.request && !scheduler.portOpen()) {
+        // Refused now, not held for later: a command clicked long ago must not go out unseen
+        // when a port comes.
+        showMessage(Wording::portNotOpen(ui.portList->currentText(),
+                                         Wording::commandName(*outcome.request)));
+        return;
+    }
+    if (outcome.refusal) {
+        showMessage(Wording::refusal(outcome.refusal->kind));
+        if (outcome.refusal->focus) {
+            switch (*outcome.refusal->focus) {
+            case commands::Field::RegisterAddress:
+                ui.registerAddress->setFocus();
+                break;
+            case commands::Field::RegisterValue:
+                ui.registerValue->setFocus();
+                break;
+            case commands::Field::ContactAddress:
+                ui.contactAddress->setFocus();
+                break;
+            }
+        }
+        return;
+    }
+    if (outcome.request && !scheduler.placeRequest(*outcome.request)) {
+        showMessage(failureText(*outcome.request, exchange::Failure::QueueFull, 0));
+    }
+}
+
+void PanelWindow::showReply(const exchange::Request& request, const QString& reply) {
+    switch (request.kind) {
+    case exchange::RequestKind::ReadRegister:
+        showReadValue(request, reply);
+        break;
+    case exchange::RequestKind::QueryContact:
+        showContactState(reply);
+        break;
+    case exchange::RequestKind::WriteRegister:
+    case exchange::RequestKind::SetContact:
+    case exchange::RequestKind::ResetContact:
+    case exchange::RequestKind::Mode:
+        break; // the reply only ends the exchange
+    }
+}
+
+void PanelWindow::showReadValue(const exchange::Request& request, const QString& reply) {
+    // The width chosen when the reply arrives; a one-register reply is 16 bits whatever is
+    // chosen, since a second register is not in it.
+    const bool sixteenBit =
+        ui.bits16Option->isChecked() ||
+        request.command.replyLength == protocol::readRegisters(0, 0).replyLength;
+    ui.registerValue->setText(
+        protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
+}
+
+QString PanelWindow::failureText(const exchange::Request& request, exchange::Failure failure,
+                                 int errorCode) const {
+    return Wording::failure(failure, Wording::commandName(request), ui.portList->currentText(),
+                            errorCode, scheduler.replyTimeoutMs() / 1000);
+}
+
+void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
+                                int errorCode) {
+    // What the last read or query showed belongs to another address, or to a state that may have
+    // changed since: it must not stand beside this one.
+    if (request.kind == exchange::RequestKind::ReadRegister) {
+        ui.registerValue->clear();
+    } else if (request.kind == exchange::RequestKind::QueryContact) {
+        ui.contactLamp->setColor(QColor::fromRgb(kQueryLampUnknown));
+    }
+    // Reports come from inside the handlers of the line and the timers. A modal box opened there
+    // would hold the port's next replies back until it is closed (a serial port does not say
+    // that data arrived while its own notice is being handled), so it opens from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text = failureText(request, failure, errorCode)] { showMessage(text); },
+        Qt::QueuedConnection);
+}
+
+void PanelWindow::showContactState(const QString& reply) {
+    if (const auto on = protocol::contactState(reply)) {
+        ui.contactLamp->setColor(*on ? kLampOn : kLampOff);
+    }
+}
+
+QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
+    return Wording::linkStatus(status);
+}
+
+void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
+    // Told at every reply: worded only when it changes.
+    if (status == shownLinkStatus_) {
+        return;
+    }
+    shownLinkStatus_ = status;
+    const QString text = linkStatusText(status);
+    if (ui.linkStatus->text() != text) {
+        ui.linkStatus->setText(text);
+        ui.linkStatus->adjustSize();
+    }
+}
+
+void PanelWindow::setActivityLamp(bool on) {
+    ui.activityLamp->setColor(on ? kLampOn : kLampOff);
+}
+
+void PanelWindow::setTextIfChanged(QLineEdit* box, const QString& text) {
+    // Polls repeat the same values all day; an unchanged box needs no repaint.
+    if (box->text() != text) {
+        box->setText(text);
+        box->setCursorPosition(0); // a text wider than its box shows its start
+    }
+}
+
+void PanelWindow::setLamps(Lamp* const* lamps, const QList<bool>& on) {
+    for (qsizetype i = 0; i < on.size(); ++i) {
+        lamps[i]->setColor(on[i] ? kLampOn : kLampOff);
+    }
+}
+
+void PanelWindow::showPoll(const protocol::PollDisplay& display) {
+    setTextIfChanged(ui.replyDataBox, display.replyData);
+    switch (display.step) {
+    case 0:
+        for (int i = 0; i < 5; ++i) {
+            setTextIfChanged(ui.registerBoxes[i], display.dtValues.value(i));
+        }
+        break;
+    case 1:
+        setLamps(ui.relayLamps, display.lamps);
+        break;
+    case 2:
+        setLamps(ui.inputLamps, display.lamps);
+        break;
+    case 3:
+        setLamps(ui.outputLamps, display.lamps);
+        break;
+    default: {
+        const QColor unlit = palette().color(QPalette::Base);
+        ui.modeLamps[0]->setColor(display.run ? kModeLit : unlit);
+        ui.modeLamps[1]->setColor(display.run ? unlit : kModeLit);
+        break;
+    }
+    }
+    completed(cycle.poll(display, QDateTime::currentDateTimeUtc()));
+}

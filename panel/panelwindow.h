@@ -1,0 +1,176 @@
+#pragma once
+// The window: its controls, the start-up sequence and the operator's commands. The exchange with
+// the PLC lives in the scheduler; the window tells it what the operator chose and shows what it
+// reports, in the window's words.
+
+#include "commands/commands.h"
+#include "exchange/scheduler.h"
+#include "history/cyclecollector.h"
+#include "history/record.h"
+#include "link/portmap.h"
+#include "link/serialline.h"
+#include "panel/linesettingsdialog.h"
+#include "panel/messages.h"
+#include "panel/portkeeper.h"
+#include "panel/settings.h"
+#include "panel/ui/controls.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class TrendWindow;
+
+class PanelWindow : public QWidget, public exchange::ExchangeView {
+    Q_OBJECT
+public:
+    using PortMap = PortKeeper::PortMap; // host device path of Com n, empty if none
+
+    PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
+                MessageSeam& messages, QWidget* parent = nullptr);
+    ~PanelWindow() override;
+
+    // What start() sets up: the remembered choices, with what the command line gave in their
+    // place. A port given on the command line is not written back, even when chosen again.
+    void setChoices(const Choices& choices, bool portFromCommandLine = false);
+    // Where the operator's choices are saved as they are made; none: they are not kept.
+    void setSettings(Settings* settings) { settings_ = settings; }
+    // Where a USB adapter's stable name is found (/dev/serial/by-id unless a test says).
+    void setByIdFolder(const QString& folder) { byIdFolder_ = folder; }
+
+    // Start-up: fills the lists, sets the timeout, the options, the station, the rate and the
+    // gap, starts polling, opens the chosen port (Com1 unless told).
+    void start();
+
+    // The operator's choices and commands. The port chosen is handed to the port keeper, which
+    // opens it and keeps it open.
+    void openChosenPort();
+    void applyChosenTimeout();
+    void switchToRun();
+    void switchToProg();
+    void setContact();
+    void resetContact();
+    void queryContact();
+    void readRegister();
+    void writeRegister();
+
+    // The registers watched after the fixed polls, in the cycle, the trend and the settings. A
+    // record under way is stopped, with a box saying so: its header names the old list.
+    void setWatchList(const commands::WatchList& list);
+    const commands::WatchList& watchList() const { return cycle.watchList(); }
+    // Starts the record at path (any record under way is stopped first). Nothing on failure:
+    // the caller words it (a box, or stderr from the command line).
+    RecordFailure startRecord(const QString& path);
+    // A record the command line opened.
+    void takeRecord(std::unique_ptr<Record> record);
+    void stopRecord();
+    const Record* record() const { return record_.get(); }
+    // The trend window, made at start so that its history begins with the program.
+    void showTrend();
+    TrendWindow* trend() const { return trend_.get(); }
+    // "记录到文件…" of the context menu: the file asked for, then the record started, or a box.
+    void chooseRecordFile();
+
+    // "通讯设置…" of the window's and the port box's menus: the dialog, window-modal, with the
+    // exchange going on under it; OK applies its line (setLine).
+    void chooseLineSettings();
+    // The station, rate and gap of the line, kept in the settings. A frame on the line is left
+    // to end (its reply or its timeout); the line then changes before the next frame goes out,
+    // and the port is reopened with the new rate.
+    void setLine(const LineChoice& chosen);
+    // The line chosen: the one in use, or the one to be used from the next frame on.
+    LineChoice lineChoice() const { return {choices_.station, choices_.baud, choices_.gapMs}; }
+
+    // The contact type chosen: "X", "Y" or "R".
+    QString contactType() const;
+
+    // ExchangeView
+    void setLinkStatus(exchange::LinkStatus status) override;
+    void setActivityLamp(bool on) override;
+    void showPoll(const protocol::PollDisplay& display) override;
+    void showReply(const exchange::Request& request, const QString& reply) override;
+    void reportFailure(const exchange::Request& request, exchange::Failure failure,
+                       int errorCode) override;
+    void showWatched(int frame, const std::optional<QList<quint16>>& words) override;
+    void pollUnanswered(int step) override;
+    void watchedRefused(int frame, int errorCode) override;
+
+    // The words of the link status.
+    static QString linkStatusText(exchange::LinkStatus status);
+    // The port list's tooltip of one entry ("Com1", or a target): the device behind it and what
+    // the host says of it, "Com1: /dev/ttyUSB0 — FT232R USB UART (FTDI, A50285BI)".
+    static QString portToolTip(const QString& entry, const QString& device,
+                               const serial::PortFacts& facts);
+    // Index of the port list's entry for a target given at start, past Com1..Com10.
+    static constexpr int kTargetEntry = 10;
+    // The window is painted at most once in this time (50 a second): on a fast line the replies
+    // come three times faster than a screen shows them.
+    static constexpr int kShortestPaintMs = 20;
+
+    Controls ui;
+    serial::SerialLine line;
+    exchange::Scheduler scheduler;
+    PortKeeper portKeeper;
+
+    // The polls of each cycle gathered into one sample; its watch list names the watched frames.
+    CycleCollector cycle;
+
+    static const QColor kLampOn;
+    static const QColor kLampOff;
+    static const QColor kModeLit;
+
+    QAction* trendAction = nullptr;        // 趋势 (Ctrl+T), in the context menu
+    QAction* recordAction = nullptr;       // 记录到文件…
+    QAction* stopRecordAction = nullptr;   // 停止记录
+    QAction* lineSettingsAction = nullptr; // 通讯设置…, also in the port box's menu
+
+signals:
+    // A cycle completed, with what its polls read (the record's row, the trend's sample).
+    void cycleCompleted(const CycleSample& sample);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The trend window's status line: the exchange counts and the cycle's median.
+    void showCounts();
+    // A cycle completed: its row, its sample in the trend, the counts, and the frames of the
+    // next cycle (a refusal may have changed them).
+    void completed(const std::optional<CycleSample>& sample);
+    void syncWatchedFrames();
+    void showRecording();
+    void startRecordWithBox(const QString& path);
+    void contactCommand(commands::ContactAction action);
+    void refreshPortToolTips();
+    // The station, gap and rate of choices_ to the scheduler and the port keeper, and the notes
+    // that name them.
+    void useLine();
+    void reopenWithLine();
+    void saveChosenPort();
+    void saveOptions();
+    void apply(const commands::Outcome& outcome);
+    void showReadValue(const exchange::Request& request, const QString& reply);
+    // One message box at a time: a text that comes while one is open waits for it to close.
+    void showMessage(const QString& text);
+    QString failureText(const exchange::Request& request, exchange::Failure failure,
+                        int errorCode) const;
+    void showContactState(const QString& reply);
+    void setLamps(Lamp* const* lamps, const QList<bool>& on);
+    static void setTextIfChanged(QLineEdit* box, const QString& text);
+
+    MessageSeam& messages_;
+    Choices choices_;
+    std::optional<exchange::LinkStatus> shownLinkStatus_; // as the link row last showed it
+    int syncedPlans_ = -1; // the collector's plans() when its frames last went to the scheduler
+    bool portFromCommandLine_ = false;
+    bool linePending_ = false;     // setLine waits for the frame on the line to end
+    bool reopeningInTick_ = false; // a box of the reopen waits for the event loop
+    Settings* settings_ = nullptr;
+    QString byIdFolder_ = serial::kByIdFolder;
+    QStringList waitingMessages_;
+    bool showingMessage_ = false;
+    std::unique_ptr<Record> record_;
+    std::unique_ptr<TrendWindow> trend_;
+};

@@ -1,0 +1,146 @@
+#pragma once
+// The trend window ("趋势"): a second top-level window that plots what the cycle read against
+// time, from the trend model's min/max columns, so a redraw costs the plot's width, not the
+// history. It takes cycles through addSample and the exchange counts through setCounts; the main
+// window owns it and feeds both.
+
+#include "commands/watchlist.h"
+#include "exchange/scheduler.h"
+#include "history/cyclesample.h"
+#include "history/trendmodel.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QTimer;
+class QValueAxis;
+class QVBoxLayout;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Span { Minute, TenMinutes, Hour, All };
+
+    explicit TrendWindow(QWidget* parent = nullptr);
+    ~TrendWindow() override;
+
+    // The watched registers of the samples that follow: their series, check boxes and the list's
+    // text in the window's entry.
+    void setWatchList(const commands::WatchList& list);
+    const commands::WatchList& watchList() const { return watched_; }
+    // A watched register the PLC refused: marked in the list of series until the list changes.
+    void setRefused(const QString& name, bool refused);
+    // Whether a record is being written (to path): which of its two buttons is offered.
+    void setRecording(const QString& path);
+    void addSample(const CycleSample& sample);
+    // The exchanges since start and the cycle's median, for the status line.
+    void setCounts(const exchange::ExchangeCounts& counts, std::optional<double> cycleMedianMs);
+
+    // The last span of time shown, following the newest cycle (ends zoom and pan).
+    void setSpan(Span span);
+    // Paused, the plot stands still while the history goes on filling; resumed, it follows again.
+    void setPaused(bool paused);
+    void setSeriesShown(const QString& name, bool shown);
+    bool isSeriesShown(const QString& name) const;
+    // Zoom on the time axis around time t by factor (< 1 in, > 1 out); pan by ms. Both stop
+    // following the newest cycle until a span is chosen again.
+    void zoom(qint64 t, double factor);
+    void pan(qint64 ms);
+
+    // The time range shown, [from, to) in ms since the epoch.
+    qint64 shownFrom() const { return from_; }
+    qint64 shownTo() const { return to_; }
+    // What is under time t for the series shown, as the readout line words it.
+    QString valueText(qint64 t) const;
+
+    // What is shown, written out: a row per plot column and series shown ("time,series,min,max")
+    // or the picture. False when the file cannot be written.
+    bool exportCsv(const QString& path) const;
+    bool exportPng(const QString& path);
+
+    // Draws now. While cycles come in and the window is shown, it draws itself once the plot has
+    // moved by a pixel: at most every kRedrawMs, at least every kSlowestRedrawMs.
+    void redraw();
+    static constexpr int kRedrawMs = 100;
+    static constexpr int kSlowestRedrawMs = 10000;
+
+    const trend::TrendModel& model() const { return model_; }
+    QChart* chart() const { return chart_; }
+    QChartView* chartView() const;
+    // The plotted points of a series shown (empty if hidden).
+    QList<QPointF> plotted(const QString& name) const;
+
+signals:
+    // The operator applied a new watch list in the window's entry; the window already shows it.
+    // Whoever reads the cycle applies it too.
+    void watchListChosen(const commands::WatchList& list);
+    // "记录到文件…" with the file chosen, and "停止记录".
+    void recordChosen(const QString& path);
+    void recordStopRequested();
+
+public:
+    // Message boxes go through here (tests answer them).
+    std::function<void(const QString&)> showMessage;
+
+    // The status line's words.
+    static QString countsText(const exchange::ExchangeCounts& counts,
+                              std::optional<double> cycleMedianMs);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class View;
+    class Traces;
+    struct Plot {
+        QCheckBox* box = nullptr;
+        QLineSeries* line = nullptr; // made when first shown
+    };
+
+    void addSeriesBox(int series);
+    QLineSeries* lineOf(int series);
+    void scheduleRedraw();
+    void followNewest();
+    void showReadout(qint64 t);
+    void exportWithDialog(bool png);
+    void applyWatchText();
+    int plotColumns() const;
+    QString seriesValueText(int series, qint32 value) const;
+
+    trend::TrendModel model_;
+    commands::WatchList watched_;
+    std::vector<Plot> plots_; // by series
+    QChart* chart_ = nullptr;
+    View* view_ = nullptr;
+    Traces* traces_ = nullptr; // owned by the chart
+    QDateTimeAxis* timeAxis_ = nullptr;
+    QValueAxis* valueAxis_ = nullptr;
+    QValueAxis* contactAxis_ = nullptr;
+    QVBoxLayout* registerBoxes_ = nullptr;
+    QVBoxLayout* contactBoxes_ = nullptr;
+    QButtonGroup* spans_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QLineEdit* watchEdit_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QPushButton* stopRecordButton_ = nullptr;
+    QLabel* readout_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* redrawTimer_ = nullptr;
+
+    Span span_ = Span::Minute;
+    bool following_ = true;
+    bool paused_ = false;
+    qint64 from_ = 0;
+    qint64 to_ = 0;
+};

@@ -1,0 +1,59 @@
+#include "wording/historytexts.h"
+
+QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
+    using K = commands::WatchRefusalKind;
+    switch (r.kind) {
+    case K::EmptyEntry:
+        return tr("监视列表中有空的条目。请删去多余的逗号。");
+    case K::NotARegister:
+        return tr("监视列表中的“%1”不是数据寄存器。请输入 DTn 或 DTn-DTm。").arg(r.entry);
+    case K::NoAddress:
+        return tr("监视列表中的“%1”缺少寄存器地址。请输入 DTn 或 DTn-DTm。").arg(r.entry);
+    case K::BadFormat:
+        return tr("监视列表中的“%1”格式无效。格式可为 :u（无符号）、:h（十六进制）或 :d32（32 "
+                  "位）。")
+            .arg(r.entry);
+    case K::BeyondLast:
+        return tr("监视列表中的“%1”超出 DT0–DT99999。").arg(r.entry);
+    case K::Descending:
+        return tr("监视列表中的“%1”由大到小。请先写较小的地址。").arg(r.entry);
+    case K::OddPair:
+        return tr("监视列表中的“%1”须包含偶数个寄存器（每个 32 位值占两个）。").arg(r.entry);
+    case K::Overlap:
+        return tr("监视列表中的“%1”与前面的条目重复。").arg(r.entry);
+    case K::FixedPoll:
+        return tr("监视列表中的“%1”与每个周期都读取的 DT0–DT4 重复。").arg(r.entry);
+    case K::TooMany:
+        return tr("监视的寄存器不能超过 200 个（“%1”超出）。").arg(r.entry);
+    }
+    return r.entry;
+}
+
+QString HistoryTexts::cause(const RecordFailure& f) {
+    switch (f.kind) {
+    case RecordFailureKind::None:
+        break;
+    case RecordFailureKind::FolderMissing:
+        return tr("文件夹不存在。");
+    case RecordFailureKind::NoPermission:
+        return tr("没有写入权限。");
+    case RecordFailureKind::IsAFolder:
+        return tr("这是一个文件夹。");
+    case RecordFailureKind::OtherHeader:
+        return tr("该文件已有不同的表头，文件未被改动。");
+    case RecordFailureKind::DiskFull:
+        return tr("磁盘已满。");
+    case RecordFailureKind::OpenFailed:
+    case RecordFailureKind::WriteFailed:
+        return tr("系统错误 %1。").arg(f.systemError);
+    }
+    return {};
+}
+
+QString HistoryTexts::recordNotOpened(const QString& path, const RecordFailure& f) {
+    return tr("无法记录到文件 %1：%2请选择另一个文件。").arg(path, cause(f));
+}
+
+QString HistoryTexts::recordStopped(const QString& path, const RecordFailure& f) {
+    return tr("写入记录文件 %1 时出错：%2记录已停止。").arg(path, cause(f));
+}

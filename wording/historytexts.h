@@ -1,0 +1,22 @@
+#pragma once
+// The words of the watch list's refusals and of the record's failures, for a box in the window
+// or a line on stderr (the command line): one sentence of what failed and what to do.
+
+#include "commands/watchlist.h"
+#include "history/record.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+class HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(HistoryTexts)
+public:
+    static QString watchRefusal(const commands::WatchRefusal& refusal);
+    // Opening the record at path failed.
+    static QString recordNotOpened(const QString& path, const RecordFailure& failure);
+    // Writing to the record at path failed; it has stopped.
+    static QString recordStopped(const QString& path, const RecordFailure& failure);
+
+private:
+    static QString cause(const RecordFailure& failure);
+};
