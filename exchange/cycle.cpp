@@ -5,13 +5,13 @@
 namespace exchange {
 
 CycleTable cycleTable(int station, const std::vector<RegisterRange>& watched) {
-    static constexpr PollReads kFixed[kFixedPolls] = {PollReads::Registers, PollReads::Relays,
-                                                      PollReads::Inputs, PollReads::Outputs,
-                                                      PollReads::Status};
+    static constexpr PollReads kFixed[protocol::kFixedPolls] = {
+        PollReads::Registers, PollReads::Relays, PollReads::Inputs, PollReads::Outputs,
+        PollReads::Status};
     CycleTable table;
-    table.reserve(static_cast<std::size_t>(kFixedPolls) + watched.size());
+    table.reserve(static_cast<std::size_t>(protocol::kFixedPolls) + watched.size());
     const auto& polls = protocol::polls(station);
-    for (int i = 0; i < kFixedPolls; ++i) {
+    for (int i = 0; i < protocol::kFixedPolls; ++i) {
         table.push_back({kFixed[i], polls[static_cast<std::size_t>(i)], -1, 0, {}, {}});
     }
     for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -30,8 +30,21 @@ CycleTable cycleTable(int station, const std::vector<RegisterRange>& watched) {
     return table;
 }
 
-int fixedStep(PollReads reads) {
-    return static_cast<int>(reads);
+protocol::FixedPoll fixedPoll(PollReads reads) {
+    switch (reads) {
+    case PollReads::Registers:
+        return protocol::FixedPoll::Registers;
+    case PollReads::Relays:
+        return protocol::FixedPoll::Relays;
+    case PollReads::Inputs:
+        return protocol::FixedPoll::Inputs;
+    case PollReads::Outputs:
+        return protocol::FixedPoll::Outputs;
+    case PollReads::Status:
+    case PollReads::Watched: // no fixed poll: never asked
+        break;
+    }
+    return protocol::FixedPoll::Status;
 }
 
 } // namespace exchange

@@ -3,11 +3,11 @@
 // reads, the request that reads it, and so how its reply is decoded and where it is shown:
 //
 //   row  reads      request            decoded by                   shown by
-//   0    Registers  RD D DT0-DT4       protocol::decodePoll(0, ..)  ExchangeView::showPoll
-//   1    Relays     RC P R0-R7         protocol::decodePoll(1, ..)  ExchangeView::showPoll
-//   2    Inputs     RC C X word 0      protocol::decodePoll(2, ..)  ExchangeView::showPoll
-//   3    Outputs    RC C Y word 0      protocol::decodePoll(3, ..)  ExchangeView::showPoll
-//   4    Status     RT                 protocol::decodePoll(4, ..)  ExchangeView::showPoll
+//   0    Registers  RD D DT0-DT4       protocol::decodePoll         ExchangeView::showPoll
+//   1    Relays     RC P R0-R7         protocol::decodePoll         ExchangeView::showPoll
+//   2    Inputs     RC C X word 0      protocol::decodePoll         ExchangeView::showPoll
+//   3    Outputs    RC C Y word 0      protocol::decodePoll         ExchangeView::showPoll
+//   4    Status     RT                 protocol::decodePoll         ExchangeView::showPoll
 //   5..  Watched    RD D first-last    protocol::registerWords      ExchangeView::showWatched
 //
 // The five fixed polls are always the first rows, in this order; the watched registers' frames
@@ -44,12 +44,10 @@ struct PollRow {
 
 using CycleTable = std::vector<PollRow>;
 
-inline constexpr int kFixedPolls = protocol::kPollSteps;
-
 // The cycle to a station: the fixed polls, then one row per watched frame, in the order given.
 CycleTable cycleTable(int station, const std::vector<RegisterRange>& watched = {});
 
-// What a fixed row's reply shows; decodePoll's step of the row.
-int fixedStep(PollReads reads);
+// The fixed poll a row other than Watched reads.
+protocol::FixedPoll fixedPoll(PollReads reads);
 
 } // namespace exchange

@@ -81,7 +81,7 @@ void Scheduler::setWatchedFrames(const std::vector<RegisterRange>& frames) {
     table_ = cycleTable(station_, watched_);
     ++generation_;
     // The fixed polls go on where they are; a cycle among the watched rows starts over.
-    if (pollStep_ >= kFixedPolls) {
+    if (pollStep_ >= protocol::kFixedPolls) {
         pollStep_ = 0;
         cycleWhole_ = false;
     }
@@ -107,7 +107,7 @@ void Scheduler::restartCycle() {
 }
 
 void Scheduler::advancePoll(const Outstanding& answered) {
-    if (answered.generation != generation_ && answered.step >= kFixedPolls) {
+    if (answered.generation != generation_ && answered.step >= protocol::kFixedPolls) {
         return; // setWatchedFrames has put the step where the new table goes on
     }
     pollStep_ = answered.step + 1 >= static_cast<int>(table_.size()) ? 0 : answered.step + 1;
@@ -377,7 +377,7 @@ void Scheduler::onReplyTimeout() {
     endWaitWithoutReply(Failure::NoReply, reports);
     restartCycle();
     if (missed.what == Outstanding::Poll &&
-        (missed.generation == generation_ || missed.step < kFixedPolls)) {
+        (missed.generation == generation_ || missed.step < protocol::kFixedPolls)) {
         view_.pollUnanswered(missed.step);
     }
     enableSendTick();
@@ -463,7 +463,7 @@ void Scheduler::onCharactersArrived() {
     const Outstanding answered = std::exchange(outstanding_, {});
     const bool isPoll = answered.what == Outstanding::Poll;
     const bool current =
-        isPoll && (answered.generation == generation_ || answered.step < kFixedPolls);
+        isPoll && (answered.generation == generation_ || answered.step < protocol::kFixedPolls);
     // What the row reads, kept: the window's handling of the reply may rebuild the table (a
     // watch list left short).
     const PollRow& answeredRow = table_[static_cast<std::size_t>(
@@ -526,7 +526,7 @@ void Scheduler::onCharactersArrived() {
         } else if (reads == PollReads::Watched) {
             view_.showWatched(watchedFrame, protocol::registerWords(reply.text, words));
         } else {
-            view_.showPoll(protocol::decodePoll(fixedStep(reads), reply.text));
+            view_.showPoll(protocol::decodePoll(fixedPoll(reads), reply.text));
         }
     };
     if (gapMs() == 0 && portOpen_) {

@@ -66,13 +66,17 @@ bool dataOfKind(QStringView data, ReplyData kind) {
 void checkPoll(QStringView reply) {
     using protocol::decodePoll;
 
-    const protocol::PollDisplay dt = decodePoll(0, reply);
-    FUZZ_CHECK(dt.step == 0 && dt.dtValues.size() == 5 && dt.lamps.isEmpty(), reply);
+    const protocol::PollDisplay dt = decodePoll(protocol::FixedPoll::Registers, reply);
+    FUZZ_CHECK(dt.poll == protocol::FixedPoll::Registers && dt.dtValues.size() == 5 &&
+                   dt.lamps.isEmpty(),
+               reply);
     FUZZ_CHECK(dt.replyData == reply.mid(6, 20), reply);
     for (int i = 0; i < 5; ++i) {
         bool ok = false;
         const int v = dt.dtValues[i].toInt(&ok);
         FUZZ_CHECK(ok && v >= -32768 && v <= 32767, dt.dtValues[i]);
+        // The value the record takes is the one the box shows.
+        FUZZ_CHECK(dt.dt[size_t(i)] == v, dt.dtValues[i]);
         // A full group of hex digits is the register low byte first: it reads back as written.
         const QStringView group = reply.mid(6 + 4 * i, 4);
         if (group.size() == 4 && allHex(group)) {
@@ -84,21 +88,25 @@ void checkPoll(QStringView reply) {
         }
     }
 
-    const protocol::PollDisplay relays = decodePoll(1, reply);
-    FUZZ_CHECK(relays.step == 1 && relays.lamps.size() == 8 && relays.dtValues.isEmpty(), reply);
+    const protocol::PollDisplay relays = decodePoll(protocol::FixedPoll::Relays, reply);
+    FUZZ_CHECK(relays.poll == protocol::FixedPoll::Relays && relays.lamps.size() == 8 &&
+                   relays.dtValues.isEmpty(),
+               reply);
     FUZZ_CHECK(relays.replyData == reply.mid(6, 8), reply);
     for (int i = 0; i < 8; ++i) {
         FUZZ_CHECK(relays.lamps[i] == (reply.mid(6 + i, 1) == u"1"), reply);
+        FUZZ_CHECK(((relays.bits >> i) & 1) == (relays.lamps[i] ? 1 : 0), reply);
     }
 
     for (int step : {2, 3}) {
-        const protocol::PollDisplay word = decodePoll(step, reply);
-        FUZZ_CHECK(word.step == step && word.lamps.size() == 16, reply);
+        const protocol::PollDisplay word = decodePoll(protocol::FixedPoll(step), reply);
+        FUZZ_CHECK(word.poll == protocol::FixedPoll(step) && word.lamps.size() == 16, reply);
         FUZZ_CHECK(word.replyData.size() == 16, reply);
         for (int i = 0; i < 16; ++i) {
             const QChar bit = word.replyData[15 - i];
             FUZZ_CHECK(bit == u'0' || bit == u'1', word.replyData);
             FUZZ_CHECK(word.lamps[i] == (bit == u'1'), word.replyData);
+            FUZZ_CHECK(((word.bits >> i) & 1) == (bit == u'1' ? 1 : 0), word.replyData);
         }
         const QStringView data = reply.mid(6, 4);
         if (data.size() == 4 && allHex(data)) {
@@ -107,8 +115,9 @@ void checkPoll(QStringView reply) {
         }
     }
 
-    const protocol::PollDisplay status = decodePoll(4, reply);
-    FUZZ_CHECK(status.step == 4 && status.replyData == reply.mid(13, 1), reply);
+    const protocol::PollDisplay status = decodePoll(protocol::FixedPoll::Status, reply);
+    FUZZ_CHECK(status.poll == protocol::FixedPoll::Status && status.replyData == reply.mid(13, 1),
+               reply);
     FUZZ_CHECK(status.run == isOddDigit(status.replyData), reply);
 }
 

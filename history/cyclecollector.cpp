@@ -2,20 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-quint16 bitsOf(const QList<bool>& lamps) {
-    quint16 word = 0;
-    for (qsizetype i = 0; i < lamps.size() && i < 16; ++i) {
-        if (lamps[i]) {
-            word = static_cast<quint16>(word | (1u << i));
-        }
-    }
-    return word;
-}
-
-} // namespace
-
 void CycleCollector::setWatchList(const commands::WatchList& list) {
     list_ = list;
     alone_.clear();
@@ -96,33 +82,30 @@ CycleSample CycleCollector::finish(const QDateTime& now) {
 std::optional<CycleSample> CycleCollector::poll(const protocol::PollDisplay& d,
                                                 const QDateTime& now) {
     // A step that comes round again ends the cycle before it, whatever it missed.
+    // The fixed polls are the cycle's first rows, in their order.
+    const int step = static_cast<int>(d.poll);
     std::optional<CycleSample> before;
-    if (d.step <= lastStep_) {
+    if (step <= lastStep_) {
         before = finish(now);
     }
-    switch (d.step) {
-    case 0: {
-        std::array<qint16, 5> dt{};
-        for (int i = 0; i < 5; ++i) {
-            dt[static_cast<std::size_t>(i)] = static_cast<qint16>(d.dtValues.value(i).toInt());
-        }
-        current_.dt = dt;
+    switch (d.poll) {
+    case protocol::FixedPoll::Registers:
+        current_.dt = d.dt;
         break;
-    }
-    case 1:
-        current_.r = static_cast<quint8>(bitsOf(d.lamps));
+    case protocol::FixedPoll::Relays:
+        current_.r = static_cast<quint8>(d.bits);
         break;
-    case 2:
-        current_.x = bitsOf(d.lamps);
+    case protocol::FixedPoll::Inputs:
+        current_.x = d.bits;
         break;
-    case 3:
-        current_.y = bitsOf(d.lamps);
+    case protocol::FixedPoll::Outputs:
+        current_.y = d.bits;
         break;
-    default:
+    case protocol::FixedPoll::Status:
         current_.run = d.run;
         break;
     }
-    std::optional<CycleSample> done = handled(d.step, now);
+    std::optional<CycleSample> done = handled(step, now);
     return before ? before : done;
 }
 
@@ -132,11 +115,11 @@ CycleCollector::frame(int index, const std::optional<QList<quint16>>& words, con
         return std::nullopt;
     }
     std::optional<CycleSample> before;
-    if (kFixedSteps + index <= lastStep_) {
+    if (protocol::kFixedPolls + index <= lastStep_) {
         before = finish(now);
     }
     words_[static_cast<std::size_t>(index)] = words;
-    std::optional<CycleSample> done = handled(kFixedSteps + index, now);
+    std::optional<CycleSample> done = handled(protocol::kFixedPolls + index, now);
     return before ? before : done;
 }
 

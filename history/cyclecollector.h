@@ -16,7 +16,6 @@
 class CycleCollector {
 public:
     // The five fixed polls are steps 0-4; the watch list's frames follow as steps 5, 6, ...
-    static constexpr int kFixedSteps = 5;
 
     // The watch list of the cycles that follow; a cycle under way is dropped.
     void setWatchList(const commands::WatchList& list);
@@ -24,7 +23,7 @@ public:
     const std::vector<commands::WatchFrame>& frames() const { return frames_; }
     // How often the frames have been planned: a change of it means frames() may have changed.
     int plans() const { return plans_; }
-    int steps() const { return kFixedSteps + static_cast<int>(frames_.size()); }
+    int steps() const { return protocol::kFixedPolls + static_cast<int>(frames_.size()); }
 
     // A fixed poll answered. Returns the cycle it completes, if any.
     std::optional<CycleSample> poll(const protocol::PollDisplay& display, const QDateTime& now);

@@ -30,7 +30,7 @@ void widen(Column& c, bool& has, qint64 t, qint32 low, qint32 high) {
 TrendModel::TrendModel() {
     rawTimes_.reserve(kRawCapacity);
     bucketStarts_.reserve(kBucketCapacity);
-    for (int i = 0; i < kFixed; ++i) {
+    for (int i = 0; i < protocol::kFixedRegisters; ++i) {
         addSeries(QStringLiteral("DT%1").arg(i));
     }
     for (const char16_t type : {u'X', u'Y'}) {
@@ -63,8 +63,8 @@ void TrendModel::setWatchList(const commands::WatchList& list) {
     for (const commands::WatchEntry& e : list) {
         QString name = e.name();
         // DT0-DT4 watched as signed decimal are the fixed series; in another format, their own.
-        if (const int fixed = indexOf(name);
-            fixed >= 0 && fixed < kFixed && e.format != commands::WatchFormat::Signed16) {
+        if (const int fixed = indexOf(name); fixed >= 0 && fixed < protocol::kFixedRegisters &&
+                                             e.format != commands::WatchFormat::Signed16) {
             name = commands::watchListText({e});
         }
         int index = indexOf(name);
@@ -154,7 +154,7 @@ void TrendModel::addSample(const CycleSample& sample) {
     ++cycles_;
     pushCycle(t);
     if (sample.dt) {
-        for (int i = 0; i < kFixed; ++i) {
+        for (int i = 0; i < protocol::kFixedRegisters; ++i) {
             put(i, (*sample.dt)[static_cast<std::size_t>(i)]);
         }
     }
@@ -165,9 +165,9 @@ void TrendModel::addSample(const CycleSample& sample) {
             }
         }
     };
-    bits(sample.x, kFixed, 16);
-    bits(sample.y, kFixed + 16, 16);
-    bits(sample.r, kFixed + 32, 8);
+    bits(sample.x, protocol::kFixedRegisters, 16);
+    bits(sample.y, protocol::kFixedRegisters + 16, 16);
+    bits(sample.r, protocol::kFixedRegisters + 32, 8);
     for (std::size_t i = 0; i < sample.watched.size() && i < watchedSeries_.size(); ++i) {
         if (const std::optional<qint64> v = sample.watched[i]) {
             put(watchedSeries_[i],

@@ -54,7 +54,10 @@ public:
     // fixed series and for any the list no longer holds.
     commands::WatchFormat format(int series) const { return formats_[static_cast<size_t>(series)]; }
     // Contacts draw as step lines; the rest as values.
-    bool isContact(int series) const { return series >= kFixed && series < kFixed + kContacts; }
+    bool isContact(int series) const {
+        return series >= protocol::kFixedRegisters &&
+               series < protocol::kFixedRegisters + kContacts;
+    }
 
     qint64 cycles() const { return cycles_; } // cycles ever added
     std::optional<qint64> firstTime() const;  // the oldest time still kept
@@ -74,7 +77,6 @@ public:
     std::size_t bytes() const;
 
 private:
-    static constexpr int kFixed = 5;     // DT0-DT4
     static constexpr int kContacts = 40; // X0-XF, Y0-YF, R0-R7
     static constexpr qint32 kMissing = INT32_MIN;
 

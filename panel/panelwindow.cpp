@@ -584,22 +584,22 @@ void PanelWindow::setLamps(Lamp* const* lamps, const QList<bool>& on) {
 
 void PanelWindow::showPoll(const protocol::PollDisplay& display) {
     setTextIfChanged(ui.replyDataBox, display.replyData);
-    switch (display.step) {
-    case 0:
-        for (int i = 0; i < 5; ++i) {
+    switch (display.poll) {
+    case protocol::FixedPoll::Registers:
+        for (int i = 0; i < protocol::kFixedRegisters; ++i) {
             setTextIfChanged(ui.registerBoxes[i], display.dtValues.value(i));
         }
         break;
-    case 1:
+    case protocol::FixedPoll::Relays:
         setLamps(ui.relayLamps, display.lamps);
         break;
-    case 2:
+    case protocol::FixedPoll::Inputs:
         setLamps(ui.inputLamps, display.lamps);
         break;
-    case 3:
+    case protocol::FixedPoll::Outputs:
         setLamps(ui.outputLamps, display.lamps);
         break;
-    default: {
+    case protocol::FixedPoll::Status: {
         const QColor unlit = palette().color(QPalette::Base);
         ui.modeLamps[0]->setColor(display.run ? kModeLit : unlit);
         ui.modeLamps[1]->setColor(display.run ? unlit : kModeLit);

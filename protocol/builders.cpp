@@ -62,8 +62,8 @@ Command readStatus(int station) {
     return command(u"RT", {}, {}, 16, ReplyData::Hex, station);
 }
 
-const std::array<Command, kPollSteps>& polls(int station) {
-    using Cycle = std::array<Command, kPollSteps>;
+const std::array<Command, kFixedPolls>& polls(int station) {
+    using Cycle = std::array<Command, kFixedPolls>;
     // Built once for every station: the scheduler asks for a poll at each tick.
     static const std::array<Cycle, kLastStation + 1> cycles = [] {
         std::array<Cycle, kLastStation + 1> all;

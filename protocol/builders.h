@@ -50,8 +50,12 @@ Command setMode(bool run, int station = 1);
 // RT: the PLC's status, sixteen characters of data.
 Command readStatus(int station = 1);
 
-// The monitoring polls to a station, by step.
-inline constexpr int kPollSteps = 5;
-const std::array<Command, kPollSteps>& polls(int station = 1);
+// The polls every cycle starts with, in the order they go out: what each reads.
+enum class FixedPoll { Registers, Relays, Inputs, Outputs, Status };
+inline constexpr int kFixedPolls = 5;
+// DT0-DT4: the registers the first of them reads.
+inline constexpr int kFixedRegisters = 5;
+// The fixed polls to a station, in their order (FixedPoll's).
+const std::array<Command, kFixedPolls>& polls(int station = 1);
 
 } // namespace protocol

@@ -25,8 +25,10 @@ PollDisplay decodeRegisters(QStringView reply) {
     PollDisplay d;
     const QStringView data = dataField(reply, 20);
     d.replyData = data.toString();
-    for (int i = 0; i < 5; ++i) {
-        d.dtValues.append(numtext::decimalText(wordValue(data.mid(4 * i, 4))));
+    for (int i = 0; i < kFixedRegisters; ++i) {
+        const qint32 value = wordValue(data.mid(4 * i, 4));
+        d.dt[static_cast<std::size_t>(i)] = static_cast<qint16>(value);
+        d.dtValues.append(numtext::decimalText(value));
     }
     return d;
 }
@@ -37,6 +39,9 @@ PollDisplay decodeRelays(QStringView reply) {
     d.replyData = data.toString();
     for (int i = 0; i < 8; ++i) {
         d.lamps.append(data.mid(i, 1) == u"1");
+        if (d.lamps.back()) {
+            d.bits = static_cast<quint16>(d.bits | (1u << i));
+        }
     }
     return d;
 }
@@ -50,6 +55,9 @@ PollDisplay decodeWord(QStringView reply) {
     d.replyData = bits;
     for (int i = 0; i < 16; ++i) {
         d.lamps.append(bits[15 - i] == u'1');
+        if (d.lamps.back()) {
+            d.bits = static_cast<quint16>(d.bits | (1u << i));
+        }
     }
     return d;
 }
@@ -75,24 +83,24 @@ QString byteToBits(qint16 v) {
     return bits;
 }
 
-PollDisplay decodePoll(int step, QStringView reply) {
+PollDisplay decodePoll(FixedPoll poll, QStringView reply) {
     PollDisplay d;
-    switch (step) {
-    case 0:
+    switch (poll) {
+    case FixedPoll::Registers:
         d = decodeRegisters(reply);
         break;
-    case 1:
+    case FixedPoll::Relays:
         d = decodeRelays(reply);
         break;
-    case 2:
-    case 3:
+    case FixedPoll::Inputs:
+    case FixedPoll::Outputs:
         d = decodeWord(reply);
         break;
-    default:
+    case FixedPoll::Status:
         d = decodeStatus(reply);
         break;
     }
-    d.step = step;
+    d.poll = poll;
     return d;
 }
 

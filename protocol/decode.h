@@ -2,27 +2,34 @@
 // Replies decoded into what the window shows. Pure: reply text in, values out. Fields are read at
 // the offsets of frame.h; a field cut short by the end of the text reads as far as it goes.
 
+#include "protocol/builders.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
 #include <optional>
 
 namespace protocol {
 
 struct PollDisplay {
-    int step = 0;         // the poll answered, 0..4
-    QString replyData;    // for the reply data box
-    QStringList dtValues; // step 0: DT0..DT4 in decimal
-    QList<bool> lamps;    // steps 1-3: R0..R7, X0..XF or Y0..YF, true = on
-    bool run = false;     // step 4: RUN lamp lit (else PROG)
+    FixedPoll poll = FixedPoll::Registers; // the poll answered
+    QString replyData;                     // for the reply data box
+    // Registers: DT0..DT4, as values and in decimal.
+    std::array<qint16, kFixedRegisters> dt{};
+    QStringList dtValues;
+    // Relays, Inputs, Outputs: R0..R7, X0..XF or Y0..YF, true = on, and as a word (bit n).
+    QList<bool> lamps;
+    quint16 bits = 0;
+    bool run = false; // Status: RUN lamp lit (else PROG)
 };
 
 // v (0..255) in base 2 with exactly eight digits, most significant first.
 QString byteToBits(qint16 v);
 
-// The display values of the reply to the poll at `step`.
-PollDisplay decodePoll(int step, QStringView reply);
+// The display values of the reply to a fixed poll.
+PollDisplay decodePoll(FixedPoll poll, QStringView reply);
 
 // The value of a register read, for the value box, by the width and number system selected when
 // the reply arrives. Malformed data shows whatever its leading hex digits give.

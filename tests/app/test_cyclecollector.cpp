@@ -16,7 +16,8 @@ QString answer(const protocol::Command& command, sim::Memory& memory) {
 }
 
 protocol::PollDisplay polled(int step, sim::Memory& memory) {
-    return protocol::decodePoll(step, answer(protocol::polls()[static_cast<size_t>(step)], memory));
+    return protocol::decodePoll(protocol::FixedPoll(step),
+                                answer(protocol::polls()[static_cast<size_t>(step)], memory));
 }
 
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'798'000'000'000);

@@ -418,7 +418,7 @@ void TestLines::corruptSettingsFile() {
     QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
     QCOMPARE(run.f.window.scheduler.tickInterval(), 10);
     QVERIFY(run.f.window.watchList().empty());
-    QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls));
+    QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(protocol::kFixedPolls));
 }
 
 void TestLines::watchListAppliedInTheTrendIsRemembered() {
@@ -429,19 +429,19 @@ void TestLines::watchListAppliedInTheTrendIsRemembered() {
         QVERIFY(entry);
         entry->setText(QStringLiteral("DT100-DT101,DT300:h"));
         QTest::keyClick(entry, Qt::Key_Return);
-        QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls + 2));
+        QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(protocol::kFixedPolls + 2));
         // One that is none: a box naming the entry, and the list as it was.
         entry->setText(QStringLiteral("DT100,DT5-DT2"));
         QTest::keyClick(entry, Qt::Key_Return);
         QCOMPARE(run.f.messages.shown.size(), 1);
         QVERIFY(run.f.messages.shown[0].contains(u"DT5-DT2"));
-        QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls + 2));
+        QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(protocol::kFixedPolls + 2));
     }
     Run next;
     QVERIFY(next.problems.isEmpty());
     QCOMPARE(commands::watchListText(next.f.window.watchList()),
              commands::watchListText(*commands::parseWatchList(u"DT100-DT101,DT300:h").list));
-    QCOMPARE(next.f.window.scheduler.cycle().size(), std::size_t(exchange::kFixedPolls + 2));
+    QCOMPARE(next.f.window.scheduler.cycle().size(), std::size_t(protocol::kFixedPolls + 2));
 }
 
 void TestLines::settingsFileHonoursXdgConfigHome() {

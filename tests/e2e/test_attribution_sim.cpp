@@ -38,7 +38,7 @@ bool pauseBeforeModePoll(PanelWindow& window) {
     for (int tries = 0; tries < 5000; ++tries) {
         const bool idle =
             window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None;
-        if (idle && window.scheduler.pollStep() == protocol::kPollSteps - 1) {
+        if (idle && window.scheduler.pollStep() == protocol::kFixedPolls - 1) {
             return true;
         }
         if (idle) {

@@ -93,7 +93,7 @@ void TestHistorySim::cycleTableAgainstSim() {
     s.window.setWatchList(listOf("DT100-DT103,DT200:h,DT300:d32"));
     const exchange::CycleTable& table = s.window.scheduler.cycle();
     QCOMPARE(table.size(), std::size_t(8));
-    for (int i = 0; i < exchange::kFixedPolls; ++i) {
+    for (int i = 0; i < protocol::kFixedPolls; ++i) {
         QCOMPARE(table[std::size_t(i)].command, protocol::polls()[std::size_t(i)]);
     }
     QCOMPARE(table[5].command, protocol::readRegisters(100, 103));

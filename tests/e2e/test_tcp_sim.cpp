@@ -191,7 +191,7 @@ void TestTcpSim::repliesInSegmentsWithPauses() {
     const std::vector<int> steps = pollSteps(sim.trace());
     for (std::size_t i = 1; i < steps.size(); ++i) {
         QVERIFY2(
-            steps[i] == (steps[i - 1] + 1) % protocol::kPollSteps,
+            steps[i] == (steps[i - 1] + 1) % protocol::kFixedPolls,
             qPrintable(QStringLiteral("poll %1 after poll %2").arg(steps[i]).arg(steps[i - 1])));
     }
     QCOMPARE(w.status(), kOk);
@@ -279,7 +279,7 @@ void TestTcpSim::ptyAt19200() {
     QCOMPARE(window.ui.linkStatus->text(), kOk);
 
     sim.clearTrace();
-    QVERIFY(runUntil([&sim] { return sim.rxCount() >= 6 * protocol::kPollSteps; }, 10000));
+    QVERIFY(runUntil([&sim] { return sim.rxCount() >= 6 * protocol::kFixedPolls; }, 10000));
     const QList<sim::TraceRecord> trace = sim.trace();
     std::vector<double> cycles = cycleMs(trace);
     QVERIFY(cycles.size() >= 4);
@@ -290,7 +290,7 @@ void TestTcpSim::ptyAt19200() {
     // waited on 9600 baud's character time would not.
     const double characters = double(cycleCharacters(trace));
     QVERIFY(characters > 0);
-    const double fixedMs = protocol::kPollSteps * (2.0 + 10.0); // scans and gaps
+    const double fixedMs = protocol::kFixedPolls * (2.0 + 10.0); // scans and gaps
     const double at19200 = characters * 11.0 * 1000.0 / 19200.0 + fixedMs;
     const double at9600 = characters * 11.0 * 1000.0 / 9600.0 + fixedMs;
     qInfo("cycle median %.1f ms: %.0f characters, %.1f ms of line, scans and gaps at 19200, %.1f "

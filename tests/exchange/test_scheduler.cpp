@@ -155,7 +155,7 @@ QByteArray watchedReply() {
     return wire(QStringLiteral("%01$RD01000200030004000500"));
 }
 void answerFixedCycle(Fixture& f) {
-    for (int i = 0; i < exchange::kFixedPolls; ++i) {
+    for (int i = 0; i < protocol::kFixedPolls; ++i) {
         f.tick();
         f.answerPoll();
     }
@@ -181,7 +181,7 @@ void TestScheduler::watchedFramesFollowTheFixedPolls() {
     QCOMPARE(f.tick(), wire(protocol::polls()[0].text));
     f.answerPoll();
     f.scheduler.setWatchedFrames({});
-    for (int i = 1; i < exchange::kFixedPolls; ++i) {
+    for (int i = 1; i < protocol::kFixedPolls; ++i) {
         f.tick();
         f.answerPoll();
     }
@@ -259,7 +259,7 @@ void TestScheduler::countsByHowExchangesEnded() {
     QCOMPARE(c.refused, 1);
     QCOMPARE(c.rejected, 1);
     QVERIFY(!f.scheduler.cycleMedianMs()); // no whole cycle yet
-    for (int i = 0; i < 2 * exchange::kFixedPolls; ++i) {
+    for (int i = 0; i < 2 * protocol::kFixedPolls; ++i) {
         f.tick();
         f.answerPoll();
     }
@@ -289,7 +289,7 @@ void TestScheduler::pollCycleInOrder() {
         QVERIFY(!f.scheduler.awaitingReply());
     }
     QCOMPARE(f.view.polls.size(), 6);
-    QCOMPARE(f.view.polls[4].step, 4);
+    QCOMPARE(f.view.polls[4].poll, protocol::FixedPoll::Status);
     QVERIFY(f.view.polls[4].run);
     QCOMPARE(f.scheduler.pollStep(), 1);
 }

@@ -90,7 +90,7 @@ WatchedWindow::WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages)
 
 void WatchedWindow::showPoll(const protocol::PollDisplay& display) {
     PanelWindow::showPoll(display);
-    rig_.checkDisplay(display.step);
+    rig_.checkDisplay(static_cast<int>(display.poll));
 }
 
 void WatchedWindow::setLinkStatus(exchange::LinkStatus status) {

@@ -23,7 +23,7 @@ namespace faults {
 
 // What one simulator holds, in the areas the window shows and the operator commands touch.
 struct PlcImage {
-    std::array<qint16, 5> dt{};
+    std::array<qint16, protocol::kFixedRegisters> dt{};
     quint8 r = 0;  // R0-R7
     quint16 x = 0; // WX0
     quint16 y = 0; // WY0; a PLC in PROG holds its outputs off

@@ -167,7 +167,7 @@ void TestLateReplies::heldRequestNotSentWhenNoReplyShowsTheLineInStep() {
     f.tick();
     f.scheduler.onReplyTimeout();
     f.scheduler.placeRequest(readRequest(101));
-    for (int poll = 0; poll < protocol::kPollSteps; ++poll) {
+    for (int poll = 0; poll < protocol::kFixedPolls; ++poll) {
         QVERIFY(f.tick().startsWith(u"%01#R"));
         QVERIFY(f.view.failures.isEmpty());
         f.answer(QStringLiteral("%01!53"));

@@ -40,7 +40,7 @@ void TestBuilders::replyOfTheRealPlc_data() {
     QTest::newRow("RM, RUN") << protocol::setMode(true);
     QTest::newRow("RM, PROG") << protocol::setMode(false);
     QTest::newRow("RT") << protocol::readStatus();
-    for (int step = 0; step < protocol::kPollSteps; ++step) {
+    for (int step = 0; step < protocol::kFixedPolls; ++step) {
         QTest::addRow("poll %d", step) << protocol::polls()[static_cast<size_t>(step)];
     }
 }

@@ -66,7 +66,7 @@ void TestDecode::registers() {
     QFETCH(QString, reply);
     QFETCH(QString, replyData);
     QFETCH(QStringList, values);
-    const auto d = decodePoll(0, reply);
+    const auto d = decodePoll(protocol::FixedPoll::Registers, reply);
     QCOMPARE(d.replyData, replyData);
     QCOMPARE(d.dtValues, values);
 }
@@ -90,7 +90,7 @@ void TestDecode::relays() {
     QFETCH(QString, reply);
     QFETCH(QString, replyData);
     QFETCH(QString, lamps);
-    const auto d = decodePoll(1, reply);
+    const auto d = decodePoll(protocol::FixedPoll::Relays, reply);
     QCOMPARE(d.replyData, replyData);
     QCOMPARE(d.lamps, lampsFrom(lamps));
 }
@@ -124,7 +124,7 @@ void TestDecode::words() {
     QFETCH(QString, bits);
     QFETCH(QString, lamps);
     for (int step : {2, 3}) {
-        const auto d = decodePoll(step, reply);
+        const auto d = decodePoll(protocol::FixedPoll(step), reply);
         QCOMPARE(d.replyData, bits);
         QCOMPARE(d.lamps, lampsFrom(lamps));
     }
@@ -148,7 +148,7 @@ void TestDecode::status() {
     const QString reply =
         digit.isEmpty() ? QStringLiteral("%01$RT0523058")
                         : QStringLiteral("%01$RT0523058") + digit + QStringLiteral("0000000000\r");
-    const auto d = decodePoll(4, reply);
+    const auto d = decodePoll(protocol::FixedPoll::Status, reply);
     QCOMPARE(d.replyData, digit);
     QCOMPARE(d.run, run);
 }
