@@ -270,7 +270,7 @@ void Record::stop(RecordFailure failure) {
 
 QByteArray Record::header(const commands::WatchList& watched) {
     QByteArray line = "time,mode";
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < protocol::kFixedRegisters; ++i) {
         line += ",DT" + QByteArray::number(i);
     }
     appendNames(line, 'X', 16);
@@ -292,7 +292,7 @@ QByteArray Record::row(const CycleSample& s, const commands::WatchList& watched,
     if (s.run) {
         line += *s.run ? "RUN" : "PROG";
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < protocol::kFixedRegisters; ++i) {
         appendCell(line,
                    s.dt ? std::optional<qint64>((*s.dt)[static_cast<size_t>(i)]) : std::nullopt);
     }

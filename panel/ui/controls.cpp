@@ -301,7 +301,7 @@ struct Builder {
 
     void registerFrame() {
         c.registerFrame = frame(form, "Frame10", words.registerFrame, 120, 3840, 7215, 735);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < protocol::kFixedRegisters; ++i) {
             c.registerCaptions[i] = label(c.registerFrame, indexed("Label4", i),
                                           words.registerCaption.arg(i), 120 + 1440 * i, 360);
             c.registerBoxes[i] =

@@ -2,6 +2,7 @@
 // The window's controls, built at their places with their captions, colours and fonts.
 
 #include "panel/ui/lamp.h"
+#include "protocol/builders.h"
 
 #include <QColor>
 
@@ -87,8 +88,8 @@ struct Controls {
 
     // Data registers DT0-DT4.
     QGroupBox* registerFrame = nullptr;
-    QLabel* registerCaptions[5] = {};
-    QLineEdit* registerBoxes[5] = {};
+    QLabel* registerCaptions[protocol::kFixedRegisters] = {};
+    QLineEdit* registerBoxes[protocol::kFixedRegisters] = {};
 
     // Register read and write.
     QGroupBox* registerOpsFrame = nullptr;
