@@ -1,0 +1,144 @@
+// The main window as the exchange's view: the polls' values in the lamps and boxes, the replies
+// to the operator's requests, the link status, and the cycle gathered for the record and the
+// trend.
+#include "panel/panelwindow.h"
+
+#include "panel/trendwindow.h"
+#include "wording/historytexts.h"
+#include "wording/wording.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+void PanelWindow::completed(const std::optional<CycleSample>& sample) {
+    if (!sample) {
+        return;
+    }
+    if (cycle.plans() != syncedPlans_) { // a refusal has left registers out of the cycle
+        syncWatchedFrames();
+    }
+    if (record_ && !record_->append(*sample)) {
+        const QString path = record_->path();
+        const RecordFailure failure = record_->failure();
+        stopRecord();
+        // From the event loop: a box opened here would hold the exchange's handler.
+        QMetaObject::invokeMethod(
+            this, [this, text = HistoryTexts::recordStopped(path, failure)] { showMessage(text); },
+            Qt::QueuedConnection);
+    }
+    trend_->addSample(*sample);
+    if (trend_->isVisible()) { // a hidden window's status line is brought up to date as it opens
+        showCounts();
+    }
+    emit cycleCompleted(*sample);
+}
+
+void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& words) {
+    completed(cycle.frame(frame, words, QDateTime::currentDateTimeUtc()));
+}
+
+void PanelWindow::pollUnanswered(int step) {
+    completed(cycle.unanswered(step, QDateTime::currentDateTimeUtc()));
+}
+
+void PanelWindow::watchedRefused(int frame, int errorCode) {
+    // Said once, in the trend's list: the registers are left out until the list changes.
+    for (const QString& name : cycle.refuseFrame(frame, errorCode)) {
+        trend_->setRefused(name, true);
+    }
+}
+
+void PanelWindow::showReply(const exchange::Request& request, const QString& reply) {
+    switch (request.kind) {
+    case exchange::RequestKind::ReadRegister:
+        showReadValue(request, reply);
+        break;
+    case exchange::RequestKind::QueryContact:
+        showContactState(reply);
+        break;
+    case exchange::RequestKind::WriteRegister:
+    case exchange::RequestKind::SetContact:
+    case exchange::RequestKind::ResetContact:
+    case exchange::RequestKind::Mode:
+        break; // the reply only ends the exchange
+    }
+}
+
+void PanelWindow::showReadValue(const exchange::Request& request, const QString& reply) {
+    // The width chosen when the reply arrives; a one-register reply is 16 bits whatever is
+    // chosen, since a second register is not in it.
+    const bool sixteenBit =
+        ui.bits16Option->isChecked() ||
+        request.command.replyLength == protocol::readRegisters(0, 0).replyLength;
+    ui.registerValue->setText(
+        protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
+}
+
+void PanelWindow::showContactState(const QString& reply) {
+    if (const auto on = protocol::contactState(reply)) {
+        ui.contactLamp->setColor(*on ? kLampOn : kLampOff);
+    }
+}
+
+QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
+    return Wording::linkStatus(status);
+}
+
+void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
+    // Told at every reply: worded only when it changes.
+    if (status == shownLinkStatus_) {
+        return;
+    }
+    shownLinkStatus_ = status;
+    const QString text = linkStatusText(status);
+    if (ui.linkStatus->text() != text) {
+        ui.linkStatus->setText(text);
+        ui.linkStatus->adjustSize();
+    }
+}
+
+void PanelWindow::setActivityLamp(bool on) {
+    ui.activityLamp->setColor(on ? kLampOn : kLampOff);
+}
+
+void PanelWindow::setTextIfChanged(QLineEdit* box, const QString& text) {
+    // Polls repeat the same values all day; an unchanged box needs no repaint.
+    if (box->text() != text) {
+        box->setText(text);
+        box->setCursorPosition(0); // a text wider than its box shows its start
+    }
+}
+
+void PanelWindow::setLamps(Lamp* const* lamps, const QList<bool>& on) {
+    for (qsizetype i = 0; i < on.size(); ++i) {
+        lamps[i]->setColor(on[i] ? kLampOn : kLampOff);
+    }
+}
+
+void PanelWindow::showPoll(const protocol::PollDisplay& display) {
+    setTextIfChanged(ui.replyDataBox, display.replyData);
+    switch (display.poll) {
+    case protocol::FixedPoll::Registers:
+        for (int i = 0; i < protocol::kFixedRegisters; ++i) {
+            setTextIfChanged(ui.registerBoxes[i], display.dtValues.value(i));
+        }
+        break;
+    case protocol::FixedPoll::Relays:
+        setLamps(ui.relayLamps, display.lamps);
+        break;
+    case protocol::FixedPoll::Inputs:
+        setLamps(ui.inputLamps, display.lamps);
+        break;
+    case protocol::FixedPoll::Outputs:
+        setLamps(ui.outputLamps, display.lamps);
+        break;
+    case protocol::FixedPoll::Status: {
+        const QColor unlit = palette().color(QPalette::Base);
+        ui.modeLamps[0]->setColor(display.run ? kModeLit : unlit);
+        ui.modeLamps[1]->setColor(display.run ? unlit : kModeLit);
+        break;
+    }
+    }
+    completed(cycle.poll(display, QDateTime::currentDateTimeUtc()));
+}
