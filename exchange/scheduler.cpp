@@ -12,17 +12,6 @@ namespace exchange {
 namespace {
 constexpr int kTickMs = 10;
 constexpr int kDefaultTimeoutMs = 1000;
-// The cycle times the median is taken over: about a minute and a half of a fixed cycle.
-constexpr std::size_t kCycleTimesKept = 255;
-// On a line that repeats replies: the gap is the longest delay of a copy seen, a quarter more
-// and this much, so that the copies come before the next frame; never longer than the longest
-// gap that can be chosen.
-constexpr qint64 kRepeatGapSpareNs = 5'000'000;
-constexpr int kLongestGapMs = 1000;
-// A copy may come this much later than the longest seen and still pass for one.
-constexpr qint64 kCopyDelaySpareNs = 2'000'000;
-// Replies kept to tell which one a copy repeats: a few cycles of them.
-constexpr std::size_t kRecentReplies = 32;
 } // namespace
 
 ExchangeView::~ExchangeView() = default;
@@ -42,7 +31,6 @@ Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* pare
     connect(&replyTimer_, &QTimer::timeout, this, &Scheduler::onReplyTimeout);
     connect(&line_, &serial::SerialLine::charactersArrived, this, &Scheduler::onCharactersArrived);
     connect(&line_, &serial::SerialLine::lost, this, &Scheduler::onLineLost);
-    clock_.start();
 }
 
 Scheduler::~Scheduler() = default;
@@ -83,27 +71,13 @@ void Scheduler::setWatchedFrames(const std::vector<RegisterRange>& frames) {
     // The fixed polls go on where they are; a cycle among the watched rows starts over.
     if (pollStep_ >= protocol::kFixedPolls) {
         pollStep_ = 0;
-        cycleWhole_ = false;
+        cycleTimes_.cycleBroken();
     }
-}
-
-std::optional<double> Scheduler::cycleMedianMs() const {
-    if (cycleMs_.empty()) {
-        return std::nullopt;
-    }
-    std::vector<double> sorted(cycleMs_.begin(), cycleMs_.end());
-    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    if (sorted.size() % 2 == 1) {
-        return *middle;
-    }
-    const double below = *std::max_element(sorted.begin(), middle);
-    return (below + *middle) / 2;
 }
 
 void Scheduler::restartCycle() {
     pollStep_ = 0;
-    cycleWhole_ = false;
+    cycleTimes_.cycleBroken();
 }
 
 void Scheduler::advancePoll(const Outstanding& answered) {
@@ -118,65 +92,27 @@ void Scheduler::setTickInterval(int ms) {
     sendTick_.setInterval(gapMs());
 }
 
-int Scheduler::repeatGapMs() const {
-    if (!repeating_) {
-        return 0;
-    }
-    const qint64 ns = copyDelayNs_ + copyDelayNs_ / 4 + kRepeatGapSpareNs;
-    return static_cast<int>(std::min<qint64>((ns + 999'999) / 1'000'000, kLongestGapMs));
-}
-
 int Scheduler::gapMs() const {
-    return std::max(chosenGapMs_, repeatGapMs());
+    return std::max(chosenGapMs_, repeats_.gapMs());
 }
 
 void Scheduler::forgetRepeats() {
-    repeating_ = false;
-    copyDelayNs_ = 0;
-    sinceReply_.invalidate();
-    recentReplies_.clear();
-    sentAfterReplyNs_ = -1;
+    repeats_.forget();
     sendTick_.setInterval(gapMs());
 }
 
 void Scheduler::noteCopy(qint64 delayNs) {
     // A reply that a frame gone unanswered awaits may come late: that is no copy.
-    if (!unanswered_.isEmpty() || !sinceReply_.isValid()) {
+    if (!unanswered_.isEmpty() || !repeats_.anyReply()) {
         return;
     }
-    const qint64 delay = std::max<qint64>(0, delayNs);
-    copyDelayNs_ = std::max(copyDelayNs_, delay);
-    if (!repeating_) {
-        repeating_ = true;
+    if (repeats_.noteCopy(delayNs)) {
         line_.setRepeating();
         qCInfo(serial::trafficLog, "ev %s the line repeats replies: a copy %lld us after its reply",
-               qUtf8Printable(line_.path()), static_cast<long long>(delay / 1000));
+               qUtf8Printable(line_.path()),
+               static_cast<long long>(std::max<qint64>(0, delayNs) / 1000));
     }
     sendTick_.setInterval(gapMs());
-}
-
-qint64 Scheduler::copyDelayOf(QByteArrayView bytes, qint64 otherwise) const {
-    qint64 delay = -1;
-    const qint64 now = clock_.nsecsElapsed();
-    for (const QByteArrayView copy : protocol::soundRepliesIn(bytes, station_)) {
-        for (auto it = recentReplies_.crbegin(); it != recentReplies_.crend(); ++it) {
-            if (QByteArrayView(it->first) == copy) {
-                delay = std::max(delay, now - it->second);
-                break;
-            }
-        }
-    }
-    return delay >= 0 ? delay : otherwise;
-}
-
-bool Scheduler::copyMayAnswer() const {
-    // Until a line has shown copies, a reply that came before its frame could be heard is taken
-    // for the answer of a peer faster than the line: time cannot tell, and nothing says otherwise.
-    if (!repeating_) {
-        return false;
-    }
-    return line_.answerUnconfirmed() ||
-           (sentAfterReplyNs_ >= 0 && sentAfterReplyNs_ < copyDelayNs_ + kCopyDelaySpareNs);
 }
 
 void Scheduler::enableSendTick() {
@@ -259,14 +195,7 @@ void Scheduler::onSendTick() {
             restartCycle();
         }
         if (pollStep_ == 0) {
-            if (cycleWhole_ && cycleClock_.isValid()) {
-                cycleMs_.push_back(static_cast<double>(cycleClock_.nsecsElapsed()) / 1e6);
-                if (cycleMs_.size() > kCycleTimesKept) {
-                    cycleMs_.pop_front();
-                }
-            }
-            cycleClock_.start();
-            cycleWhole_ = true;
+            cycleTimes_.cycleStarts();
         }
         const PollRow& row = table_[static_cast<std::size_t>(pollStep_)];
         outstanding_ = {Outstanding::Poll, {}, row.command, row.frame, pollStep_, generation_};
@@ -284,7 +213,7 @@ void Scheduler::onSendTick() {
     line_.discardBuffers();
     // What came since the last reply belongs to no frame; a reply's start there shows copies. One
     // whole by now came within the gap; one cut short needs a longer gap than this.
-    if (sinceReply_.isValid()) {
+    if (repeats_.anyReply()) {
         switch (protocol::replyStartIn(line_.discarded(), station_)) {
         case protocol::ReplyStart::None:
             break;
@@ -292,11 +221,11 @@ void Scheduler::onSendTick() {
             noteCopy(0); // when it came is not known, only that the gap was long enough for it
             break;
         case protocol::ReplyStart::Cut:
-            noteCopy(sinceReply_.nsecsElapsed());
+            noteCopy(repeats_.sinceReplyNs());
             break;
         }
     }
-    sentAfterReplyNs_ = sinceReply_.isValid() ? sinceReply_.nsecsElapsed() : -1;
+    repeats_.frameSent();
     otherReplyInWait_ = false;
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
@@ -387,9 +316,9 @@ void Scheduler::onReplyTimeout() {
 void Scheduler::onCharactersArrived() {
     if (outstanding_.what == Outstanding::None) {
         // Late or stray characters: they answer nothing, and may show copies.
-        if (sinceReply_.isValid() &&
+        if (repeats_.anyReply() &&
             protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
-            noteCopy(copyDelayOf(line_.received(), sinceReply_.nsecsElapsed()));
+            noteCopy(repeats_.copyDelayOf(line_.received(), station_, repeats_.sinceReplyNs()));
         }
         line_.takeReceived();
         return;
@@ -399,12 +328,11 @@ void Scheduler::onCharactersArrived() {
     // A whole, sound reply of another frame's shape in this wait is a second reply for one frame.
     const QByteArrayView skipped = line_.received().first(scan.consumed);
     const bool otherReply = scan.rejected > 0 && protocol::holdsWholeReply(skipped, station_);
-    const qint64 otherDelay = otherReply ? copyDelayOf(skipped, -1) : -1;
-    if (otherReply && !scan.reply && sinceReply_.isValid()) {
+    const qint64 otherDelay = otherReply ? repeats_.copyDelayOf(skipped, station_, -1) : -1;
+    if (otherReply && !scan.reply && repeats_.anyReply()) {
         // Seen now, while the wait goes on: gone from the buffer by the time the reply is whole.
         otherReplyInWait_ = true;
-        noteCopy(otherDelay >= 0 ? otherDelay
-                                 : sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+        noteCopy(otherDelay >= 0 ? otherDelay : repeats_.sinceReplyNs() - line_.nsSinceLastRead());
     }
     line_.dropReceived(scan.consumed);
     counts_.rejected += scan.rejected;
@@ -418,22 +346,19 @@ void Scheduler::onCharactersArrived() {
     // could be heard, both by the line's last read; or what came after its reply, with it, which
     // may repeat this very reply.
     const protocol::Reply& reply = *scan.reply;
-    if (sinceReply_.isValid() &&
+    if (repeats_.anyReply() &&
         (otherReply || otherReplyInWait_ ||
          protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None)) {
-        const qint64 matched = std::max(otherDelay, copyDelayOf(line_.droppedEarly(), -1));
-        noteCopy(matched >= 0 ? matched : sinceReply_.nsecsElapsed() - line_.nsSinceLastRead());
+        const qint64 matched =
+            std::max(otherDelay, repeats_.copyDelayOf(line_.droppedEarly(), station_, -1));
+        noteCopy(matched >= 0 ? matched : repeats_.sinceReplyNs() - line_.nsSinceLastRead());
     }
-    recentReplies_.emplace_back(reply.text.toLatin1(), clock_.nsecsElapsed());
-    if (recentReplies_.size() > kRecentReplies) {
-        recentReplies_.pop_front();
-    }
-    if (sinceReply_.isValid() &&
+    if (repeats_.anyReply() &&
         protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
-        noteCopy(copyDelayOf(line_.received(), 0));
+        noteCopy(repeats_.copyDelayOf(line_.received(), station_, 0));
     }
-    const bool copyMayAnswer = this->copyMayAnswer();
-    sinceReply_.start();
+    const bool copyMayAnswer = repeats_.copyMayAnswer(line_.answerUnconfirmed());
+    repeats_.replyHandled(reply.text);
     if (reply.errorCode) {
         qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
                *reply.errorCode,
@@ -493,9 +418,9 @@ void Scheduler::onCharactersArrived() {
         // link works, also when the PLC refuses. So it does for a poll's watched registers the
         // PLC refuses; any other refused poll leaves the display as it was.
         const bool linkWorks = !isPoll || watchedRefused || !errorReply;
-        view_.setLinkStatus(!linkWorks   ? LinkStatus::Failed
-                            : repeating_ ? LinkStatus::Repeating
-                                         : LinkStatus::Ok);
+        view_.setLinkStatus(!linkWorks             ? LinkStatus::Failed
+                            : repeats_.repeating() ? LinkStatus::Repeating
+                                                   : LinkStatus::Ok);
         if (linkWorks) {
             view_.setActivityLamp(true);
         }

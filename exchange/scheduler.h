@@ -5,6 +5,8 @@
 // tells it what the operator wants (a request, a port, a timeout) and shows what it reports.
 
 #include "exchange/cycle.h"
+#include "exchange/cycletimes.h"
+#include "exchange/repeats.h"
 #include "exchange/request.h"
 #include "link/microtimer.h"
 #include "link/serialline.h"
@@ -122,8 +124,8 @@ public:
     int tickInterval() const { return chosenGapMs_; }
     // The line has shown copies of replies (since the port was opened), and the gap it then
     // needs: the longest a copy came after its reply, with room to spare.
-    bool lineRepeats() const { return repeating_; }
-    int repeatGapMs() const;
+    bool lineRepeats() const { return repeats_.repeating(); }
+    int repeatGapMs() const { return repeats_.gapMs(); }
     // The station (1..99) the polls go to; 1 unless told.
     void setStation(int station);
     int station() const { return station_; }
@@ -137,7 +139,7 @@ public:
     // Read-only views, for the window's tests and tools.
     const ExchangeCounts& counts() const { return counts_; }
     // The median of the last whole cycles' durations (first poll sent to first poll sent again).
-    std::optional<double> cycleMedianMs() const;
+    std::optional<double> cycleMedianMs() const { return cycleTimes_.medianMs(); }
     const Outstanding& outstanding() const { return outstanding_; }
     int pollStep() const { return pollStep_; }
     SlotState slotState() const { return slot_; }
@@ -182,13 +184,8 @@ private:
     // waits for a late reply: the line repeats replies, a copy coming up to `delayNs` after the
     // reply it repeats.
     void noteCopy(qint64 delayNs);
-    // How long after the reply it repeats the latest copy among `bytes` came, by the last replies
-    // handled; `otherwise` where none of them is a whole copy of one.
-    qint64 copyDelayOf(QByteArrayView bytes, qint64 otherwise) const;
     void forgetRepeats();
     int gapMs() const;
-    // Whether a copy of an earlier reply may have answered the frame that just got its reply.
-    bool copyMayAnswer() const;
     void report(const QList<Report>& reports);
     // Enables the send tick, with the waker armed for the moment its interval is up.
     void enableSendTick();
@@ -215,13 +212,7 @@ private:
     int chosenGapMs_ = 10;
     // The line repeats replies: since when the last reply was handled, the longest a copy came
     // after its reply, and how long after the last reply the frame on the line went out.
-    bool repeating_ = false;
-    QElapsedTimer sinceReply_;
-    // The replies handled last, and when (by clock_), to tell which one a copy repeats.
-    QElapsedTimer clock_;
-    std::deque<std::pair<QByteArray, qint64>> recentReplies_;
-    qint64 copyDelayNs_ = 0;
-    qint64 sentAfterReplyNs_ = -1;
+    RepeatWatch repeats_;
     bool otherReplyInWait_ = false; // a sound reply of another shape came in this wait
     int pollStep_ = 0;              // the row of the cycle that the next poll frame carries
     int station_ = 1;
@@ -229,9 +220,7 @@ private:
     CycleTable table_ = cycleTable(1);
     int generation_ = 0; // counts changes of table_'s watched rows
     ExchangeCounts counts_;
-    QElapsedTimer cycleClock_; // since the cycle's first poll went out
-    bool cycleWhole_ = false;  // no poll of the cycle under way started it over
-    std::deque<double> cycleMs_;
+    CycleTimes cycleTimes_;
     Outstanding outstanding_;
     // Frames whose wait ended without their reply: it may still come, and it would pass for the
     // reply to a later frame of the same shape (code and length), or for any frame's refusal.
