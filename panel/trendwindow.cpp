@@ -1,15 +1,13 @@
 #include "panel/trendwindow.h"
 
-#include "history/record.h"
+#include "panel/trendplot.h"
 #include "wording/historytexts.h"
 
 #include <QButtonGroup>
 #include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QFileDialog>
-#include <QGraphicsItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,14 +16,10 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QTimer>
 #include <QValueAxis>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
@@ -49,193 +43,7 @@ qint64 spanMs(TrendWindow::Span span) {
     return 0;
 }
 
-// A contact's points as steps: it holds each value until the next is read.
-QList<QPointF> steps(const QList<QPointF>& points, double offset) {
-    QList<QPointF> out;
-    out.reserve(points.size() * 2);
-    for (const QPointF& p : points) {
-        if (!out.isEmpty() && out.last().y() != p.y() + offset) {
-            out.append({p.x(), out.last().y()});
-        }
-        out.append({p.x(), p.y() + offset});
-    }
-    return out;
-}
-
-// Inside a run of points at one height only its two ends draw anything: the rest go, so a flat
-// stretch costs the plot two points, however many columns it spans.
-QList<QPointF> withoutFlatRuns(const QList<QPointF>& points) {
-    QList<QPointF> out;
-    out.reserve(points.size());
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const bool inside = i > 0 && i + 1 < points.size() && points[i - 1].y() == points[i].y() &&
-                            points[i + 1].y() == points[i].y();
-        if (!inside) {
-            out.append(points[i]);
-        }
-    }
-    return out;
-}
-
-// A register's columns as one line. Each column is a vertical stroke from its minimum to its
-// maximum, entered at the end nearer to where the line stands: the stroke between two columns
-// then stays as short as the data allow. Taken in the order read, a value that swings within
-// every column would draw each column's height twice, once up its stroke and once across to the
-// next, and the raster engine's time goes with the pixels it fills.
-QList<QPointF> envelope(const std::vector<trend::Column>& columns) {
-    QList<QPointF> out;
-    out.reserve(static_cast<qsizetype>(columns.size()) * 2);
-    for (const trend::Column& c : columns) {
-        const QPointF low(double(c.minTime), c.min);
-        const QPointF high(double(c.maxTime), c.max);
-        if (c.min == c.max) {
-            out.append(low);
-            continue;
-        }
-        const bool highFirst =
-            out.isEmpty() ? c.maxTime < c.minTime
-                          : std::abs(out.last().y() - c.max) < std::abs(out.last().y() - c.min);
-        out.append(highFirst ? high : low);
-        out.append(highFirst ? low : high);
-    }
-    return out;
-}
-
 } // namespace
-
-// The plot: the wheel zooms on the time axis around the pointer, a drag pans it, and the pointer
-// shows what is under it.
-class TrendWindow::View : public QChartView {
-public:
-    View(QChart* chart, TrendWindow* window) : QChartView(chart), window_(window) {
-        setMouseTracking(true);
-        setRenderHint(QPainter::Antialiasing, false);
-    }
-
-    qint64 timeAt(QPointF pos) const {
-        const QRectF area = chart()->plotArea();
-        const QPointF at = chart()->mapFromScene(mapToScene(pos.toPoint()));
-        const double share = area.width() > 0 ? (at.x() - area.left()) / area.width() : 0.0;
-        const auto span = double(window_->to_ - window_->from_);
-        return window_->from_ + std::llround(std::clamp(share, 0.0, 1.0) * span);
-    }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const int notches = event->angleDelta().y() / 120;
-        if (notches != 0) {
-            window_->zoom(timeAt(event->position()), std::pow(0.8, notches));
-        }
-        event->accept();
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            dragFrom_ = event->position();
-        }
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
-            const QRectF area = chart()->plotArea();
-            if (area.width() > 0) {
-                const double dx = event->position().x() - dragFrom_->x();
-                window_->pan(
-                    -std::llround(dx / area.width() * double(window_->to_ - window_->from_)));
-            }
-            dragFrom_ = event->position();
-        }
-        window_->showReadout(timeAt(event->position()));
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        dragFrom_.reset();
-        event->accept();
-    }
-
-private:
-    TrendWindow* window_;
-    std::optional<QPointF> dragFrom_;
-};
-
-// The plotted lines, drawn on the chart's plot area over its grid and under its legend. Qt
-// Charts' own line series strokes an outline of its whole line for the mouse on every change of
-// its points and paints it a segment at a time: with a few dozen series of a thousand columns
-// that alone is more than a frame's time. The series stay in the chart, empty, for the legend.
-class TrendWindow::Traces : public QGraphicsItem {
-public:
-    struct Trace {
-        QColor color;
-        bool contact = false;
-        QList<QPointF> points; // ms since the epoch, value
-    };
-
-    explicit Traces(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
-        setZValue(4); // where Qt Charts puts its series: over the grid, under the legend
-        setAcceptedMouseButtons(Qt::NoButton);
-        setAcceptHoverEvents(false);
-    }
-
-    // The lines and the ranges they are drawn in, all at once.
-    void set(std::vector<Trace> traces, qint64 from, qint64 to, std::pair<double, double> values,
-             std::pair<double, double> contacts) {
-        prepareGeometryChange();
-        traces_ = std::move(traces);
-        from_ = from;
-        to_ = to;
-        values_ = values;
-        contacts_ = contacts;
-        area_ = chart_->plotArea();
-        update();
-    }
-    void plotAreaChanged(const QRectF& area) {
-        prepareGeometryChange();
-        area_ = area;
-        update();
-    }
-    const std::vector<Trace>& traces() const { return traces_; }
-
-    QRectF boundingRect() const override { return area_; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        if (area_.isEmpty() || to_ <= from_) {
-            return;
-        }
-        painter->save();
-        painter->setClipRect(area_);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        const double xScale = area_.width() / double(to_ - from_);
-        QPolygonF line;
-        for (const Trace& t : traces_) {
-            const auto [low, high] = t.contact ? contacts_ : values_;
-            if (t.points.isEmpty() || high <= low) {
-                continue;
-            }
-            const double yScale = area_.height() / (high - low);
-            line.resize(t.points.size());
-            for (qsizetype i = 0; i < t.points.size(); ++i) {
-                const QPointF& p = t.points[i];
-                line[i] = {area_.left() + (p.x() - double(from_)) * xScale,
-                           area_.bottom() - (p.y() - low) * yScale};
-            }
-            QPen pen(t.color, 0); // cosmetic: one pixel whatever the transform
-            painter->setPen(pen);
-            if (line.size() == 1) {
-                painter->drawPoint(line[0]);
-            } else {
-                painter->drawPolyline(line);
-            }
-        }
-        painter->restore();
-    }
-
-private:
-    QChart* chart_;
-    std::vector<Trace> traces_;
-    QRectF area_;
-    qint64 from_ = 0;
-    qint64 to_ = 0;
-    std::pair<double, double> values_{-1, 1};
-    std::pair<double, double> contacts_{0, 1};
-};
 
 TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     setWindowFlag(Qt::Window);
@@ -575,16 +383,17 @@ void TrendWindow::redraw() {
         Traces::Trace trace;
         trace.contact = model_.isContact(s);
         if (trace.contact) {
-            trace.points = steps(trend::TrendModel::points(cols), contactRow * kContactPitch);
+            trace.points =
+                Traces::steps(trend::TrendModel::points(cols), contactRow * kContactPitch);
             ++contactRow;
         } else {
-            trace.points = envelope(cols);
+            trace.points = Traces::envelope(cols);
             for (const trend::Column& c : cols) {
                 low = std::min(low, double(c.min));
                 high = std::max(high, double(c.max));
             }
         }
-        trace.points = withoutFlatRuns(trace.points);
+        trace.points = Traces::withoutFlatRuns(trace.points);
         QLineSeries* line = lineOf(s);
         trace.color = line->pen().color();
         line->setVisible(true);
@@ -643,43 +452,6 @@ QString TrendWindow::valueText(qint64 t) const {
 
 void TrendWindow::showReadout(qint64 t) {
     readout_->setText(valueText(t));
-}
-
-bool TrendWindow::exportCsv(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QByteArray out = "time,series,min,max\r\n";
-    const int columns = plotColumns();
-    for (int s = 0; s < model_.seriesCount(); ++s) {
-        if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
-            continue;
-        }
-        const QByteArray name = model_.seriesName(s).toUtf8();
-        for (const trend::Column& c : model_.columns(s, from_, to_, columns)) {
-            out += Record::timeText(QDateTime::fromMSecsSinceEpoch(std::min(c.minTime, c.maxTime)));
-            out += ',' + name + ',' + seriesValueText(s, c.min).toUtf8() + ',' +
-                   seriesValueText(s, c.max).toUtf8() + "\r\n";
-        }
-    }
-    return file.write(out) == out.size() && file.commit();
-}
-
-bool TrendWindow::exportPng(const QString& path) {
-    return view_->grab().save(path, "PNG");
-}
-
-void TrendWindow::exportWithDialog(bool png) {
-    const QString path =
-        png ? QFileDialog::getSaveFileName(this, tr("导出 PNG"), QString(), tr("PNG 图像 (*.png)"))
-            : QFileDialog::getSaveFileName(this, tr("导出 CSV"), QString(), tr("CSV 文件 (*.csv)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (!(png ? exportPng(path) : exportCsv(path))) {
-        showMessage(tr("无法写入文件 %1。请选择另一个位置。").arg(path));
-    }
 }
 
 QChartView* TrendWindow::chartView() const {
