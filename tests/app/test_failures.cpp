@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kLinkOkText = QStringLiteral("通讯正常");
-const QString kLinkFailedText = QStringLiteral("通讯不正常");
+const QString kLinkOkText = Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kLinkFailedText = Wording::linkStatus(exchange::LinkStatus::Failed);
 
 // The operator's commands, each with what it is called in the window's messages.
 struct Click {
@@ -23,33 +23,39 @@ struct Click {
     std::function<void(PanelWindow&)> run;
 };
 
+// A command as the messages name it: its button's caption and what it acts on.
+QString named(const QString& caption, const char* subject) {
+    return caption + u' ' + QLatin1String(subject);
+}
+
 const QList<Click>& clicks() {
+    const WindowWords words = Wording::window();
     static const QList<Click> all = {
-        {"run", QStringLiteral("PLC运行"), [](PanelWindow& w) { w.switchToRun(); }},
-        {"prog", QStringLiteral("PLC停止"), [](PanelWindow& w) { w.switchToProg(); }},
-        {"set", QStringLiteral("置位 X0001"),
+        {"run", words.runButton, [](PanelWindow& w) { w.switchToRun(); }},
+        {"prog", words.progButton, [](PanelWindow& w) { w.switchToProg(); }},
+        {"set", named(words.setButton, "X0001"),
          [](PanelWindow& w) {
              w.ui.contactXOption->setChecked(true);
              w.ui.contactAddress->setText(QStringLiteral("1"));
              w.setContact();
          }},
-        {"reset", QStringLiteral("复位 Y001F"),
+        {"reset", named(words.resetButton, "Y001F"),
          [](PanelWindow& w) {
              w.ui.contactYOption->setChecked(true);
              w.ui.contactAddress->setText(QStringLiteral("1F"));
              w.resetContact();
          }},
-        {"query", QStringLiteral("查询状态 R0005"),
+        {"query", named(words.queryButton, "R0005"),
          [](PanelWindow& w) {
              w.ui.contactAddress->setText(QStringLiteral("5"));
              w.queryContact();
          }},
-        {"read", QStringLiteral("读值 DT20000"),
+        {"read", named(words.readButton, "DT20000"),
          [](PanelWindow& w) {
              w.ui.registerAddress->setText(QStringLiteral("20000"));
              w.readRegister();
          }},
-        {"write", QStringLiteral("寄存器D写入 DT100"),
+        {"write", named(words.writeButton, "DT100"),
          [](PanelWindow& w) {
              w.ui.registerAddress->setText(QStringLiteral("100"));
              w.ui.registerValue->setText(QStringLiteral("5"));
@@ -125,33 +131,19 @@ private slots:
 void TestFailures::errorReplies_data() {
     QTest::addColumn<QString>("command"); // a click, or "poll"
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("meaning"); // empty: a code the protocol does not list
-    const QList<QPair<int, QString>> codes = {
-        {40, QStringLiteral("校验码错误")},
-        {41, QStringLiteral("格式错误")},
-        {42, QStringLiteral("不支持的命令")},
-        {43, QStringLiteral("多帧处理错误")},
-        {50, QStringLiteral("链接设置错误")},
-        {51, QStringLiteral("同时操作错误")},
-        {52, QStringLiteral("禁止发送")},
-        {53, QStringLiteral("忙")},
-        {60, QStringLiteral("参数错误")},
-        {61, QStringLiteral("数据错误")},
-        {62, QStringLiteral("登录错误")},
-        {63, QStringLiteral("PLC模式错误")},
-        {65, QStringLiteral("保护错误")},
-        {66, QStringLiteral("地址错误")},
-        {67, QStringLiteral("无数据")},
-        {70, QString()},
-        {4, QString()},
+    QTest::addColumn<bool>("listed"); // false: a code the protocol does not list
+    const QList<QPair<int, bool>> codes = {
+        {40, true}, {41, true}, {42, true}, {43, true},  {50, true}, {51, true},
+        {52, true}, {53, true}, {60, true}, {61, true},  {62, true}, {63, true},
+        {65, true}, {66, true}, {67, true}, {70, false}, {4, false},
     };
     QStringList commands = {QStringLiteral("poll")};
     for (const Click& c : clicks()) {
         commands << QString::fromLatin1(c.key);
     }
     for (const QString& command : commands) {
-        for (const auto& [code, meaning] : codes) {
-            QTest::addRow("%s %02d", qPrintable(command), code) << command << code << meaning;
+        for (const auto& [code, listed] : codes) {
+            QTest::addRow("%s %02d", qPrintable(command), code) << command << code << listed;
         }
     }
 }
@@ -159,7 +151,7 @@ void TestFailures::errorReplies_data() {
 void TestFailures::errorReplies() {
     QFETCH(QString, command);
     QFETCH(int, code);
-    QFETCH(QString, meaning);
+    QFETCH(bool, listed);
     Started f;
     const Click* click = clickNamed(command);
     if (click) {
@@ -195,12 +187,13 @@ void TestFailures::errorReplies() {
     }
     // The link works; the PLC refused, and says why.
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
-    const QString text =
-        meaning.isEmpty()
-            ? QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2").arg(click->name, digits)
-            : QStringLiteral("PLC拒绝了命令“%1”：错误代码 %2（%3）")
-                  .arg(click->name, digits, meaning);
-    QCOMPARE(f.messages.shown, QStringList{text});
+    const QString meaning = Wording::errorMeaning(code);
+    QCOMPARE(meaning.isEmpty(), !listed);
+    QCOMPARE(f.messages.shown, QStringList{Wording::failure(exchange::Failure::Refused, click->name,
+                                                            QStringLiteral("Com1"), code, 1)});
+    const QString& box = f.messages.shown[0];
+    QVERIFY2(box.contains(click->name) && box.contains(digits) && box.contains(meaning),
+             qPrintable(box));
     // The polls go on.
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
 }
@@ -242,12 +235,11 @@ void TestFailures::unansweredCommandIsReported() {
     f.window.scheduler.onReplyTimeout();
     settle();
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);
-    QCOMPARE(f.messages.shown.size(), 1);
-    const QString& box = f.messages.shown[0];
-    QVERIFY2(box.contains(QStringLiteral("寄存器D写入 DT100")), qPrintable(box));
-    QVERIFY2(box.contains(QStringLiteral("3 秒")), qPrintable(box));
-    // It may or may not have been written: the box must not say either way.
-    QVERIFY2(box.contains(QStringLiteral("可能已经执行，也可能没有执行")), qPrintable(box));
+    // The box of a write that may or may not have been carried out, with the timeout chosen.
+    QCOMPARE(f.messages.shown,
+             QStringList{Wording::failure(exchange::Failure::NoReply,
+                                          clickNamed(QStringLiteral("write"))->name,
+                                          QStringLiteral("Com1"), 0, 3)});
     QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
 }
@@ -258,11 +250,11 @@ void TestFailures::lostPortIsReported() {
     f.tick();
     f.device->failWith(QStringLiteral("Input/output error"));
     settle();
-    QCOMPARE(f.messages.shown.size(), 1);
-    QVERIFY2(f.messages.shown[0].contains(QStringLiteral("Com1")), qPrintable(f.messages.shown[0]));
-    QVERIFY2(f.messages.shown[0].contains(QStringLiteral("置位 X0001")),
-             qPrintable(f.messages.shown[0]));
-    QCOMPARE(f.window.ui.linkStatus->text(), QStringLiteral("您的电脑没有此通讯口"));
+    QCOMPARE(f.messages.shown, QStringList{Wording::failure(exchange::Failure::PortLostAfterSend,
+                                                            clickNamed(QStringLiteral("set"))->name,
+                                                            QStringLiteral("Com1"), 0, 1)});
+    QCOMPARE(f.window.ui.linkStatus->text(),
+             Wording::linkStatus(exchange::LinkStatus::PortMissing));
 }
 
 void TestFailures::clickWithoutPortIsRefused_data() {
@@ -341,8 +333,10 @@ void TestFailures::boxesComeOneAtATime() {
     settle();
     QCOMPARE(messages.shown.size(), 2);
     QCOMPARE(messages.deepest, 1);
-    QVERIFY(messages.shown[0].startsWith(QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63")));
-    QVERIFY(messages.shown[1].contains(QStringLiteral("PLC停止")));
+    QCOMPARE(messages.shown[0],
+             Wording::failure(exchange::Failure::Refused, Wording::window().runButton,
+                              QStringLiteral("Com1"), 63, 1));
+    QVERIFY(messages.shown[1].contains(Wording::window().progButton));
 }
 
 void TestFailures::entryThatIsNoNumberSendsNothing() {
@@ -350,12 +344,12 @@ void TestFailures::entryThatIsNoNumberSendsNothing() {
     f.window.ui.registerAddress->setText(QStringLiteral("100"));
     f.window.ui.registerValue->setText(QStringLiteral("12ab"));
     f.window.writeRegister();
-    QCOMPARE(f.messages.shown, QStringList{QStringLiteral("请输入有效数值！")});
+    QCOMPARE(f.messages.shown, QStringList{Wording::refusal(commands::RefusalKind::InvalidValue)});
     QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
     f.window.ui.registerAddress->setText(QStringLiteral("12abc"));
     f.window.readRegister();
-    QCOMPARE(f.messages.shown.last(), QStringLiteral("请输入元件地址！"));
+    QCOMPARE(f.messages.shown.last(), Wording::refusal(commands::RefusalKind::NoAddress));
     QVERIFY(!f.window.scheduler.requestPending());
 }
 

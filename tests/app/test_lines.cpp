@@ -138,11 +138,11 @@ void TestLines::noteNamesTheStationAndRate_data() {
     QTest::addColumn<int>("station");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("contactLine");
-    const QString station01 = QStringLiteral("编程电缆接PLC编程口，站号01；故障请联系设备维护人员");
-    QTest::newRow("defaults: as always") << 9600 << 1 << "plc编程口波特率设为9600" << station01;
-    QTest::newRow("another rate") << 115200 << 1 << "plc编程口波特率115200" << station01;
-    QTest::newRow("another station") << 9600 << 7 << "plc编程口波特率设为9600"
-                                     << "编程电缆接PLC编程口，站号07；故障请联系设备维护人员";
+    const WindowWords asAlways = Wording::window();
+    QTest::newRow("defaults: as always") << 9600 << 1 << asAlways.baudNote << asAlways.contactLine;
+    QTest::newRow("another rate") << 115200 << 1 << Wording::baudNote(115200)
+                                  << asAlways.contactLine;
+    QTest::newRow("another station") << 9600 << 7 << asAlways.baudNote << Wording::contactLine(7);
 }
 
 void TestLines::noteNamesTheStationAndRate() {
@@ -156,6 +156,8 @@ void TestLines::noteNamesTheStationAndRate() {
     f.window.start();
     QTEST(f.window.ui.baudNote->text(), "note");
     QTEST(f.window.ui.infoLine->text(), "contactLine");
+    QVERIFY(f.window.ui.baudNote->text().contains(QString::number(baud)));
+    QVERIFY(f.window.ui.infoLine->text().contains(protocol::stationField(station)));
 }
 
 void TestLines::gapZeroSendsAtOnce() {

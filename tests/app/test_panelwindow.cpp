@@ -9,9 +9,9 @@
 #include <QTest>
 
 namespace {
-const QString kLinkOkText = QStringLiteral("通讯正常");
-const QString kLinkFailedText = QStringLiteral("通讯不正常");
-const QString kPortMissingText = QStringLiteral("您的电脑没有此通讯口");
+const QString kLinkOkText = Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kLinkFailedText = Wording::linkStatus(exchange::LinkStatus::Failed);
+const QString kPortMissingText = Wording::linkStatus(exchange::LinkStatus::PortMissing);
 } // namespace
 
 class TestPanelWindow : public QObject {
@@ -59,8 +59,8 @@ void TestPanelWindow::startUpWithoutPort() {
     f.window.start();
     // One box, naming the port and its device, with the device layer's text.
     QCOMPARE(f.messages.shown.size(), 1);
-    QVERIFY2(f.messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1（/dev/com1）：")),
-             qPrintable(f.messages.shown[0]));
+    QCOMPARE(f.messages.shown[0], Wording::portError(1, QStringLiteral("/dev/com1"),
+                                                     f.device->openErrorKind, f.device->openError));
     QVERIFY(f.messages.shown[0].contains(f.device->openError));
     QVERIFY(!f.window.scheduler.portOpen());
     QCOMPARE(f.window.ui.portList->currentText(), QStringLiteral("Com1"));
@@ -176,7 +176,7 @@ void TestPanelWindow::refusalShowsMessageAndSendsNothing() {
     f.window.start();
     f.window.ui.contactAddress->clear();
     f.window.setContact();
-    QCOMPARE(f.messages.shown, QStringList{QStringLiteral("请输入元件地址！")});
+    QCOMPARE(f.messages.shown, QStringList{Wording::refusal(commands::RefusalKind::NoAddress)});
     QCOMPARE(f.window.focusWidget(), f.window.ui.contactAddress);
     QVERIFY(!f.window.scheduler.requestPending());
     f.window.ui.registerAddress->clear();
@@ -186,7 +186,7 @@ void TestPanelWindow::refusalShowsMessageAndSendsNothing() {
     f.window.ui.registerAddress->setText(QStringLiteral("0"));
     f.window.ui.registerValue->setText(QStringLiteral("32768"));
     f.window.writeRegister();
-    QCOMPARE(f.messages.shown.last(), QStringLiteral("数值超限！"));
+    QCOMPARE(f.messages.shown.last(), Wording::refusal(commands::RefusalKind::OutOfRange));
     QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
 }
@@ -226,7 +226,7 @@ void TestPanelWindow::partialReplyChangesNothing() {
     QCOMPARE(f.window.line.bufferedCharacters(), 8);
     QVERIFY(f.window.scheduler.awaitingReply());
     QVERIFY(!f.window.scheduler.ticking());
-    QCOMPARE(f.window.ui.linkStatus->text(), QStringLiteral("通讯状态"));
+    QCOMPARE(f.window.ui.linkStatus->text(), Wording::window().linkStatusBefore);
     QCOMPARE(f.window.ui.replyDataBox->text(), QString());
 }
 

@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(serial::PortHolder)
 
 namespace {
 
-const QString kPortMissingText = QStringLiteral("您的电脑没有此通讯口");
+const QString kPortMissingText = Wording::linkStatus(exchange::LinkStatus::PortMissing);
 
 // The window over a memory device whose Com n paths a test may change between tries.
 struct KeeperFixture {
@@ -110,7 +110,7 @@ void TestPortKeeper::firstFailureBoxThenQuietTries() {
     QVERIFY(!f.window.portKeeper.retrying());
     QVERIFY(f.tick().startsWith("%01#RDD"));
     f.answer(QStringLiteral("%01$RD00000000000000000000"));
-    QCOMPARE(f.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(f.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
     QCOMPARE(f.messages.shown.size(), 1);
 }
 
@@ -153,7 +153,8 @@ void TestPortKeeper::anotherChoiceEndsTheTries() {
     // A new choice that fails has a box of its own, and its tries are of it alone.
     f.choose(3);
     QCOMPARE(f.messages.shown.size(), 2);
-    QVERIFY(f.messages.shown[1].startsWith(QStringLiteral("无法打开通讯口 Com3（/dev/com3）")));
+    QCOMPARE(f.messages.shown[1], Wording::portError(3, QStringLiteral("/dev/com3"),
+                                                     f.device->openErrorKind, f.device->openError));
     f.window.portKeeper.retry();
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/com3"));
     QVERIFY(!f.device->opened.mid(opens).contains(QStringLiteral("/dev/com1")));
@@ -383,28 +384,19 @@ Q_DECLARE_METATYPE(Thing)
 void TestPortKeeper::wordsOnRealFiles_data() {
     QTest::addColumn<Thing>("thing");
     QTest::addColumn<ErrorKind>("kind");
-    QTest::addColumn<QString>("words");
-    const QString missing =
-        QStringLiteral("设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。");
-    const QString notSerial = QStringLiteral(
-        "这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM1 设为串口设备。");
-    QTest::newRow("missing") << Thing::Missing << ErrorKind::NoSuchDevice << missing;
-    QTest::newRow("dangling link") << Thing::DanglingLink << ErrorKind::NoSuchDevice << missing;
-    QTest::newRow("plain file") << Thing::PlainFile << ErrorKind::NotSerial << notSerial;
-    QTest::newRow("directory") << Thing::Directory << ErrorKind::NotSerial << notSerial;
-    QTest::newRow("FIFO") << Thing::Fifo << ErrorKind::NotSerial << notSerial;
-    QTest::newRow("/dev/null") << Thing::DevNull << ErrorKind::NotSerial << notSerial;
-    // Held by this test itself, which its lock file names: %1 its name, %2 its PID.
-    QTest::newRow("pty held by another program")
-        << Thing::HeldPty << ErrorKind::InUse
-        << QStringLiteral("通讯口正被程序 %1（进程号 %2）使用。请关闭该程序（例如另一个操作面板"
-                          "或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。");
+    QTest::newRow("missing") << Thing::Missing << ErrorKind::NoSuchDevice;
+    QTest::newRow("dangling link") << Thing::DanglingLink << ErrorKind::NoSuchDevice;
+    QTest::newRow("plain file") << Thing::PlainFile << ErrorKind::NotSerial;
+    QTest::newRow("directory") << Thing::Directory << ErrorKind::NotSerial;
+    QTest::newRow("FIFO") << Thing::Fifo << ErrorKind::NotSerial;
+    QTest::newRow("/dev/null") << Thing::DevNull << ErrorKind::NotSerial;
+    // Held by this test itself, which its lock file names.
+    QTest::newRow("pty held by another program") << Thing::HeldPty << ErrorKind::InUse;
 }
 
 void TestPortKeeper::wordsOnRealFiles() {
     QFETCH(Thing, thing);
     QFETCH(ErrorKind, kind);
-    QFETCH(QString, words);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path = dir.filePath(QStringLiteral("com1"));
@@ -430,16 +422,11 @@ void TestPortKeeper::wordsOnRealFiles() {
     case Thing::DevNull:
         path = QStringLiteral("/dev/null");
         break;
-    case Thing::HeldPty: {
+    case Thing::HeldPty:
         QVERIFY(pty.isOpen());
         path = pty.slavePath();
         QVERIFY(holder.open(path, serial::LineSettings{}));
-        QFile comm(QStringLiteral("/proc/self/comm"));
-        QVERIFY(comm.open(QIODevice::ReadOnly));
-        words = words.arg(QString::fromLocal8Bit(comm.readAll().trimmed()))
-                    .arg(QCoreApplication::applicationPid());
         break;
-    }
     }
     RecordingMessages messages;
     PanelWindow window(
@@ -448,12 +435,17 @@ void TestPortKeeper::wordsOnRealFiles() {
     QCOMPARE(window.line.errorKind(), kind);
     QVERIFY(!window.line.errorText().isEmpty());
     qInfo("%s: %s", qPrintable(path), qPrintable(window.line.errorText()));
-    // A held port names its lock file in place of the device layer's own text.
-    const QString said = thing == Thing::HeldPty
-                             ? QStringLiteral("据锁文件 ") + serial::lockFilePath(path)
-                             : window.line.errorText();
-    QCOMPARE(messages.shown, QStringList{QStringLiteral("无法打开通讯口 Com1（%1）：").arg(path) +
-                                         words + QStringLiteral("（%1）").arg(said)});
+    // A held port names the program of its lock file, this test itself, and the lock file.
+    serial::PortHolder named;
+    if (thing == Thing::HeldPty) {
+        QFile comm(QStringLiteral("/proc/self/comm"));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        named = {QCoreApplication::applicationPid(),
+                 QString::fromLocal8Bit(comm.readAll().trimmed()), serial::lockFilePath(path)};
+    }
+    QCOMPARE(window.line.holder(), named);
+    QCOMPARE(messages.shown,
+             QStringList{Wording::portError(1, path, kind, window.line.errorText(), 9600, named)});
     QVERIFY(window.ui.portList->toolTip().startsWith(QStringLiteral("Com1: ") + path));
     if (thing == Thing::HeldPty) {
         QVERIFY(holder.isOpen()); // the program that holds it keeps it
@@ -477,10 +469,10 @@ void TestPortKeeper::permissionDeniedOnRealPty() {
     QVERIFY(p.waitForFinished(10000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     QVERIFY2(p.exitCode() == 1, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
-    const QString head = QStringLiteral("无法打开通讯口 Com1（%1）：没有权限。请将当前用户加入 "
-                                        "dialout 组后重新登录。（")
-                             .arg(pty.slavePath());
-    QVERIFY2(out.startsWith(head) && out.endsWith(u'）'), qPrintable(out));
+    // The words of the cause, then the device layer's own text.
+    const QString head =
+        Wording::portError(1, pty.slavePath(), ErrorKind::PermissionDenied, QString());
+    QVERIFY2(out.startsWith(head) && out.size() > head.size(), qPrintable(out));
 }
 
 void TestPortKeeper::heldByAnotherUsersProgram() {
@@ -515,10 +507,9 @@ void TestPortKeeper::heldByAnotherUsersProgram() {
     QVERIFY(p.waitForFinished(10000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     QVERIFY2(p.exitCode() == 1, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
-    const QString head = QStringLiteral("无法打开通讯口 Com1（%1）：通讯口正被程序 cat（进程号 "
-                                        "%2）使用。")
-                             .arg(pty.slavePath())
-                             .arg(holder.processId());
+    const QString head =
+        Wording::portError(1, pty.slavePath(), ErrorKind::InUse, QString(), 9600,
+                           serial::PortHolder{holder.processId(), QStringLiteral("cat"), {}});
     QVERIFY2(out.startsWith(head), qPrintable(out));
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));

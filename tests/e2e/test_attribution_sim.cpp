@@ -20,7 +20,7 @@ struct Case {
     QString outcome; // its reply then
 };
 
-const QString kLinkOk = QStringLiteral("通讯正常");
+const QString kLinkOk = Wording::linkStatus(exchange::LinkStatus::Ok);
 
 bool litAny(Lamp* const* lamps, int count) {
     for (int i = 0; i < count; ++i) {

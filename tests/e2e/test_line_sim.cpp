@@ -25,8 +25,8 @@
 
 namespace {
 
-const QString kLinkOk = QStringLiteral("通讯正常");
-const QString kPortMissing = QStringLiteral("您的电脑没有此通讯口");
+const QString kLinkOk = Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kPortMissing = Wording::linkStatus(exchange::LinkStatus::PortMissing);
 // What "taken up at once" means to the operator: the tries come about once a second.
 constexpr qint64 kTakeUpUs = 1'500'000;
 
@@ -92,8 +92,9 @@ void TestLineSim::portMissingAtStartTakenUp() {
     Rig rig;
     rig.window.start();
     QCOMPARE(rig.messages.shown.size(), 1);
-    QVERIFY(rig.messages.shown[0].startsWith(
-        QStringLiteral("无法打开通讯口 Com1（%1）：设备不存在").arg(rig.com1)));
+    QCOMPARE(rig.window.line.errorKind(), serial::ErrorKind::NoSuchDevice);
+    QCOMPARE(rig.messages.shown[0], Wording::portError(1, rig.com1, serial::ErrorKind::NoSuchDevice,
+                                                       rig.window.line.errorText()));
     QTest::qWait(700); // some tries come to nothing first
     QCOMPARE(rig.window.ui.linkStatus->text(), kPortMissing);
 
@@ -171,12 +172,12 @@ void TestLineSim::secondWindowOnPortInUse() {
     QCOMPARE(second.line.errorKind(), serial::ErrorKind::InUse);
     QCOMPARE(messages.shown.size(), 1);
     // The holder is this process (the first window's lock file), named with its PID.
-    QVERIFY2(
-        messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1（%1）：通讯口正被程序 "
-                                                    "test_line_sim（进程号 %2）使用。")
-                                         .arg(first.com1)
-                                         .arg(QCoreApplication::applicationPid())),
-        qPrintable(messages.shown[0]));
+    const serial::PortHolder holder = second.line.holder();
+    QCOMPARE(holder.pid, QCoreApplication::applicationPid());
+    QCOMPARE(holder.name, QStringLiteral("test_line_sim"));
+    QVERIFY(!holder.lockFile.isEmpty());
+    QCOMPARE(messages.shown[0],
+             Wording::portError(1, first.com1, serial::ErrorKind::InUse, QString(), 9600, holder));
 
     // The first keeps its line: it goes on polling and sees what changes.
     must(sim, QStringLiteral("set DT0 555"));
@@ -284,8 +285,8 @@ void TestLineSim::stationSevenAnswersItsOwnFrames() {
             QCOMPARE(w.window.ui.linkStatus->text(), kLinkOk);
             QVERIFY(w.received().value(0).startsWith(u"%07#"));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(), QStringLiteral("通讯不正常"),
-                                      3000);
+            QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
+                                      Wording::linkStatus(exchange::LinkStatus::Failed), 3000);
             QCOMPARE(w.window.ui.registerBoxes[0]->text(), QString());
         }
     }

@@ -50,9 +50,14 @@ struct OpenForAWhile : MessageSeam {
 struct Case {
     QString fault; // armed just before the command goes out
     std::function<void(PanelWindow&)> click;
-    QString boxStart; // what the box begins with
-    bool refused;     // an error reply, else no reply at all
+    QString box;  // the box it ends in
+    bool refused; // an error reply, else no reply at all
 };
+
+// The box of a command, named as the messages name it, that the PLC refused with `code`.
+QString refusedBox(const QString& command, int code) {
+    return Wording::failure(exchange::Failure::Refused, command, QStringLiteral("Com1"), code, 1);
+}
 
 } // namespace
 
@@ -69,9 +74,10 @@ private slots:
 
 void TestRefusalsSim::commandFails_data() {
     QTest::addColumn<Case>("c");
-    QTest::newRow("RUN refused") << Case{
-        QStringLiteral("error 63"), [](PanelWindow& w) { w.switchToRun(); },
-        QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"), true};
+    const WindowWords words = Wording::window();
+    QTest::newRow("RUN refused") << Case{QStringLiteral("error 63"),
+                                         [](PanelWindow& w) { w.switchToRun(); },
+                                         refusedBox(words.runButton, 63), true};
     QTest::newRow("set of an input refused")
         << Case{QStringLiteral("error 61"),
                 [](PanelWindow& w) {
@@ -79,22 +85,24 @@ void TestRefusalsSim::commandFails_data() {
                     w.ui.contactAddress->setText(QStringLiteral("1"));
                     w.setContact();
                 },
-                QStringLiteral("PLC拒绝了命令“置位 X0001”：错误代码 61（数据错误）"), true};
+                refusedBox(words.setButton + QStringLiteral(" X0001"), 61), true};
     QTest::newRow("read refused") << Case{
         QStringLiteral("error 41"),
         [](PanelWindow& w) {
             w.ui.registerAddress->setText(QStringLiteral("200"));
             w.readRegister();
         },
-        QStringLiteral("PLC拒绝了命令“读值 DT200”：错误代码 41（格式错误）"), true};
-    QTest::newRow("write unanswered")
-        << Case{QStringLiteral("silence"),
-                [](PanelWindow& w) {
-                    w.ui.registerAddress->setText(QStringLiteral("7"));
-                    w.ui.registerValue->setText(QStringLiteral("99"));
-                    w.writeRegister();
-                },
-                QStringLiteral("命令“寄存器D写入 DT7”在 1 秒内没有得到PLC的应答"), false};
+        refusedBox(words.readButton + QStringLiteral(" DT200"), 41), true};
+    QTest::newRow("write unanswered") << Case{
+        QStringLiteral("silence"),
+        [](PanelWindow& w) {
+            w.ui.registerAddress->setText(QStringLiteral("7"));
+            w.ui.registerValue->setText(QStringLiteral("99"));
+            w.writeRegister();
+        },
+        Wording::failure(exchange::Failure::NoReply, words.writeButton + QStringLiteral(" DT7"),
+                         QStringLiteral("Com1"), 0, 1),
+        false};
 }
 
 void TestRefusalsSim::commandFails() {
@@ -108,7 +116,8 @@ void TestRefusalsSim::commandFails() {
         s.window.ui.timeoutList->setCurrentIndex(2);
         s.window.applyChosenTimeout();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
+                              Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
     // The polls pause once the exchange in flight has ended; the fault is armed, and the command
     // sent by a tick of the test's own, so that no poll can come between and take the fault.
     s.window.scheduler.setTickInterval(3600 * 1000);
@@ -121,13 +130,13 @@ void TestRefusalsSim::commandFails() {
     QVERIFY(s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request);
     const qint64 sentMs = s.messages.clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), 1, 3000);
-    QVERIFY2(s.messages.shown[0].startsWith(c.boxStart), qPrintable(s.messages.shown[0]));
+    QCOMPARE(s.messages.shown[0], c.box);
     const qint64 boxMs = s.messages.atMs[0] - sentMs;
     if (c.refused) {
         // The PLC answers within a few tens of milliseconds; the box follows at once.
         qInfo("refusal: box %lld ms after the command went out", boxMs);
         QVERIFY2(boxMs < 1000, qPrintable(QString::number(boxMs)));
-        QCOMPARE(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
+        QCOMPARE(s.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
     } else {
         qInfo("no reply: box %lld ms after the command went out, %lld ms after the timeout", boxMs,
               boxMs - s.window.scheduler.replyTimeoutMs());
@@ -137,14 +146,15 @@ void TestRefusalsSim::commandFails() {
     const QString before = s.must(QStringLiteral("count"));
     QTest::qWait(300);
     QVERIFY(s.must(QStringLiteral("count")) != before);
-    QCOMPARE(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(s.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
     QCOMPARE(s.messages.shown.size(), 1);
 }
 
 void TestRefusalsSim::successShowsNoBox() {
     Window s;
     s.window.start();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
+                              Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
     s.window.switchToProg();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
     s.window.ui.registerAddress->setText(QStringLiteral("7"));
@@ -159,7 +169,8 @@ void TestRefusalsSim::pollsGoOnUnderAnOpenBox() {
     SimWindowT<OpenForAWhile> s;
     s.messages.window = &s.window;
     s.window.start();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
+                              Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
     s.window.scheduler.setTickInterval(3600 * 1000);
     QTRY_VERIFY_WITH_TIMEOUT(
         s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None, 3000);
@@ -172,7 +183,7 @@ void TestRefusalsSim::pollsGoOnUnderAnOpenBox() {
     qInfo("ticks while the box was open: %d", s.messages.repliesWhileOpen);
     QVERIFY2(s.messages.repliesWhileOpen >= 5,
              qPrintable(QString::number(s.messages.repliesWhileOpen)));
-    QCOMPARE(s.window.ui.linkStatus->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(s.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
 }
 
 QTEST_MAIN(TestRefusalsSim)

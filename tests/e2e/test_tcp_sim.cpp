@@ -25,9 +25,9 @@
 
 namespace {
 
-const QString kOk = QStringLiteral("通讯正常");
-const QString kFailed = QStringLiteral("通讯不正常");
-const QString kMissing = QStringLiteral("您的电脑没有此通讯口");
+const QString kOk = Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kFailed = Wording::linkStatus(exchange::LinkStatus::Failed);
+const QString kMissing = Wording::linkStatus(exchange::LinkStatus::PortMissing);
 
 // The window as fp0panel builds it, opening `target` at start.
 struct Window {

@@ -5,6 +5,7 @@
 // stays near idle.
 #include "faults/faultrig.h"
 
+#include "app/wording.h"
 #include "exchange/scheduler.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ struct Row {
     const char* command = "W";  // placed during the faulted wait: W, G, or none
     const char* frames = "";    // what Com1 receives from the fault on, by frameName
     const char* otherPort = ""; // what Com2 receives, for the change of port
-    int timeouts = 0;           // "通讯不正常" shown this many times
+    int timeouts = 0;           // the failed link's status shown this many times
     bool written = true;        // the PLC took the write (W)
 };
 
@@ -203,8 +204,9 @@ void TestFaults::faultTable() {
     if (scenario == Scenario::HeldPort) {
         // The box names the port and the program that holds it, in the window's words only.
         QCOMPARE(rig.messages.shown.size(), 1);
-        QVERIFY2(rig.messages.shown[0].startsWith(QStringLiteral("无法打开通讯口 Com1")),
-                 qPrintable(rig.messages.shown[0]));
+        QCOMPARE(rig.messages.shown[0],
+                 Wording::portError(1, window.portKeeper.device(), serial::ErrorKind::InUse,
+                                    QString(), 9600, window.line.holder()));
         QVERIFY2(rig.messages.shown[0].contains(QString::number(holder.processId())),
                  qPrintable(rig.messages.shown[0]));
         QVERIFY2(!rig.messages.shown[0].contains(heldText), qPrintable(rig.messages.shown[0]));

@@ -1,12 +1,15 @@
 // The language the window speaks, by --lang and the environment: the captions, a port's box, a
 // refusal's box and the boxes' button on a real display, read from the window as fp0panel builds
 // it (languageprobe); and fp0panel itself, whose title says which language it chose.
+#include "app/wording.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -15,24 +18,25 @@ struct Seen {
     QString title, run, portCaption, status, portBox, refusal, button, menu;
 };
 
-const Seen kChinese{
-    QStringLiteral("松下PLC通讯"),
-    QStringLiteral("PLC运行"),
-    QStringLiteral("通讯口："),
-    QStringLiteral("您的电脑没有此通讯口"),
-    QStringLiteral("无法打开通讯口 Com1（/nonexistent/fp0-language-probe）：设备不存在。"),
-    QStringLiteral("请输入元件地址！"),
-    QStringLiteral("确定"),
-    QStringLiteral("撤消(&U)")};
-const Seen kEnglish{QStringLiteral("Panasonic PLC Link"),
-                    QStringLiteral("PLC RUN"),
-                    QStringLiteral("Port:"),
-                    QStringLiteral("No such port here"),
-                    QStringLiteral("Cannot open port Com1 (/nonexistent/fp0-language-probe): The "
-                                   "device does not exist."),
-                    QStringLiteral("Please enter a valid address!"),
-                    QStringLiteral("OK"),
-                    QStringLiteral("&Undo")};
+// What the probe's window shows in a language: the wording module's texts, translated as the
+// window loads them, and Qt's own words of the box's button and the context menu.
+Seen seenIn(bool english) {
+    QTranslator translator;
+    if (english && translator.load(QStringLiteral("fp0panel_en"), QStringLiteral(":/i18n"))) {
+        QCoreApplication::installTranslator(&translator);
+    }
+    const WindowWords words = Wording::window();
+    Seen seen{Wording::windowTitle(), words.runButton, words.portCaption,
+              Wording::linkStatus(exchange::LinkStatus::PortMissing),
+              // The box goes on with the device layer's own text.
+              Wording::portError(1, QStringLiteral("/nonexistent/fp0-language-probe"),
+                                 serial::ErrorKind::NoSuchDevice, QString()),
+              Wording::refusal(commands::RefusalKind::NoAddress),
+              english ? QStringLiteral("OK") : QStringLiteral("确定"),
+              english ? QStringLiteral("&Undo") : QStringLiteral("撤消(&U)")};
+    QCoreApplication::removeTranslator(&translator);
+    return seen;
+}
 
 // The test's own environment without any language setting, and with `settings` ("LANG=C").
 QProcessEnvironment environment(const QStringList& settings) {
@@ -94,7 +98,9 @@ void TestLanguage::windowSpeaks() {
     QFETCH(QStringList, settings);
     QFETCH(QStringList, args);
     QFETCH(bool, english);
-    const Seen& want = english ? kEnglish : kChinese;
+    const Seen want = seenIn(english);
+    // The English of the test's own: a lost translation must not pass for the right language.
+    QVERIFY(!english || want.title != seenIn(false).title);
     QProcess probe;
     probe.setProcessEnvironment(environment(settings));
     probe.start(QStringLiteral(FP0_LANGUAGE_PROBE), args);
@@ -175,7 +181,7 @@ void TestLanguage::programChooses() {
                                     .arg(program.exitCode())
                                     .arg(QString::fromUtf8(program.readAllStandardError()))
                               : QStringLiteral("no window of fp0panel")));
-    QCOMPARE(title, english ? kEnglish.title : kChinese.title);
+    QCOMPARE(title, seenIn(english).title);
 }
 
 void TestLanguage::badLanguageRefused() {

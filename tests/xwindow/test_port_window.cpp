@@ -44,10 +44,11 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     QCOMPARE(messages.shown.size(), 1);
     const QString box = messages.shown[0];
     qInfo("the box: %s", qPrintable(box));
-    QVERIFY2(box.startsWith(QStringLiteral("无法打开通讯口 Com1（%1）：").arg(com1)),
-             qPrintable(box));
-    QVERIFY(box.contains(QStringLiteral("设备不存在")));
-    QTRY_COMPARE(window.ui.linkStatus->text(), QStringLiteral("您的电脑没有此通讯口"));
+    QCOMPARE(window.line.errorKind(), serial::ErrorKind::NoSuchDevice);
+    QCOMPARE(box,
+             Wording::portError(1, com1, serial::ErrorKind::NoSuchDevice, window.line.errorText()));
+    QTRY_COMPARE(window.ui.linkStatus->text(),
+                 Wording::linkStatus(exchange::LinkStatus::PortMissing));
 
     sim::SimProcess sim;
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
@@ -57,7 +58,8 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     sinceAppeared.start();
     // About a second (the next try, then one reply); the bound leaves room for the sanitizer
     // round, where the first reply alone may take two.
-    QTRY_COMPARE_WITH_TIMEOUT(window.ui.linkStatus->text(), QStringLiteral("通讯正常"), 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.ui.linkStatus->text(),
+                              Wording::linkStatus(exchange::LinkStatus::Ok), 6000);
     qInfo("the window showed the link working %lld ms after the device appeared",
           sinceAppeared.elapsed());
     QTRY_COMPARE_WITH_TIMEOUT(window.ui.registerBoxes[1]->text(), QStringLiteral("2024"), 3000);

@@ -168,19 +168,19 @@ void TestRealWindow::refusedEntriesSendNothing() {
     typeInto(w.window.ui.contactAddress, QString());
     clickOn(w.window.ui.setButton);
     QTRY_COMPARE(w.messages.shown.size(), 1);
-    QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
+    QCOMPARE(w.messages.shown.last(), Wording::refusal(commands::RefusalKind::NoAddress));
     // Without a window manager the window is not re-activated after the box; its focus child is.
     QTRY_COMPARE(w.window.focusWidget(), w.window.ui.contactAddress);
 
     typeInto(w.window.ui.contactAddress, QStringLiteral("12345"));
     clickOn(w.window.ui.queryButton);
     QTRY_COMPARE(w.messages.shown.size(), 2);
-    QCOMPARE(w.messages.shown.last(), QStringLiteral("请输入元件地址！"));
+    QCOMPARE(w.messages.shown.last(), Wording::refusal(commands::RefusalKind::NoAddress));
 
     typeInto(w.window.ui.registerValue, QStringLiteral("32768"));
     clickOn(w.window.ui.registerButtons[1]);
     QTRY_COMPARE(w.messages.shown.size(), 3);
-    QCOMPARE(w.messages.shown.last(), QStringLiteral("数值超限！"));
+    QCOMPARE(w.messages.shown.last(), Wording::refusal(commands::RefusalKind::OutOfRange));
 
     QTest::qWait(400); // a few poll cycles' worth
     for (const QString& frame : w.received()) {
@@ -204,7 +204,8 @@ void TestRealWindow::refusedCommandShowsItsCode() {
     w.window.scheduler.onSendTick();
     QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 3000);
     QCOMPARE(w.messages.shown[0],
-             QStringLiteral("PLC拒绝了命令“PLC运行”：错误代码 63（PLC模式错误）"));
+             Wording::failure(exchange::Failure::Refused, Wording::window().runButton,
+                              QStringLiteral("Com1"), 63, 1));
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
                               PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
 }
@@ -212,7 +213,8 @@ void TestRealWindow::refusedCommandShowsItsCode() {
 void TestRealWindow::clickWithoutPortIsNeverSent() {
     Window w;
     showWindow(w);
-    // Com2 has no device behind it: its box, then a click on "PLC运行" is refused with another.
+    // Com2 has no device behind it: its box, then a click on the RUN button is refused with
+    // another.
     w.window.ui.portList->setCurrentIndex(1);
     w.window.openChosenPort();
     QTRY_COMPARE(w.messages.shown.size(), 1);
@@ -221,9 +223,8 @@ void TestRealWindow::clickWithoutPortIsNeverSent() {
     w.sim.command(QStringLiteral("trace clear"));
     clickOn(w.window.ui.runButton);
     QTRY_COMPARE(w.messages.shown.size(), 2);
-    QVERIFY2(w.messages.shown[1].contains(QStringLiteral("Com2")), qPrintable(w.messages.shown[1]));
-    QVERIFY2(w.messages.shown[1].contains(QStringLiteral("PLC运行")),
-             qPrintable(w.messages.shown[1]));
+    QCOMPARE(w.messages.shown[1],
+             Wording::portNotOpen(QStringLiteral("Com2"), Wording::window().runButton));
     // Com1 again: the polls go out, the click never does.
     w.window.ui.portList->setCurrentIndex(0);
     w.window.openChosenPort();

@@ -331,8 +331,7 @@ void TestTrendWindow::statusLine() {
     w.setCounts({1200, 3, 2, 1}, 331.5);
     bool found = false;
     for (const QLabel* label : w.findChildren<QLabel*>()) {
-        found = found ||
-                label->text() == u"应答 1200　超时 3　PLC 拒绝 2　回复无效 1　周期中值 331.5 ms";
+        found = found || label->text() == TrendWindow::countsText({1200, 3, 2, 1}, 331.5);
     }
     QVERIFY(found);
     QCOMPARE(TrendWindow::countsText({}, std::nullopt),
