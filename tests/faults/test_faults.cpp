@@ -5,8 +5,8 @@
 // stays near idle.
 #include "faults/faultrig.h"
 
-#include "app/wording.h"
 #include "exchange/scheduler.h"
+#include "wording/wording.h"
 
 #include <QComboBox>
 #include <QLabel>

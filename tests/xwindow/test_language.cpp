@@ -1,7 +1,7 @@
 // The language the window speaks, by --lang and the environment: the captions, a port's box, a
 // refusal's box and the boxes' button on a real display, read from the window as fp0panel builds
 // it (languageprobe); and fp0panel itself, whose title says which language it chose.
-#include "app/wording.h"
+#include "wording/wording.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
