@@ -28,12 +28,11 @@ void RepeatWatch::forget() {
     sentAfterReplyNs_ = -1;
 }
 
-void RepeatWatch::replyHandled(const QString& text) {
+void RepeatWatch::remember(const QString& text) {
     recentReplies_.emplace_back(text.toLatin1(), clock_.nsecsElapsed());
     if (recentReplies_.size() > kRecentReplies) {
         recentReplies_.pop_front();
     }
-    sinceReply_.start();
 }
 
 bool RepeatWatch::noteCopy(qint64 delayNs) {

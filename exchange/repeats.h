@@ -19,8 +19,10 @@ public:
 
     // Another line, or the same opened again: nothing is known of it.
     void forget();
-    // A reply was handled now; its text, to tell the copies of it.
-    void replyHandled(const QString& text);
+    // A reply came now: its text, to tell the copies of it.
+    void remember(const QString& text);
+    // It has been handled: the time since the last reply counts from now.
+    void replyHandled() { sinceReply_.start(); }
     // Since the last reply was handled; false before any.
     bool anyReply() const { return sinceReply_.isValid(); }
     qint64 sinceReplyNs() const { return sinceReply_.isValid() ? sinceReply_.nsecsElapsed() : -1; }

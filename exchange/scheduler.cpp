@@ -353,12 +353,15 @@ void Scheduler::onCharactersArrived() {
             std::max(otherDelay, repeats_.copyDelayOf(line_.droppedEarly(), station_, -1));
         noteCopy(matched >= 0 ? matched : repeats_.sinceReplyNs() - line_.nsSinceLastRead());
     }
+    // Kept before what came after it is looked at: that may be a copy of this very reply, which
+    // an identical reply of a cycle ago would otherwise pass for, a whole cycle's delay.
+    repeats_.remember(reply.text);
     if (repeats_.anyReply() &&
         protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
         noteCopy(repeats_.copyDelayOf(line_.received(), station_, 0));
     }
     const bool copyMayAnswer = repeats_.copyMayAnswer(line_.answerUnconfirmed());
-    repeats_.replyHandled(reply.text);
+    repeats_.replyHandled();
     if (reply.errorCode) {
         qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
                *reply.errorCode,

@@ -139,6 +139,7 @@ private slots:
     void lineShownToRepeat_data();
     void lineShownToRepeat();
     void copyGapThenValuesAgain();
+    void copyWithItsReplyIsNoCycleLate();
     void portMissingSendsNothing();
     void portLostEndsWait();
     void replyTimeoutInSeconds();
@@ -632,6 +633,22 @@ void TestScheduler::copyGapThenValuesAgain() {
     f.scheduler.setPortOpen(false);
     f.scheduler.setPortOpen(true);
     QVERIFY(!f.scheduler.lineRepeats());
+}
+
+void TestScheduler::copyWithItsReplyIsNoCycleLate() {
+    // A copy that comes with its reply, of a reply the same as one a cycle ago, is told by the
+    // reply it came with: the gap it asks for is a few milliseconds, not a cycle.
+    Fixture f;
+    for (int i = 0; i < protocol::kFixedPolls; ++i) {
+        f.tick();
+        f.answerPoll();
+    }
+    QTest::qWait(200);
+    f.tick();
+    f.answer(pollReplies()[0] + pollReplies()[0]);
+    QVERIFY(f.scheduler.lineRepeats());
+    QVERIFY2(f.scheduler.repeatGapMs() < 50,
+             qPrintable(QString::number(f.scheduler.repeatGapMs())));
 }
 
 void TestScheduler::strayTextWhileWaitingKeepsWaiting() {
