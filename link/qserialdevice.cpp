@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 
 namespace serial {
 namespace {
+// Reads that found nothing on a port seen readable, in a row, before the port counts as failed.
+constexpr int kEmptyReadsAllowed = 3;
 
 qint64 CharacterNs(const LineSettings& s) {
     const int stop = s.stopBits == QSerialPort::OneStop ? 1 : 2;
@@ -73,6 +76,7 @@ void QSerialDevice::forget() {
     quiet_.stop();
     readNotifier_.clear();
     timing_ = ReplyTiming();
+    emptyReads_ = 0;
     vmin_ = 0;
 }
 
@@ -126,6 +130,9 @@ QByteArray QSerialDevice::readAll() {
     // What the port holds, in an array of that size: readAll() sizes one for a whole buffer
     // chunk, and at every reply the heap grows for it and is trimmed again.
     QByteArray bytes = port_.read(port_.bytesAvailable());
+    if (!bytes.isEmpty()) {
+        emptyReads_ = 0;
+    }
     timing_.noteEarlyCharacters(bytes.size(),
                                 sinceWrite_.isValid() ? sinceWrite_.nsecsElapsed() : 0);
     return bytes;
@@ -224,6 +231,26 @@ void QSerialDevice::onError(QSerialPort::SerialPortError error) {
     if (!fatal || !port_.isOpen() || failedOnce_) {
         return;
     }
+#ifdef Q_OS_UNIX
+    // The port's read found nothing although the event loop had seen it readable: what waited was
+    // dropped in the same pass (a send drops what came since the last reply), and the port calls
+    // that a read error. A device still there, with no hang-up or error on it, has lost nothing;
+    // the port may have stopped listening on it, and listens again.
+    const int fd = static_cast<int>(port_.handle());
+    pollfd look{fd, POLLIN, 0};
+    int waiting = 0;
+    // A read that keeps failing on a device that looks fine is no such case: a few in a row at
+    // most.
+    if (error != QSerialPort::WriteError && ++emptyReads_ <= kEmptyReadsAllowed &&
+        ::poll(&look, 1, 0) >= 0 && (look.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0 &&
+        ::ioctl(fd, FIONREAD, &waiting) == 0) {
+        port_.clearError();
+        if (readNotifier_) { // it was listening when the read came
+            readNotifier_->setEnabled(true);
+        }
+        return;
+    }
+#endif
     failedOnce_ = true;
     forget();
     const QString description = port_.errorString();

@@ -47,10 +47,11 @@ private:
     void lookAtFrameEnd();
     void endQuiet();
 
-    QSerialPort port_;
+    QSerialPort port_{this}; // a child, so that its notifiers are found from the device
     ErrorKind errorKind_ = ErrorKind::None;
     PortHolder holder_;
     bool failedOnce_ = false;
+    int emptyReads_ = 0; // reads in a row that found nothing where the loop had seen some
     // When to listen: the quiet spells and what the line has shown of its peer.
     ReplyTiming timing_;
     // The VMIN last set for the wake threshold (0: not known since the open).

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,7 @@ private slots:
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
     void settingsRefusedByPty();
+    void readinessSeenBeforeADropIsNoLoss();
     void secondOpenIsInUse();
     void lockFileNamesTheHolder();
 };
@@ -254,6 +256,43 @@ void TestQSerialDevice::newWaitEndsQuietSpell() {
     QVERIFY(!line.device.isListening());
     line.device.close();
     QVERIFY(!line.device.isListening());
+}
+
+void TestQSerialDevice::readinessSeenBeforeADropIsNoLoss() {
+    // The event loop's poll saw the port readable, and in the same pass the send tick dropped
+    // what waited before the port's own notifier ran: its read then finds nothing. That is no
+    // lost line.
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QSerialDevice device;
+    QVERIFY(device.open(pty.slavePath(), LineSettings{}));
+    QSignalSpy failed(&device, &SerialDevice::failed);
+    QVERIFY(pty.write(kReply));
+    QTest::qWait(20); // the reply is in the driver
+    QCOMPARE(device.discardInput(), kReply);
+    // The notifier's stale turn, as the event loop would give it.
+    const auto staleTurn = [&device] {
+        for (auto* n : device.findChildren<QSocketNotifier*>()) {
+            if (n->type() == QSocketNotifier::Read && n->isEnabled()) {
+                QEvent act(QEvent::SockAct);
+                QCoreApplication::sendEvent(n, &act);
+            }
+        }
+    };
+    staleTurn();
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(device.isOpen());
+    // And the line goes on: the next reply is heard.
+    QSignalSpy readable(&device, &SerialDevice::readyRead);
+    QVERIFY(pty.write(kReply));
+    QVERIFY(readable.wait(2000));
+    QCOMPARE(device.readAll(), kReply);
+    // A port that keeps reading nothing where the loop saw something is not taken for a sound
+    // one for ever: its errors would come without end.
+    for (int i = 0; i < 4; ++i) {
+        staleTurn();
+    }
+    QCOMPARE(failed.size(), 1);
 }
 
 void TestQSerialDevice::settingsRefusedByPty() {
