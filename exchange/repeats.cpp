@@ -12,8 +12,6 @@ constexpr qint64 kRepeatGapSpareNs = 5'000'000;
 constexpr int kLongestGapMs = 1000;
 // A copy may come this much later than the longest seen and still pass for one.
 constexpr qint64 kCopyDelaySpareNs = 2'000'000;
-// Replies kept to tell which one a copy repeats: a few cycles of them.
-constexpr std::size_t kRecentReplies = 32;
 } // namespace
 
 RepeatWatch::RepeatWatch() {
@@ -24,15 +22,13 @@ void RepeatWatch::forget() {
     repeating_ = false;
     copyDelayNs_ = 0;
     sinceReply_.invalidate();
-    recentReplies_.clear();
+    recentReplies_.fill({});
     sentAfterReplyNs_ = -1;
 }
 
 void RepeatWatch::remember(const QString& text) {
-    recentReplies_.emplace_back(text.toLatin1(), clock_.nsecsElapsed());
-    if (recentReplies_.size() > kRecentReplies) {
-        recentReplies_.pop_front();
-    }
+    newest_ = (newest_ + 1) % recentReplies_.size();
+    recentReplies_[newest_] = {text, clock_.nsecsElapsed()};
 }
 
 bool RepeatWatch::noteCopy(qint64 delayNs) {
@@ -46,9 +42,12 @@ qint64 RepeatWatch::copyDelayOf(QByteArrayView bytes, int station, qint64 otherw
     qint64 delay = -1;
     const qint64 now = clock_.nsecsElapsed();
     for (const QByteArrayView copy : protocol::soundRepliesIn(bytes, station)) {
-        for (auto it = recentReplies_.crbegin(); it != recentReplies_.crend(); ++it) {
-            if (QByteArrayView(it->first) == copy) {
-                delay = std::max(delay, now - it->second);
+        // Newest first: a copy repeats the latest reply of its text.
+        for (std::size_t back = 0; back < recentReplies_.size(); ++back) {
+            const auto& [text, at] =
+                recentReplies_[(newest_ + recentReplies_.size() - back) % recentReplies_.size()];
+            if (!text.isEmpty() && QLatin1StringView(copy) == text) {
+                delay = std::max(delay, now - at);
                 break;
             }
         }

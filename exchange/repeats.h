@@ -8,7 +8,7 @@
 #include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QString>
-#include <deque>
+#include <array>
 #include <utility>
 
 namespace exchange {
@@ -50,9 +50,11 @@ private:
     qint64 copyDelayNs_ = 0;
     QElapsedTimer sinceReply_;
     qint64 sentAfterReplyNs_ = -1;
-    // The replies handled last, and when (by clock_).
+    // The replies handled last, and when (by clock_): a ring, the newest at newest_. Their texts
+    // are shared with the replies, not copied.
     QElapsedTimer clock_;
-    std::deque<std::pair<QByteArray, qint64>> recentReplies_;
+    std::array<std::pair<QString, qint64>, 32> recentReplies_{};
+    std::size_t newest_ = 0;
 };
 
 } // namespace exchange

@@ -102,7 +102,8 @@ void Scheduler::forgetRepeats() {
 }
 
 void Scheduler::noteCopy(qint64 delayNs) {
-    // A reply that a frame gone unanswered awaits may come late: that is no copy.
+    // A reply that a frame gone unanswered awaits may come late: that is no copy. Before any
+    // reply was handled there is nothing to copy.
     if (!unanswered_.isEmpty() || !repeats_.anyReply()) {
         return;
     }
@@ -213,17 +214,15 @@ void Scheduler::onSendTick() {
     line_.discardBuffers();
     // What came since the last reply belongs to no frame; a reply's start there shows copies. One
     // whole by now came within the gap; one cut short needs a longer gap than this.
-    if (repeats_.anyReply()) {
-        switch (protocol::replyStartIn(line_.discarded(), station_)) {
-        case protocol::ReplyStart::None:
-            break;
-        case protocol::ReplyStart::Whole:
-            noteCopy(0); // when it came is not known, only that the gap was long enough for it
-            break;
-        case protocol::ReplyStart::Cut:
-            noteCopy(repeats_.sinceReplyNs());
-            break;
-        }
+    switch (protocol::replyStartIn(line_.discarded(), station_)) {
+    case protocol::ReplyStart::None:
+        break;
+    case protocol::ReplyStart::Whole:
+        noteCopy(0); // when it came is not known, only that the gap was long enough for it
+        break;
+    case protocol::ReplyStart::Cut:
+        noteCopy(repeats_.sinceReplyNs());
+        break;
     }
     repeats_.frameSent();
     otherReplyInWait_ = false;
@@ -316,8 +315,7 @@ void Scheduler::onReplyTimeout() {
 void Scheduler::onCharactersArrived() {
     if (outstanding_.what == Outstanding::None) {
         // Late or stray characters: they answer nothing, and may show copies.
-        if (repeats_.anyReply() &&
-            protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
+        if (protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
             noteCopy(repeats_.copyDelayOf(line_.received(), station_, repeats_.sinceReplyNs()));
         }
         line_.takeReceived();
@@ -329,7 +327,7 @@ void Scheduler::onCharactersArrived() {
     const QByteArrayView skipped = line_.received().first(scan.consumed);
     const bool otherReply = scan.rejected > 0 && protocol::holdsWholeReply(skipped, station_);
     const qint64 otherDelay = otherReply ? repeats_.copyDelayOf(skipped, station_, -1) : -1;
-    if (otherReply && !scan.reply && repeats_.anyReply()) {
+    if (otherReply && !scan.reply) {
         // Seen now, while the wait goes on: gone from the buffer by the time the reply is whole.
         otherReplyInWait_ = true;
         noteCopy(otherDelay >= 0 ? otherDelay : repeats_.sinceReplyNs() - line_.nsSinceLastRead());
@@ -346,9 +344,8 @@ void Scheduler::onCharactersArrived() {
     // could be heard, both by the line's last read; or what came after its reply, with it, which
     // may repeat this very reply.
     const protocol::Reply& reply = *scan.reply;
-    if (repeats_.anyReply() &&
-        (otherReply || otherReplyInWait_ ||
-         protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None)) {
+    if (otherReply || otherReplyInWait_ ||
+        protocol::replyStartIn(line_.droppedEarly(), station_) != protocol::ReplyStart::None) {
         const qint64 matched =
             std::max(otherDelay, repeats_.copyDelayOf(line_.droppedEarly(), station_, -1));
         noteCopy(matched >= 0 ? matched : repeats_.sinceReplyNs() - line_.nsSinceLastRead());
@@ -356,8 +353,7 @@ void Scheduler::onCharactersArrived() {
     // Kept before what came after it is looked at: that may be a copy of this very reply, which
     // an identical reply of a cycle ago would otherwise pass for, a whole cycle's delay.
     repeats_.remember(reply.text);
-    if (repeats_.anyReply() &&
-        protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
+    if (protocol::replyStartIn(line_.received(), station_) != protocol::ReplyStart::None) {
         noteCopy(repeats_.copyDelayOf(line_.received(), station_, 0));
     }
     const bool copyMayAnswer = repeats_.copyMayAnswer(line_.answerUnconfirmed());

@@ -14,6 +14,12 @@ constexpr qsizetype kMaxBuffered = 64 * 1024;
 // Of the bytes dropped as early in an exchange, the first this many are kept for the scheduler
 // to look at: more than two of the longest reply.
 constexpr qsizetype kEarlyKept = 128;
+
+// Appends to `kept` what of `bytes` fits within its first kEarlyKept bytes.
+void keepFirst(QByteArray& kept, QByteArrayView bytes) {
+    kept.append(
+        bytes.first(std::min(bytes.size(), std::max<qsizetype>(0, kEarlyKept - kept.size()))));
+}
 } // namespace
 
 std::optional<LineSettings> parseLineSettings(QStringView text) {
@@ -140,14 +146,12 @@ void SerialLine::discardInput() {
     goneSinceSend_ += in_.size();
     // What is dropped is kept for a look (its first bytes): what came where no reply was awaited.
     discarded_.resize(0);
-    discarded_.append(in_.constData(), std::min(in_.size(), kEarlyKept));
+    keepFirst(discarded_, in_);
     in_.clear();
     const QByteArray fromDevice = device_->discardInput();
     if (!fromDevice.isEmpty()) {
         logReceived(path_, fromDevice);
-        discarded_.append(
-            fromDevice.constData(),
-            std::min(fromDevice.size(), std::max<qsizetype>(0, kEarlyKept - discarded_.size())));
+        keepFirst(discarded_, fromDevice);
     }
     device_->setWakeThreshold(awaited_);
 }
@@ -210,10 +214,7 @@ void SerialLine::onReadyRead() {
                    "ev %s characters that came before the answer could begin: not a reply",
                    qUtf8Printable(path_));
         }
-        if (earlyDropped_.size() < kEarlyKept) {
-            earlyDropped_.append(in_.constData(),
-                                 std::min<qsizetype>(early, kEarlyKept - earlyDropped_.size()));
-        }
+        keepFirst(earlyDropped_, QByteArrayView(in_).first(early));
         in_.remove(0, early);
         goneSinceSend_ += early;
     }
