@@ -255,7 +255,8 @@ int main(int argc, char* argv[]) {
         }
         record = std::move(opened.record);
     }
-    PanelWindow window(std::make_unique<serial::PortDevice>(), serial::comPortDevice, messages);
+    PanelWindow window(std::make_unique<linklayer::PortDevice>(), linklayer::comPortDevice,
+                       messages);
     window.setChoices(choices, line.port.has_value());
     // Before the settings: a list given on the command line is for this run, not written back.
     window.setWatchList(watchList);

@@ -52,7 +52,7 @@ QuitOnSignals::~QuitOnSignals() = default;
 void QuitOnSignals::onSignal() {
     unsigned char signo = 0;
     while (::read(pipeFds[0], &signo, 1) == 1) {
-        qCInfo(serial::trafficLog, "ev - %s: quitting", strsignal(signo));
+        qCInfo(linklayer::trafficLog, "ev - %s: quitting", strsignal(signo));
     }
     caught_ = true;
     QCoreApplication::exit(0); // also ends a loop of its own that runs before the main one (a box)

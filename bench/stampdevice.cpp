@@ -4,18 +4,18 @@
 
 namespace bench {
 
-StampDevice::StampDevice(QObject* parent) : serial::SerialDevice(parent) {
-    connect(&port_, &serial::SerialDevice::readyRead, this, [this] {
+StampDevice::StampDevice(QObject* parent) : linklayer::LineDevice(parent) {
+    connect(&port_, &linklayer::LineDevice::readyRead, this, [this] {
         const qint64 t = monotonicUs();
         emit readyRead();
         if (afterDelivery) {
             afterDelivery(t);
         }
     });
-    connect(&port_, &serial::SerialDevice::failed, this, &serial::SerialDevice::failed);
+    connect(&port_, &linklayer::LineDevice::failed, this, &linklayer::LineDevice::failed);
 }
 
-bool StampDevice::open(const QString& path, const serial::LineSettings& settings) {
+bool StampDevice::open(const QString& path, const linklayer::LineSettings& settings) {
     return port_.open(path, settings);
 }
 

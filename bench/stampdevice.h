@@ -9,16 +9,16 @@
 
 namespace bench {
 
-class StampDevice final : public serial::SerialDevice {
+class StampDevice final : public linklayer::LineDevice {
     Q_OBJECT
 public:
     explicit StampDevice(QObject* parent = nullptr);
 
-    bool open(const QString& path, const serial::LineSettings& settings) override;
+    bool open(const QString& path, const linklayer::LineSettings& settings) override;
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
     QString errorString() const override { return port_.errorString(); }
-    serial::ErrorKind errorKind() const override { return port_.errorKind(); }
+    linklayer::ErrorKind errorKind() const override { return port_.errorKind(); }
     void write(const QByteArray& bytes) override;
     QByteArray readAll() override { return port_.readAll(); }
     QByteArray discardInput() override { return port_.discardInput(); }
@@ -30,7 +30,7 @@ public:
     std::function<void(qint64 writtenUs)> onWrite;
 
 private:
-    serial::QSerialDevice port_;
+    linklayer::QSerialDevice port_;
 };
 
 } // namespace bench

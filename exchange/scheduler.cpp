@@ -19,7 +19,7 @@ void ExchangeView::showWatched(int, const std::optional<QList<quint16>>&) {}
 void ExchangeView::pollUnanswered(int) {}
 void ExchangeView::watchedRefused(int, int) {}
 
-Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent)
+Scheduler::Scheduler(linklayer::Line& line, ExchangeView& view, QObject* parent)
     : QObject(parent), line_(line), view_(view) {
     // The tick paces every exchange, so its interval must hold; a coarse timer may fire late.
     sendTick_.setTimerType(Qt::PreciseTimer);
@@ -29,8 +29,8 @@ Scheduler::Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* pare
     replyTimer_.setInterval(kDefaultTimeoutMs);
     connect(&sendTick_, &QTimer::timeout, this, &Scheduler::onSendTick);
     connect(&replyTimer_, &QTimer::timeout, this, &Scheduler::onReplyTimeout);
-    connect(&line_, &serial::SerialLine::charactersArrived, this, &Scheduler::onCharactersArrived);
-    connect(&line_, &serial::SerialLine::lost, this, &Scheduler::onLineLost);
+    connect(&line_, &linklayer::Line::charactersArrived, this, &Scheduler::onCharactersArrived);
+    connect(&line_, &linklayer::Line::lost, this, &Scheduler::onLineLost);
 }
 
 Scheduler::~Scheduler() = default;
@@ -109,7 +109,8 @@ void Scheduler::noteCopy(qint64 delayNs) {
     }
     if (repeats_.noteCopy(delayNs)) {
         line_.setRepeating();
-        qCInfo(serial::trafficLog, "ev %s the line repeats replies: a copy %lld us after its reply",
+        qCInfo(linklayer::trafficLog,
+               "ev %s the line repeats replies: a copy %lld us after its reply",
                qUtf8Printable(line_.path()),
                static_cast<long long>(std::max<qint64>(0, delayNs) / 1000));
     }
@@ -296,8 +297,8 @@ void Scheduler::report(const QList<Report>& reports) {
 
 void Scheduler::onReplyTimeout() {
     replyTimer_.stop(); // one timeout a wait, also when no tick restarts it (no port open)
-    qCInfo(serial::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.sentOn()),
-           serial::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
+    qCInfo(linklayer::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.sentOn()),
+           linklayer::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
     view_.setLinkStatus(LinkStatus::Failed);
     ++counts_.timedOut;
     const Outstanding missed = outstanding_;
@@ -359,9 +360,9 @@ void Scheduler::onCharactersArrived() {
     const bool copyMayAnswer = repeats_.copyMayAnswer(line_.answerUnconfirmed());
     repeats_.replyHandled();
     if (reply.errorCode) {
-        qCInfo(serial::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
+        qCInfo(linklayer::trafficLog, "ev %s error reply %02d to %s", qUtf8Printable(line_.path()),
                *reply.errorCode,
-               serial::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
+               linklayer::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());
     }
 
     // The reply answers the frame on the line unless a frame that went unanswered could have

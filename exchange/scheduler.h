@@ -8,8 +8,8 @@
 #include "exchange/cycletimes.h"
 #include "exchange/repeats.h"
 #include "exchange/request.h"
+#include "link/line.h"
 #include "link/microtimer.h"
-#include "link/serialline.h"
 #include "protocol/builders.h"
 #include "protocol/decode.h"
 
@@ -97,7 +97,7 @@ public:
         int generation = 0;        // for a poll: the cycle table it was sent from
     };
 
-    Scheduler(serial::SerialLine& line, ExchangeView& view, QObject* parent = nullptr);
+    Scheduler(linklayer::Line& line, ExchangeView& view, QObject* parent = nullptr);
     ~Scheduler() override;
 
     // Start-up: the tick runs, no reply is awaited.
@@ -199,7 +199,7 @@ private:
     // A poll that went wrong starts the cycle over.
     void restartCycle();
 
-    serial::SerialLine& line_;
+    linklayer::Line& line_;
     ExchangeView& view_;
     QTimer sendTick_;
     QTimer replyTimer_;
@@ -231,7 +231,7 @@ private:
     // millisecond from when the loop goes to sleep, so without it the repaint that follows a
     // reply would be added to the gap instead of overlapping it. Nothing hears its timeout: the
     // tick fires in the pass it wakes.
-    serial::MicroTimer waker_;
+    linklayer::MicroTimer waker_;
 };
 
 } // namespace exchange

@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <algorithm>
 
-namespace serial {
+namespace linklayer {
 namespace {
 
 constexpr QStringView kScheme = u"tcp://";
@@ -85,4 +85,4 @@ std::optional<TcpEndpoint> parseTcpTarget(QStringView target) {
     return TcpEndpoint{host.toString(), static_cast<quint16>(number)};
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -6,7 +6,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace serial {
+namespace linklayer {
 
 struct TcpEndpoint {
     QString host; // as given, brackets of an IPv6 address taken off
@@ -23,4 +23,4 @@ bool isTcpTarget(QStringView target);
 // port, port 0 or above 65535, an empty or malformed host, anything after the port).
 std::optional<TcpEndpoint> parseTcpTarget(QStringView target);
 
-} // namespace serial
+} // namespace linklayer

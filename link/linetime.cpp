@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace serial {
+namespace linklayer {
 
 qint64 frameHeardNs(qint64 characterNs, qint64 frameCharacters) {
     return frameCharacters * characterNs * (100 - kClockTolerancePercent) / 100;
@@ -27,4 +27,4 @@ qint64 charactersBeforeAnswer(qint64 characterNs, qint64 frameCharacters, qint64
         0, read - answerCharactersPossible(characterNs, frameCharacters, sinceWriteNs));
 }
 
-} // namespace serial
+} // namespace linklayer

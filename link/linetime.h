@@ -5,7 +5,7 @@
 
 #include <QtGlobal>
 
-namespace serial {
+namespace linklayer {
 
 // A peer's clock may run this many percent fast: the rule leaves it that much room.
 inline constexpr qint64 kClockTolerancePercent = 3;
@@ -27,4 +27,4 @@ qint64 answerCharactersPossible(qint64 characterNs, qint64 frameCharacters, qint
 qint64 charactersBeforeAnswer(qint64 characterNs, qint64 frameCharacters, qint64 sinceWriteNs,
                               qint64 read);
 
-} // namespace serial
+} // namespace linklayer

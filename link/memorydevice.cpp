@@ -1,6 +1,6 @@
 #include "link/memorydevice.h"
 
-namespace serial {
+namespace linklayer {
 
 bool MemoryDevice::open(const QString& path, const LineSettings& settings) {
     opened.append(path);
@@ -49,4 +49,4 @@ void MemoryDevice::failWith(const QString& description) {
     emit failed(description);
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 
 #include <QStringList>
 
-namespace serial {
+namespace linklayer {
 
 // A serial device in memory, for tests: records what is written, delivers what a test feeds.
-class MemoryDevice final : public SerialDevice {
+class MemoryDevice final : public LineDevice {
     Q_OBJECT
 public:
-    using SerialDevice::SerialDevice;
+    using LineDevice::LineDevice;
 
     bool open(const QString& path, const LineSettings& settings) override;
     void close() override { open_ = false; }
@@ -45,4 +45,4 @@ private:
     QByteArray pending_;
 };
 
-} // namespace serial
+} // namespace linklayer

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace serial {
+namespace linklayer {
 
 MicroTimer::MicroTimer(QObject* parent) : QObject(parent) {
     fallback_.setSingleShot(true);
@@ -79,4 +79,4 @@ void MicroTimer::onExpired() {
     emit timeout();
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -9,7 +9,7 @@
 
 class QSocketNotifier;
 
-namespace serial {
+namespace linklayer {
 
 class MicroTimer : public QObject {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     bool active_ = false;
 };
 
-} // namespace serial
+} // namespace linklayer

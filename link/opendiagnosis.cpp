@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace serial {
+namespace linklayer {
 
 #ifdef Q_OS_UNIX
 namespace {
@@ -145,4 +145,4 @@ ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path, P
 #endif
 }
 
-} // namespace serial
+} // namespace linklayer

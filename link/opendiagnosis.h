@@ -4,12 +4,12 @@
 // open, and reports "inappropriate ioctl" (not a terminal) as an unsupported operation, like
 // settings the driver refuses; the file itself and the lock file tell them apart.
 
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 
 #include <QSerialPort>
 #include <QString>
 
-namespace serial {
+namespace linklayer {
 
 // The lock file QSerialPort keeps for the device at `path` while it is open (LCK..ttyUSB0 for
 // /dev/ttyUSB0, LCK.._tmp_com1 for /tmp/com1), in the lock folder it would use; empty where
@@ -24,4 +24,4 @@ PortHolder lockHolder(const QString& path);
 // port where the kind is InUse and a lock file names it, none otherwise.
 ErrorKind failureKind(QSerialPort::SerialPortError error, const QString& path, PortHolder& holder);
 
-} // namespace serial
+} // namespace linklayer

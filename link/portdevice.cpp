@@ -4,10 +4,10 @@
 #include "link/qserialdevice.h"
 #include "link/tcpdevice.h"
 
-namespace serial {
+namespace linklayer {
 namespace {
 
-std::unique_ptr<SerialDevice> makeDevice(QStringView target) {
+std::unique_ptr<LineDevice> makeDevice(QStringView target) {
     if (isTcpTarget(target)) {
         return std::make_unique<TcpDevice>();
     }
@@ -16,7 +16,7 @@ std::unique_ptr<SerialDevice> makeDevice(QStringView target) {
 
 } // namespace
 
-PortDevice::PortDevice(QObject* parent) : SerialDevice(parent) {
+PortDevice::PortDevice(QObject* parent) : LineDevice(parent) {
     take(makeDevice(u""));
 }
 
@@ -24,16 +24,16 @@ PortDevice::~PortDevice() {
     device_->disconnect(this);
 }
 
-void PortDevice::take(std::unique_ptr<SerialDevice> device) {
+void PortDevice::take(std::unique_ptr<LineDevice> device) {
     if (device_) {
         device_->close();
         device_->disconnect(this);
     }
     device_ = std::move(device);
-    connect(device_.get(), &SerialDevice::opened, this, &SerialDevice::opened);
-    connect(device_.get(), &SerialDevice::openFailed, this, &SerialDevice::openFailed);
-    connect(device_.get(), &SerialDevice::readyRead, this, &SerialDevice::readyRead);
-    connect(device_.get(), &SerialDevice::failed, this, &SerialDevice::failed);
+    connect(device_.get(), &LineDevice::opened, this, &LineDevice::opened);
+    connect(device_.get(), &LineDevice::openFailed, this, &LineDevice::openFailed);
+    connect(device_.get(), &LineDevice::readyRead, this, &LineDevice::readyRead);
+    connect(device_.get(), &LineDevice::failed, this, &LineDevice::failed);
 }
 
 bool PortDevice::open(const QString& target, const LineSettings& settings) {
@@ -45,4 +45,4 @@ bool PortDevice::open(const QString& target, const LineSettings& settings) {
     return device_->open(target, settings);
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 
 #include <memory>
 
-namespace serial {
+namespace linklayer {
 
 // Whichever device the target of each open asks for (a TCP connection for "tcp://HOST:PORT", a
 // serial port for anything else), kept while the targets that follow ask for the same kind; what
 // the line and the port keeper hold.
-class PortDevice final : public SerialDevice {
+class PortDevice final : public LineDevice {
     Q_OBJECT
 public:
     explicit PortDevice(QObject* parent = nullptr);
@@ -37,10 +37,10 @@ public:
     PortHolder holder() const override { return device_->holder(); }
 
 private:
-    void take(std::unique_ptr<SerialDevice> device);
+    void take(std::unique_ptr<LineDevice> device);
 
-    std::unique_ptr<SerialDevice> device_;
+    std::unique_ptr<LineDevice> device_;
     bool tcp_ = false;
 };
 
-} // namespace serial
+} // namespace linklayer

@@ -13,7 +13,7 @@
 #include <time.h>
 #endif
 
-namespace serial {
+namespace linklayer {
 namespace {
 
 bool isAdapter(const QString& path) {
@@ -132,4 +132,4 @@ QHash<QString, PortFacts> hostPortFacts() {
     return facts;
 }
 
-} // namespace serial
+} // namespace linklayer

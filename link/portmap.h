@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace serial {
+namespace linklayer {
 
 // FP0PANEL_COM<n> if set; COM<n> on Windows; else the n-th serial port the host lists, USB and
 // ACM adapters first. Empty when there is no such device.
@@ -39,4 +39,4 @@ struct PortFacts {
 // The facts of every serial port the host lists now, by its device path.
 QHash<QString, PortFacts> hostPortFacts();
 
-} // namespace serial
+} // namespace linklayer

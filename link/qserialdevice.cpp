@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace serial {
+namespace linklayer {
 namespace {
 // Reads that found nothing on a port seen readable, in a row, before the port counts as failed.
 constexpr int kEmptyReadsAllowed = 3;
@@ -25,8 +25,8 @@ qint64 CharacterNs(const LineSettings& s) {
 
 } // namespace
 
-QSerialDevice::QSerialDevice(QObject* parent) : SerialDevice(parent) {
-    connect(&port_, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
+QSerialDevice::QSerialDevice(QObject* parent) : LineDevice(parent) {
+    connect(&port_, &QSerialPort::readyRead, this, &LineDevice::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
     connect(&quiet_, &MicroTimer::timeout, this, &QSerialDevice::onQuietTimer);
 }
@@ -259,4 +259,4 @@ void QSerialDevice::onError(QSerialPort::SerialPortError error) {
     emit failed(description);
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "link/linedevice.h"
 #include "link/microtimer.h"
 #include "link/opendiagnosis.h"
 #include "link/replytiming.h"
-#include "link/serialdevice.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
 #include <QSocketNotifier>
 
-namespace serial {
+namespace linklayer {
 
 // A host serial port (or a pty) through QSerialPort: the port's I/O only. Why an open failed is
 // opendiagnosis.h's; when to listen while a reply comes, replytiming.h's.
-class QSerialDevice final : public SerialDevice {
+class QSerialDevice final : public LineDevice {
     Q_OBJECT
 public:
     explicit QSerialDevice(QObject* parent = nullptr);
@@ -63,4 +63,4 @@ private:
     QElapsedTimer sinceWrite_;
 };
 
-} // namespace serial
+} // namespace linklayer

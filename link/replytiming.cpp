@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace serial {
+namespace linklayer {
 
 qint64 ReplyTiming::frameHeardUs() const {
     return frameHeardNs(characterNs_, writtenCharacters_) / 1000;
@@ -40,8 +40,8 @@ FrameEndLook ReplyTiming::lookAtFrameEnd(qint64 sinceNs, qint64 waiting) {
         earlyWholeReplies_ = 0;
         return FrameEndLook::Paced;
     }
-    const qint64 early = serial::charactersBeforeAnswer(characterNs_, writtenCharacters_, sinceNs,
-                                                        readSinceWrite_ + waiting) -
+    const qint64 early = linklayer::charactersBeforeAnswer(characterNs_, writtenCharacters_,
+                                                           sinceNs, readSinceWrite_ + waiting) -
                          readSinceWrite_;
     if (early <= 0) {
         return FrameEndLook::InTime;
@@ -111,8 +111,8 @@ void ReplyTiming::noteEarlyCharacters(qint64 count, qint64 sinceNs) {
     // All read before the characters the peer could have sent since came earlier: a copy of an
     // earlier reply, noise, a reply to some earlier frame.
     beforeAnswer_ =
-        std::max(beforeAnswer_, serial::charactersBeforeAnswer(characterNs_, writtenCharacters_,
-                                                               sinceNs, readSinceWrite_));
+        std::max(beforeAnswer_, linklayer::charactersBeforeAnswer(characterNs_, writtenCharacters_,
+                                                                  sinceNs, readSinceWrite_));
 }
 
-} // namespace serial
+} // namespace linklayer

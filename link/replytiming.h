@@ -9,7 +9,7 @@
 
 #include <QtGlobal>
 
-namespace serial {
+namespace linklayer {
 
 // What waited at the look when the peer could just have heard the frame.
 enum class FrameEndLook {
@@ -117,4 +117,4 @@ private:
     qint64 thereAtLastLook_ = 0;
 };
 
-} // namespace serial
+} // namespace linklayer

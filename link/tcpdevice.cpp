@@ -1,6 +1,6 @@
 #include "link/tcpdevice.h"
 
-namespace serial {
+namespace linklayer {
 namespace {
 
 ErrorKind connectFailureKind(QAbstractSocket::SocketError error) {
@@ -24,7 +24,7 @@ ErrorKind connectFailureKind(QAbstractSocket::SocketError error) {
 
 } // namespace
 
-TcpDevice::TcpDevice(QObject* parent) : SerialDevice(parent) {
+TcpDevice::TcpDevice(QObject* parent) : LineDevice(parent) {
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(kConnectTimeoutMs);
     connect(&connectTimer_, &QTimer::timeout, this, &TcpDevice::onConnectTimeout);
@@ -142,4 +142,4 @@ void TcpDevice::onDisconnected() {
     }
 }
 
-} // namespace serial
+} // namespace linklayer

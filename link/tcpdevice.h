@@ -1,18 +1,18 @@
 #pragma once
 
 #include "link/endpoint.h"
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace serial {
+namespace linklayer {
 
 // A TCP connection to a serial device server or an Ethernet communication unit, opened by its
 // target "tcp://HOST:PORT". Name resolution and the connect run on the event loop: open() returns
 // at once with isOpening(), then opened() or openFailed() follows; a connect with no answer
 // within the connect timeout fails. The line settings are the far end's business.
-class TcpDevice final : public SerialDevice {
+class TcpDevice final : public LineDevice {
     Q_OBJECT
 public:
     explicit TcpDevice(QObject* parent = nullptr);
@@ -53,4 +53,4 @@ private:
     QString error_;
 };
 
-} // namespace serial
+} // namespace linklayer

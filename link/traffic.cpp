@@ -5,7 +5,7 @@
 #include <chrono>
 #include <map>
 
-namespace serial {
+namespace linklayer {
 
 // Info and debug off until something enables them.
 Q_LOGGING_CATEGORY(trafficLog, "fp0panel.traffic", QtWarningMsg)
@@ -218,4 +218,4 @@ void endReceivedLog() {
     }
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -21,7 +21,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
-namespace serial {
+namespace linklayer {
 
 Q_DECLARE_LOGGING_CATEGORY(trafficLog)
 
@@ -80,4 +80,4 @@ private:
     QByteArray summaryFirst_;
 };
 
-} // namespace serial
+} // namespace linklayer

@@ -62,8 +62,8 @@ std::optional<QString> readPortTarget(QStringView text) {
     if (text.trimmed().isEmpty() || text.trimmed().size() != text.size()) {
         return std::nullopt;
     }
-    if (serial::isTcpTarget(text)) {
-        if (!serial::parseTcpTarget(text)) {
+    if (linklayer::isTcpTarget(text)) {
+        if (!linklayer::parseTcpTarget(text)) {
             return std::nullopt;
         }
     } else if (text.contains(u"://")) {

@@ -28,7 +28,7 @@ const QColor PanelWindow::kLampOn = QColor(192, 0, 0);
 const QColor PanelWindow::kLampOff = QColor(224, 224, 224);
 const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
 
-PanelWindow::PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
+PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap portMap,
                          MessageSeam& messages, QWidget* parent)
     : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
       portKeeper(line, scheduler, std::move(portMap),
@@ -205,9 +205,9 @@ void PanelWindow::start() {
         chosen = n - 1;
     } else if (!choices_.port.isEmpty()) {
         chosen = kTargetEntry;
-        if (!portFromCommandLine_ && !serial::isTcpTarget(choices_.port)) {
+        if (!portFromCommandLine_ && !linklayer::isTcpTarget(choices_.port)) {
             for (int com = 1; com <= 10; ++com) {
-                if (serial::sameDevice(portKeeper.deviceOf(com), choices_.port)) {
+                if (linklayer::sameDevice(portKeeper.deviceOf(com), choices_.port)) {
                     chosen = com - 1;
                     break;
                 }
@@ -239,7 +239,7 @@ void PanelWindow::start() {
 void PanelWindow::useLine() {
     scheduler.setStation(choices_.station);
     scheduler.setTickInterval(choices_.gapMs);
-    serial::LineSettings settings;
+    linklayer::LineSettings settings;
     settings.baudRate = choices_.baud;
     portKeeper.setLineSettings(settings);
     if (const QString note = Wording::baudNote(choices_.baud); ui.baudNote->text() != note) {
@@ -307,7 +307,7 @@ void PanelWindow::saveChosenPort() {
         return;
     }
     // A USB adapter by its stable name, found again after a replug under whichever Com n.
-    const QString stable = serial::stableDeviceName(portKeeper.device(), byIdFolder_);
+    const QString stable = linklayer::stableDeviceName(portKeeper.device(), byIdFolder_);
     settings_->savePort(stable.isEmpty() ? QStringLiteral("Com%1").arg(index + 1) : stable);
 }
 
@@ -320,7 +320,7 @@ void PanelWindow::saveOptions() {
 }
 
 QString PanelWindow::portToolTip(const QString& entry, const QString& device,
-                                 const serial::PortFacts& facts) {
+                                 const linklayer::PortFacts& facts) {
     if (device.isEmpty()) {
         return entry;
     }
@@ -343,7 +343,7 @@ QString PanelWindow::portToolTip(const QString& entry, const QString& device,
 
 void PanelWindow::refreshPortToolTips() {
     // What the host says of its ports now, looked up once for all entries.
-    const QHash<QString, serial::PortFacts> facts = serial::hostPortFacts();
+    const QHash<QString, linklayer::PortFacts> facts = linklayer::hostPortFacts();
     const auto factsOf = [&](const QString& device) {
         const QString canonical = QFileInfo(device).canonicalFilePath();
         return facts.value(canonical.isEmpty() ? device : canonical, facts.value(device));
@@ -357,7 +357,7 @@ void PanelWindow::refreshPortToolTips() {
     const QString entry = ui.portList->currentText();
     const auto lineWith = [&](const QString& port) {
         return Wording::lineInUse(port, choices_.baud, choices_.station, choices_.gapMs,
-                                  serial::isTcpTarget(entry));
+                                  linklayer::isTcpTarget(entry));
     };
     ui.portList->setToolTip(
         lineWith(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device()))));

@@ -7,8 +7,8 @@
 #include "exchange/scheduler.h"
 #include "history/cyclecollector.h"
 #include "history/record.h"
+#include "link/line.h"
 #include "link/portmap.h"
-#include "link/serialline.h"
 #include "panel/linesettingsdialog.h"
 #include "panel/messages.h"
 #include "panel/portkeeper.h"
@@ -28,7 +28,7 @@ class PanelWindow : public QWidget, public exchange::ExchangeView {
 public:
     using PortMap = PortKeeper::PortMap; // host device path of Com n, empty if none
 
-    PanelWindow(std::unique_ptr<serial::SerialDevice> device, PortMap portMap,
+    PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap portMap,
                 MessageSeam& messages, QWidget* parent = nullptr);
     ~PanelWindow() override;
 
@@ -102,7 +102,7 @@ public:
     // The port list's tooltip of one entry ("Com1", or a target): the device behind it and what
     // the host says of it, "Com1: /dev/ttyUSB0 — FT232R USB UART (FTDI, A50285BI)".
     static QString portToolTip(const QString& entry, const QString& device,
-                               const serial::PortFacts& facts);
+                               const linklayer::PortFacts& facts);
     // Index of the port list's entry for a target given at start, past Com1..Com10.
     static constexpr int kTargetEntry = 10;
     // The window is painted at most once in this time (50 a second): on a fast line the replies
@@ -110,7 +110,7 @@ public:
     static constexpr int kShortestPaintMs = 20;
 
     Controls ui;
-    serial::SerialLine line;
+    linklayer::Line line;
     exchange::Scheduler scheduler;
     PortKeeper portKeeper;
 
@@ -168,7 +168,7 @@ private:
     bool linePending_ = false;     // setLine waits for the frame on the line to end
     bool reopeningInTick_ = false; // a box of the reopen waits for the event loop
     Settings* settings_ = nullptr;
-    QString byIdFolder_ = serial::kByIdFolder;
+    QString byIdFolder_ = linklayer::kByIdFolder;
     QStringList waitingMessages_;
     bool showingMessage_ = false;
     std::unique_ptr<Record> record_;

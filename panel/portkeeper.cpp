@@ -7,7 +7,7 @@
 
 #include <utility>
 
-using serial::ErrorKind;
+using linklayer::ErrorKind;
 
 namespace {
 
@@ -50,16 +50,16 @@ const char* logWords(ErrorKind kind) {
 
 } // namespace
 
-PortKeeper::PortKeeper(serial::SerialLine& line, exchange::Scheduler& scheduler, PortMap portMap,
+PortKeeper::PortKeeper(linklayer::Line& line, exchange::Scheduler& scheduler, PortMap portMap,
                        ShowMessage showMessage)
     : line_(line), scheduler_(scheduler), portMap_(std::move(portMap)),
-      hostPortCount_([] { return int(serial::hostPorts().size()); }),
+      hostPortCount_([] { return int(linklayer::hostPorts().size()); }),
       showMessage_(std::move(showMessage)) {
     retryTimer_.setInterval(kRetryMs);
     connect(&retryTimer_, &QTimer::timeout, this, &PortKeeper::retry);
-    connect(&line_, &serial::SerialLine::lost, this, &PortKeeper::onLost);
-    connect(&line_, &serial::SerialLine::opened, this, &PortKeeper::onOpened);
-    connect(&line_, &serial::SerialLine::openFailed, this, &PortKeeper::onOpenFailed);
+    connect(&line_, &linklayer::Line::lost, this, &PortKeeper::onLost);
+    connect(&line_, &linklayer::Line::opened, this, &PortKeeper::onOpened);
+    connect(&line_, &linklayer::Line::openFailed, this, &PortKeeper::onOpenFailed);
 }
 
 QString PortKeeper::logChoice() const {
@@ -72,7 +72,7 @@ void PortKeeper::choose(int port) {
     // Nothing goes out from the moment of the choice until the port is open.
     scheduler_.setPortOpen(false);
     if (line_.isOpen()) {
-        qCInfo(serial::trafficLog, "ev %s Com%d closed", qUtf8Printable(line_.path()), port_);
+        qCInfo(linklayer::trafficLog, "ev %s Com%d closed", qUtf8Printable(line_.path()), port_);
         line_.close();
     }
     port_ = port;
@@ -111,7 +111,7 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
     if (device_.isEmpty()) {
         line_.close();
         if (firstOfChoice) {
-            qCInfo(serial::trafficLog, "ev - Com%d has no device", port_);
+            qCInfo(linklayer::trafficLog, "ev - Com%d has no device", port_);
             text = Wording::noDevice(port_, hostPortCount_ ? hostPortCount_() : 0);
         }
     } else if (line_.open(device_, settings_)) {
@@ -123,13 +123,13 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         firstOfPendingOpen_ = firstOfChoice;
         return;
     } else if (firstOfChoice) {
-        const serial::PortHolder holder = line_.holder();
+        const linklayer::PortHolder holder = line_.holder();
         const QString by = holder.pid == 0
                                ? QString()
                                : QStringLiteral(" (%1, PID %2)")
                                      .arg(holder.name.isEmpty() ? QStringLiteral("?") : holder.name)
                                      .arg(holder.pid);
-        qCInfo(serial::trafficLog, "ev %s%s open failed: %s%s (%s)", qUtf8Printable(device_),
+        qCInfo(linklayer::trafficLog, "ev %s%s open failed: %s%s (%s)", qUtf8Printable(device_),
                qUtf8Printable(logChoice()), logWords(line_.errorKind()), qUtf8Printable(by),
                qUtf8Printable(line_.errorText()));
         text = Wording::portError(port_, device_, line_.errorKind(), line_.errorText(),
@@ -144,8 +144,8 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
 
 void PortKeeper::onOpened() {
     retryTimer_.stop();
-    qCInfo(serial::trafficLog, "ev %s%s %s", qUtf8Printable(device_), qUtf8Printable(logChoice()),
-           openedOnce_ ? "reopened" : "opened");
+    qCInfo(linklayer::trafficLog, "ev %s%s %s", qUtf8Printable(device_),
+           qUtf8Printable(logChoice()), openedOnce_ ? "reopened" : "opened");
     openedOnce_ = true;
     scheduler_.setPortOpen(true);
 }
@@ -156,7 +156,7 @@ void PortKeeper::onOpenFailed() {
     if (!first) {
         return;
     }
-    qCInfo(serial::trafficLog, "ev %s%s open failed: %s (%s)", qUtf8Printable(device_),
+    qCInfo(linklayer::trafficLog, "ev %s%s open failed: %s (%s)", qUtf8Printable(device_),
            qUtf8Printable(logChoice()), logWords(line_.errorKind()),
            qUtf8Printable(line_.errorText()));
     // From the event loop, not inside the socket's own handler: the box's loop may run a retry,
@@ -171,7 +171,7 @@ void PortKeeper::onOpenFailed() {
 void PortKeeper::onLost(const QString& description) {
     // The scheduler has heard it too and stopped the exchange; no box.
     scheduler_.setPortOpen(false);
-    qCInfo(serial::trafficLog, "ev %s%s lost: %s", qUtf8Printable(line_.path()),
+    qCInfo(linklayer::trafficLog, "ev %s%s lost: %s", qUtf8Printable(line_.path()),
            qUtf8Printable(logChoice()), qUtf8Printable(description));
     retryTimer_.start();
 }

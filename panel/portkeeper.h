@@ -9,7 +9,7 @@
 // status says it. Choosing another entry ends the tries of the old one.
 
 #include "exchange/scheduler.h"
-#include "link/serialline.h"
+#include "link/line.h"
 
 #include <QObject>
 #include <QString>
@@ -24,7 +24,7 @@ public:
 
     using ShowMessage = std::function<void(const QString& text)>; // the window's one box at a time
 
-    PortKeeper(serial::SerialLine& line, exchange::Scheduler& scheduler, PortMap portMap,
+    PortKeeper(linklayer::Line& line, exchange::Scheduler& scheduler, PortMap portMap,
                ShowMessage showMessage);
 
     // Com n chosen (1..10): opened now, whether or not it is open already.
@@ -34,8 +34,8 @@ public:
 
     // The line settings of every open from the next on (9600, 8 data bits, odd parity, 1 stop
     // bit unless told).
-    void setLineSettings(const serial::LineSettings& settings) { settings_ = settings; }
-    const serial::LineSettings& lineSettings() const { return settings_; }
+    void setLineSettings(const linklayer::LineSettings& settings) { settings_ = settings; }
+    const linklayer::LineSettings& lineSettings() const { return settings_; }
     // The device behind the chosen Com n at its last try (the target itself, when one is
     // chosen); empty when Com n has none.
     QString device() const { return device_; }
@@ -64,7 +64,7 @@ private:
     void onLost(const QString& description);
     QString logChoice() const;
 
-    serial::SerialLine& line_;
+    linklayer::Line& line_;
     exchange::Scheduler& scheduler_;
     PortMap portMap_;
     HostPortCount hostPortCount_;
@@ -72,7 +72,7 @@ private:
     QTimer retryTimer_;
     int port_ = 0;
     QString device_;
-    serial::LineSettings settings_;
+    linklayer::LineSettings settings_;
     bool firstOfPendingOpen_ = false; // the open going on is the first of its choice
     bool openedOnce_ = false;         // the choice has been open: the next open is a reopening
 };

@@ -19,7 +19,7 @@
 // An option given on the command line takes the place of its key for that run only (main.cpp).
 
 #include "commands/watchlist.h"
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 #include "panel/options.h"
 #include "protocol/frame.h"
 
@@ -36,7 +36,7 @@ struct Choices {
     bool sixteenBit = true;
     QString contactType = QStringLiteral("R");
     int station = protocol::kDefaultStation;
-    int baud = serial::LineSettings{}.baudRate;
+    int baud = linklayer::LineSettings{}.baudRate;
     int gapMs = kDefaultGapMs;
     commands::WatchList watch;
 };

@@ -223,7 +223,7 @@ QLoggingCategory::CategoryFilter previousFilter = nullptr;
 constexpr int kExitGraceMs = 500;
 
 bool isTraffic(const char* category) {
-    return category && std::strcmp(category, serial::trafficLog().categoryName()) == 0;
+    return category && std::strcmp(category, linklayer::trafficLog().categoryName()) == 0;
 }
 
 void filterCategory(QLoggingCategory* category) {
@@ -278,7 +278,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 void endLog() {
-    serial::endReceivedLog();
+    linklayer::endReceivedLog();
     if (writer) {
         writer->stop(kExitGraceMs);
     }
@@ -325,7 +325,7 @@ bool startTrafficLog(const QString& path, QString& error) {
         // The filter sees every category as it is made and whenever the rules change; the
         // traffic category is made now, so that it is seen at once (and before the exit
         // handler, so that it outlives it).
-        serial::trafficLog();
+        linklayer::trafficLog();
         std::atexit(endLog);
         previousHandler = qInstallMessageHandler(handleMessage);
         previousFilter = QLoggingCategory::installFilter(filterCategory);

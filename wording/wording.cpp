@@ -188,9 +188,9 @@ QString Wording::errorMeaning(int code) {
     return {};
 }
 
-QString Wording::portError(int port, const QString& device, serial::ErrorKind kind,
-                           const QString& detail, int baud, const serial::PortHolder& holder) {
-    using serial::ErrorKind;
+QString Wording::portError(int port, const QString& device, linklayer::ErrorKind kind,
+                           const QString& detail, int baud, const linklayer::PortHolder& holder) {
+    using linklayer::ErrorKind;
     // The device is named once, in the head, as the operator gave it (a TCP endpoint with its
     // tcp://); the causes below do not repeat it.
     QString what;

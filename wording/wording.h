@@ -10,7 +10,7 @@
 
 #include "commands/commands.h"
 #include "exchange/scheduler.h"
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 #include "protocol/builders.h"
 
 #include <QCoreApplication>
@@ -65,9 +65,9 @@ public:
     // to do, then the device layer's own text in brackets. `baud`: of the line settings refused.
     // A port in use names the process that holds it and, in place of the device layer's text,
     // the lock file that says so.
-    static QString portError(int port, const QString& device, serial::ErrorKind kind,
+    static QString portError(int port, const QString& device, linklayer::ErrorKind kind,
                              const QString& detail, int baud = 9600,
-                             const serial::PortHolder& holder = {});
+                             const linklayer::PortHolder& holder = {});
     // The box of a Com n with no device: no FP0PANEL_COMn names one and the host has fewer than
     // n serial ports (hostPorts).
     static QString noDevice(int port, int hostPorts);

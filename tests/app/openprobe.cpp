@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
-    serial::SerialLine line(std::make_unique<serial::QSerialDevice>());
-    if (line.open(path, *serial::parseLineSettings(u"9600,o,8,1"))) {
+    linklayer::Line line(std::make_unique<linklayer::QSerialDevice>());
+    if (line.open(path, *linklayer::parseLineSettings(u"9600,o,8,1"))) {
         return 0;
     }
     std::puts(Wording::portError(1, path, line.errorKind(), line.errorText(), 9600, line.holder())

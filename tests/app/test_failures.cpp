@@ -314,9 +314,9 @@ struct NestingMessages : MessageSeam {
 
 void TestFailures::boxesComeOneAtATime() {
     NestingMessages messages;
-    auto* device = new serial::MemoryDevice;
+    auto* device = new linklayer::MemoryDevice;
     PanelWindow window(
-        std::unique_ptr<serial::SerialDevice>(device),
+        std::unique_ptr<linklayer::LineDevice>(device),
         [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages);
     window.start();
     window.switchToRun();

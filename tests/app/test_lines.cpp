@@ -379,7 +379,7 @@ void TestLines::lineReopenFailingSaysSoOnce() {
              Wording::linkStatus(exchange::LinkStatus::PortMissing));
     QTRY_COMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.shown[0],
-             Wording::portError(1, QStringLiteral("/dev/com1"), serial::ErrorKind::NoSuchDevice,
+             Wording::portError(1, QStringLiteral("/dev/com1"), linklayer::ErrorKind::NoSuchDevice,
                                 f.window.line.errorText(), 38400));
     QVERIFY(f.window.portKeeper.retrying());
 }

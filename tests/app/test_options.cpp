@@ -146,7 +146,7 @@ void TestOptions::tcpSpecs_data() {
 void TestOptions::tcpSpecs() {
     QFETCH(QString, target);
     QFETCH(bool, valid);
-    const auto endpoint = serial::parseTcpTarget(target);
+    const auto endpoint = linklayer::parseTcpTarget(target);
     QCOMPARE(endpoint.has_value(), valid);
     if (endpoint) {
         QTEST(endpoint->host, "host");

@@ -220,7 +220,7 @@ void TestPanelWindow::partialReplyChangesNothing() {
     WindowFixture f;
     f.window.start();
     f.tick();
-    QSignalSpy arrived(&f.window.line, &serial::SerialLine::charactersArrived);
+    QSignalSpy arrived(&f.window.line, &linklayer::Line::charactersArrived);
     f.device->feed("%01$RD01"); // below the awaited count: the line says nothing
     QCOMPARE(arrived.count(), 0);
     QCOMPARE(f.window.line.bufferedCharacters(), 8);

@@ -20,10 +20,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using serial::ErrorKind;
+using linklayer::ErrorKind;
 
-Q_DECLARE_METATYPE(serial::ErrorKind)
-Q_DECLARE_METATYPE(serial::PortHolder)
+Q_DECLARE_METATYPE(linklayer::ErrorKind)
+Q_DECLARE_METATYPE(linklayer::PortHolder)
 
 namespace {
 
@@ -32,11 +32,11 @@ const QString kPortMissingText = Wording::linkStatus(exchange::LinkStatus::PortM
 // The window over a memory device whose Com n paths a test may change between tries.
 struct KeeperFixture {
     RecordingMessages messages;
-    serial::MemoryDevice* device = new serial::MemoryDevice;
+    linklayer::MemoryDevice* device = new linklayer::MemoryDevice;
     QMap<int, QString> paths{{1, QStringLiteral("/dev/com1")},
                              {2, QStringLiteral("/dev/com2")},
                              {3, QStringLiteral("/dev/com3")}};
-    PanelWindow window{std::unique_ptr<serial::SerialDevice>(device),
+    PanelWindow window{std::unique_ptr<linklayer::LineDevice>(device),
                        [this](int n) { return paths.value(n); }, messages};
 
     KeeperFixture() {
@@ -204,13 +204,13 @@ void TestPortKeeper::choiceClosesThePortOnceInTheLog() {
     QVERIFY(!poll.isEmpty());
     f.choose(2);
     QStringList expected{QStringLiteral("ev /dev/com1 Com1 opened"),
-                         QStringLiteral("tx /dev/com1 ") + serial::escapeTraffic(poll),
+                         QStringLiteral("tx /dev/com1 ") + linklayer::escapeTraffic(poll),
                          QStringLiteral("ev /dev/com1 Com1 closed"),
                          com2HasDevice ? QStringLiteral("ev /dev/com2 Com2 open failed: no such "
                                                         "device (No such file or directory)")
                                        : QStringLiteral("ev - Com2 has no device"),
                          QStringLiteral("ev /dev/com1 reply timeout: ") +
-                             serial::escapeTraffic(poll)};
+                             linklayer::escapeTraffic(poll)};
     QStringList lines;
     QTRY_VERIFY_WITH_TIMEOUT((lines += logged()).size() >= expected.size(), 3000);
     QVERIFY(!f.window.scheduler.awaitingReply()); // the wait has ended: no second timeout
@@ -244,10 +244,10 @@ void TestPortKeeper::lostPortTakenUpWithoutBox() {
 
 void TestPortKeeper::triesGoOnWhileTheBoxIsUp() {
     LingeringMessages messages;
-    auto* device = new serial::MemoryDevice;
+    auto* device = new linklayer::MemoryDevice;
     device->openablePaths = {QStringLiteral("/dev/other")};
     PanelWindow window(
-        std::unique_ptr<serial::SerialDevice>(device),
+        std::unique_ptr<linklayer::LineDevice>(device),
         [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages);
     window.portKeeper.setRetryInterval(20);
     messages.whileUp = [&] {
@@ -264,43 +264,43 @@ void TestPortKeeper::wordsOfEachCause_data() {
     QTest::addColumn<ErrorKind>("kind");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<serial::PortHolder>("holder"); // of a port in use
+    QTest::addColumn<linklayer::PortHolder>("holder"); // of a port in use
     const QString head = QStringLiteral("无法打开通讯口 Com1（/dev/com1）：");
     QTest::newRow("no such device")
         << ErrorKind::NoSuchDevice << QStringLiteral("No such file or directory")
         << head +
                QStringLiteral("设备不存在。请检查串口适配器和电缆是否插好；设备出现后会自动连接。"
                               "（No such file or directory）")
-        << serial::PortHolder{};
+        << linklayer::PortHolder{};
     QTest::newRow("permission denied")
         << ErrorKind::PermissionDenied << QStringLiteral("Permission denied")
         << head + QStringLiteral("没有权限。请将当前用户加入 dialout 组后重新登录。（Permission "
                                  "denied）")
-        << serial::PortHolder{};
+        << linklayer::PortHolder{};
     QTest::newRow("in use") << ErrorKind::InUse
                             << QStringLiteral("Permission error while locking the device")
                             << head +
                                    QStringLiteral("通讯口正被其他程序使用。请关闭占用它的程序（例"
                                                   "如另一个操作面板或串口终端）；通讯口空出后会"
                                                   "自动连接。")
-                            << serial::PortHolder{};
+                            << linklayer::PortHolder{};
     QTest::newRow("not a serial device")
         << ErrorKind::NotSerial << QStringLiteral("Inappropriate ioctl for device")
         << head + QStringLiteral("这不是串口设备。请选择串口适配器所在的通讯口，或将 FP0PANEL_COM1 "
                                  "设为串口设备。（Inappropriate ioctl for device）")
-        << serial::PortHolder{};
+        << linklayer::PortHolder{};
     QTest::newRow("settings refused")
         << ErrorKind::SettingsRefused << QStringLiteral("Invalid baud rate value")
         << head + QStringLiteral("设备不接受通讯参数 9600 波特、8 位数据、奇校验、1 "
                                  "位停止位。请确认它是支持奇校验的串口。（Invalid baud rate "
                                  "value）")
-        << serial::PortHolder{};
+        << linklayer::PortHolder{};
     QTest::newRow("other") << ErrorKind::Other << QStringLiteral("Unknown error")
                            << head + QStringLiteral("打开失败。请检查设备。（Unknown error）")
-                           << serial::PortHolder{};
+                           << linklayer::PortHolder{};
     QTest::newRow("no text of the device")
         << ErrorKind::Other << QString() << head + QStringLiteral("打开失败。请检查设备。")
-        << serial::PortHolder{};
+        << linklayer::PortHolder{};
     // In place of the device layer's English, the lock file that names the holder.
     const QString lock = QStringLiteral("/var/lock/LCK..com1");
     const QString lockText = QStringLiteral("（据锁文件 /var/lock/LCK..com1）");
@@ -311,21 +311,21 @@ void TestPortKeeper::wordsOfEachCause_data() {
                               "个操作面板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连"
                               "接。") +
                lockText
-        << serial::PortHolder{4242, QStringLiteral("fp0panel"), lock};
+        << linklayer::PortHolder{4242, QStringLiteral("fp0panel"), lock};
     QTest::newRow("in use, the lock file's process unreadable")
         << ErrorKind::InUse << QStringLiteral("Permission error while locking the device")
         << head +
                QStringLiteral("通讯口正被进程号为 4242 的程序使用。请关闭该程序（例如另一个操作面"
                               "板或串口终端，它可能属于另一个用户）；通讯口空出后会自动连接。") +
                lockText
-        << serial::PortHolder{4242, QString(), lock};
+        << linklayer::PortHolder{4242, QString(), lock};
 }
 
 void TestPortKeeper::wordsOfEachCause() {
     QFETCH(ErrorKind, kind);
     QFETCH(QString, detail);
     QFETCH(QString, text);
-    QFETCH(serial::PortHolder, holder);
+    QFETCH(linklayer::PortHolder, holder);
     KeeperFixture f;
     f.device->openablePaths = {QStringLiteral("/dev/com2")};
     f.device->openErrorKind = kind;
@@ -401,7 +401,7 @@ void TestPortKeeper::wordsOnRealFiles() {
     QVERIFY(dir.isValid());
     QString path = dir.filePath(QStringLiteral("com1"));
     PtyPair pty;
-    serial::QSerialDevice holder;
+    linklayer::QSerialDevice holder;
     switch (thing) {
     case Thing::Missing:
         break;
@@ -425,23 +425,23 @@ void TestPortKeeper::wordsOnRealFiles() {
     case Thing::HeldPty:
         QVERIFY(pty.isOpen());
         path = pty.slavePath();
-        QVERIFY(holder.open(path, serial::LineSettings{}));
+        QVERIFY(holder.open(path, linklayer::LineSettings{}));
         break;
     }
     RecordingMessages messages;
     PanelWindow window(
-        std::make_unique<serial::QSerialDevice>(), [&](int) { return path; }, messages);
+        std::make_unique<linklayer::QSerialDevice>(), [&](int) { return path; }, messages);
     window.start();
     QCOMPARE(window.line.errorKind(), kind);
     QVERIFY(!window.line.errorText().isEmpty());
     qInfo("%s: %s", qPrintable(path), qPrintable(window.line.errorText()));
     // A held port names the program of its lock file, this test itself, and the lock file.
-    serial::PortHolder named;
+    linklayer::PortHolder named;
     if (thing == Thing::HeldPty) {
         QFile comm(QStringLiteral("/proc/self/comm"));
         QVERIFY(comm.open(QIODevice::ReadOnly));
         named = {QCoreApplication::applicationPid(),
-                 QString::fromLocal8Bit(comm.readAll().trimmed()), serial::lockFilePath(path)};
+                 QString::fromLocal8Bit(comm.readAll().trimmed()), linklayer::lockFilePath(path)};
     }
     QCOMPARE(window.line.holder(), named);
     QCOMPARE(messages.shown,
@@ -487,7 +487,7 @@ void TestPortKeeper::heldByAnotherUsersProgram() {
     PtyPair pty;
     QVERIFY(pty.isOpen());
     QVERIFY(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0600) == 0);
-    const QString lockPath = serial::lockFilePath(pty.slavePath());
+    const QString lockPath = linklayer::lockFilePath(pty.slavePath());
     QVERIFY(!lockPath.isEmpty() && !QFile::exists(lockPath));
     const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
     QProcess holder; // the other user's program: waits on its stdin until the test closes it
@@ -509,7 +509,7 @@ void TestPortKeeper::heldByAnotherUsersProgram() {
     QVERIFY2(p.exitCode() == 1, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
     const QString head =
         Wording::portError(1, pty.slavePath(), ErrorKind::InUse, QString(), 9600,
-                           serial::PortHolder{holder.processId(), QStringLiteral("cat"), {}});
+                           linklayer::PortHolder{holder.processId(), QStringLiteral("cat"), {}});
     QVERIFY2(out.startsWith(head), qPrintable(out));
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));

@@ -131,8 +131,8 @@ void TestWords::wordsThatMislead() {
     const QString longName =
         QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     PtyPair pty;
-    serial::QSerialDevice holder; // the other program, for a held port
-    QString target;               // given as --port; empty: Com1
+    linklayer::QSerialDevice holder; // the other program, for a held port
+    QString target;                  // given as --port; empty: Com1
     QString com1 = dir.filePath(QStringLiteral("com1"));
     switch (words) {
     case Words::RefusedTcp:
@@ -144,7 +144,7 @@ void TestWords::wordsThatMislead() {
     case Words::HeldPort:
         QVERIFY(pty.isOpen());
         target = pty.slavePath();
-        QVERIFY(holder.open(target, serial::LineSettings{}));
+        QVERIFY(holder.open(target, linklayer::LineSettings{}));
         break;
     case Words::DevNull:
         target = QStringLiteral("/dev/null");
@@ -225,7 +225,7 @@ void TestWords::wordsThatMislead() {
 
     RecordingMessages messages;
     PanelWindow window(
-        std::make_unique<serial::PortDevice>(), [&](int n) { return n == 1 ? com1 : QString(); },
+        std::make_unique<linklayer::PortDevice>(), [&](int n) { return n == 1 ? com1 : QString(); },
         messages);
     if (!target.isEmpty()) {
         Choices choices;
@@ -269,7 +269,7 @@ void TestWords::wordsThatMislead() {
     // One box, the first failure's.
     QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), 1, 5000);
     const QString box = messages.shown.constFirst();
-    const serial::ErrorKind kind = window.line.errorKind();
+    const linklayer::ErrorKind kind = window.line.errorKind();
     const QString device = target.isEmpty() ? com1 : target;
     const int port = target.isEmpty() ? 1 : 0;
     QCOMPARE(box,
@@ -282,18 +282,18 @@ void TestWords::wordsThatMislead() {
     switch (words) {
     case Words::RefusedTcp:
     case Words::RefusedTcpAsCom: {
-        QCOMPARE(kind, serial::ErrorKind::ConnectionRefused);
+        QCOMPARE(kind, linklayer::ErrorKind::ConnectionRefused);
         QVERIFY2(box.count(QStringLiteral("127.0.0.1:%1").arg(dead)) == 1, qPrintable(box));
         break;
     }
     case Words::HeldPort: {
-        QCOMPARE(kind, serial::ErrorKind::InUse);
+        QCOMPARE(kind, linklayer::ErrorKind::InUse);
         // The holder is this test itself, named by its name and PID, with its lock file.
         QFile comm(QStringLiteral("/proc/self/comm"));
         QVERIFY(comm.open(QIODevice::ReadOnly));
         const QString self = QString::fromLocal8Bit(comm.readAll().trimmed());
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        const QString lock = serial::lockFilePath(target);
+        const QString lock = linklayer::lockFilePath(target);
         for (const QString& named : {self, pid, lock}) {
             QVERIFY2(box.contains(named), qPrintable(named + QStringLiteral(" in ") + box));
         }
@@ -306,7 +306,7 @@ void TestWords::wordsThatMislead() {
     case Words::Folder:
     case Words::Fifo:
     case Words::PlainFile:
-        QCOMPARE(kind, serial::ErrorKind::NotSerial);
+        QCOMPARE(kind, linklayer::ErrorKind::NotSerial);
         // What to do with a path given as the port: give another with --port or choose a
         // Com n; no variable of a Com 0 that does not exist.
         QVERIFY2(box.contains(QStringLiteral("--port")), qPrintable(box));
@@ -314,7 +314,7 @@ void TestWords::wordsThatMislead() {
         names << QStringLiteral("--port") << QStringLiteral("/dev/ttyUSB0");
         break;
     case Words::ComPlainFile:
-        QCOMPARE(kind, serial::ErrorKind::NotSerial);
+        QCOMPARE(kind, linklayer::ErrorKind::NotSerial);
         QVERIFY2(box.contains(QStringLiteral("FP0PANEL_COM1 ")), qPrintable(box));
         QVERIFY2(!box.contains(QStringLiteral("--port")), qPrintable(box));
         names << QStringLiteral("FP0PANEL_COM1");

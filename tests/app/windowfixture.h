@@ -14,13 +14,13 @@ struct RecordingMessages : MessageSeam {
 
 struct WindowFixture {
     RecordingMessages messages;
-    serial::MemoryDevice* device = new serial::MemoryDevice;
+    linklayer::MemoryDevice* device = new linklayer::MemoryDevice;
     PanelWindow window;
 
     // Com n is /dev/comN, unless the map says otherwise.
     WindowFixture() : WindowFixture([](int n) { return QStringLiteral("/dev/com%1").arg(n); }) {}
     explicit WindowFixture(PanelWindow::PortMap map)
-        : window(std::unique_ptr<serial::SerialDevice>(device), std::move(map), messages) {}
+        : window(std::unique_ptr<linklayer::LineDevice>(device), std::move(map), messages) {}
 
     // One send tick; returns the bytes it wrote.
     QByteArray tick() {
@@ -33,6 +33,6 @@ struct WindowFixture {
 
 // The port box's tooltip of a window on the default line, with `port` as the box names it.
 inline QString onDefaultLine(const QString& port) {
-    return Wording::lineInUse(port, serial::LineSettings{}.baudRate, protocol::kDefaultStation,
+    return Wording::lineInUse(port, linklayer::LineSettings{}.baudRate, protocol::kDefaultStation,
                               kDefaultGapMs);
 }

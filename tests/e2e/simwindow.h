@@ -18,7 +18,7 @@ template <typename Messages = RecordingMessages> struct SimWindowT {
     explicit SimWindowT(const QStringList& simArgs = {})
         : sim(simArgs),
           window(
-              std::make_unique<serial::QSerialDevice>(),
+              std::make_unique<linklayer::QSerialDevice>(),
               [this](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages) {}
 
     // A failed test shows what the window said and the line's last exchanges, for a fault

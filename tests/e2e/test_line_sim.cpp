@@ -35,7 +35,7 @@ struct Rig {
     QTemporaryDir dir;
     QString com1 = dir.filePath(QStringLiteral("com1"));
     RecordingMessages messages;
-    PanelWindow window{std::make_unique<serial::QSerialDevice>(),
+    PanelWindow window{std::make_unique<linklayer::QSerialDevice>(),
                        [this](int n) { return n == 1 ? com1 : QString(); }, messages};
 
     // Points Com1 at `target` in one step, as a device node appears; returns when it did.
@@ -92,9 +92,10 @@ void TestLineSim::portMissingAtStartTakenUp() {
     Rig rig;
     rig.window.start();
     QCOMPARE(rig.messages.shown.size(), 1);
-    QCOMPARE(rig.window.line.errorKind(), serial::ErrorKind::NoSuchDevice);
-    QCOMPARE(rig.messages.shown[0], Wording::portError(1, rig.com1, serial::ErrorKind::NoSuchDevice,
-                                                       rig.window.line.errorText()));
+    QCOMPARE(rig.window.line.errorKind(), linklayer::ErrorKind::NoSuchDevice);
+    QCOMPARE(rig.messages.shown[0],
+             Wording::portError(1, rig.com1, linklayer::ErrorKind::NoSuchDevice,
+                                rig.window.line.errorText()));
     QTest::qWait(700); // some tries come to nothing first
     QCOMPARE(rig.window.ui.linkStatus->text(), kPortMissing);
 
@@ -167,17 +168,17 @@ void TestLineSim::secondWindowOnPortInUse() {
 
     RecordingMessages messages;
     PanelWindow second(
-        std::make_unique<serial::QSerialDevice>(), [&](int) { return first.com1; }, messages);
+        std::make_unique<linklayer::QSerialDevice>(), [&](int) { return first.com1; }, messages);
     second.start();
-    QCOMPARE(second.line.errorKind(), serial::ErrorKind::InUse);
+    QCOMPARE(second.line.errorKind(), linklayer::ErrorKind::InUse);
     QCOMPARE(messages.shown.size(), 1);
     // The holder is this process (the first window's lock file), named with its PID.
-    const serial::PortHolder holder = second.line.holder();
+    const linklayer::PortHolder holder = second.line.holder();
     QCOMPARE(holder.pid, QCoreApplication::applicationPid());
     QCOMPARE(holder.name, QStringLiteral("test_line_sim"));
     QVERIFY(!holder.lockFile.isEmpty());
-    QCOMPARE(messages.shown[0],
-             Wording::portError(1, first.com1, serial::ErrorKind::InUse, QString(), 9600, holder));
+    QCOMPARE(messages.shown[0], Wording::portError(1, first.com1, linklayer::ErrorKind::InUse,
+                                                   QString(), 9600, holder));
 
     // The first keeps its line: it goes on polling and sees what changes.
     must(sim, QStringLiteral("set DT0 555"));
@@ -252,7 +253,8 @@ void TestLineSim::strayByteBeforeEachReply() {
 
     RecordingMessages messages;
     PanelWindow window(
-        std::make_unique<serial::QSerialDevice>(), [&](int) { return pty.slavePath(); }, messages);
+        std::make_unique<linklayer::QSerialDevice>(), [&](int) { return pty.slavePath(); },
+        messages);
     window.start();
     QTRY_VERIFY_WITH_TIMEOUT(relay.strays >= 1, 5000); // replies go through the relay
     const auto taken = [&] {

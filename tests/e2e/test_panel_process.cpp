@@ -75,7 +75,7 @@ const QMap<QString, QString> kNoDisplay = {{QStringLiteral("DISPLAY"), QString()
 // The lock file QSerialPort keeps for the port opened as `path`, if it holds `pid`; empty if
 // there is none.
 QString lockFileOf(const QString& path, qint64 pid) {
-    QFile lock(serial::lockFilePath(path));
+    QFile lock(linklayer::lockFilePath(path));
     return lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid
                ? lock.fileName()
                : QString();
@@ -622,11 +622,11 @@ void TestPanelProcess::logHoldsTrafficInOrder() {
     QByteArray withoutHalf; // the same without the half reply of the hang-up
     for (const sim::TraceRecord& e : sim.trace()) {
         if (e.rx) {
-            heard << QString::fromLatin1(serial::escapeTraffic(e.text));
+            heard << QString::fromLatin1(linklayer::escapeTraffic(e.text));
         } else {
-            replied += serial::escapeTraffic(e.text);
+            replied += linklayer::escapeTraffic(e.text);
             if (e.text.endsWith('\r')) {
-                withoutHalf += serial::escapeTraffic(e.text);
+                withoutHalf += linklayer::escapeTraffic(e.text);
             }
         }
     }

@@ -32,7 +32,7 @@ const QString kMissing = Wording::linkStatus(exchange::LinkStatus::PortMissing);
 // The window as fp0panel builds it, opening `target` at start.
 struct Window {
     RecordingMessages messages;
-    PanelWindow window{std::make_unique<serial::PortDevice>(), [](int) { return QString(); },
+    PanelWindow window{std::make_unique<linklayer::PortDevice>(), [](int) { return QString(); },
                        messages};
 
     explicit Window(const QString& target, int baud = 9600) {
@@ -268,7 +268,7 @@ void TestTcpSim::ptyAt19200() {
     QVERIFY(sim.command(QStringLiteral("set DT1 4660")).startsWith(u"ok"));
     RecordingMessages messages;
     PanelWindow window(
-        std::make_unique<serial::PortDevice>(),
+        std::make_unique<linklayer::PortDevice>(),
         [&sim](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages);
     Choices c;
     c.baud = 19200;

@@ -93,8 +93,8 @@ const QList<QByteArray>& pollReplies() {
 }
 
 struct Fixture {
-    serial::MemoryDevice* device = new serial::MemoryDevice;
-    serial::SerialLine line{std::unique_ptr<serial::SerialDevice>(device)};
+    linklayer::MemoryDevice* device = new linklayer::MemoryDevice;
+    linklayer::Line line{std::unique_ptr<linklayer::LineDevice>(device)};
     FakeView view;
     Scheduler scheduler{line, view};
 
@@ -686,7 +686,7 @@ void TestScheduler::portLostEndsWait() {
     QVERIFY(!f.scheduler.ticking());
     QCOMPARE(f.view.linkStatus, LinkStatus::PortMissing);
     QCOMPARE(f.tick(), QByteArray());
-    QVERIFY(f.line.open(QStringLiteral("/dev/fake"), *serial::parseLineSettings(u"9600,o,8,1")));
+    QVERIFY(f.line.open(QStringLiteral("/dev/fake"), *linklayer::parseLineSettings(u"9600,o,8,1")));
     f.scheduler.setPortOpen(true);
     QVERIFY(f.scheduler.ticking());
     QVERIFY(f.tick().startsWith("%01#RDD"));

@@ -86,7 +86,8 @@ QStringList PlcImage::controlLines() const {
 }
 
 WatchedWindow::WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages)
-    : PanelWindow(std::make_unique<serial::QSerialDevice>(), std::move(map), messages), rig_(rig) {}
+    : PanelWindow(std::make_unique<linklayer::QSerialDevice>(), std::move(map), messages),
+      rig_(rig) {}
 
 void WatchedWindow::showPoll(const protocol::PollDisplay& display) {
     PanelWindow::showPoll(display);
@@ -134,7 +135,7 @@ FaultRig::FaultRig(int simulators, const QStringList& simArgs) {
         messages);
     connect(&window_->scheduler, &exchange::Scheduler::ticked, this, &FaultRig::afterTick);
     // After the scheduler's own handler, which was connected first.
-    connect(&window_->line, &serial::SerialLine::lost, this, &FaultRig::portLost);
+    connect(&window_->line, &linklayer::Line::lost, this, &FaultRig::portLost);
 }
 
 FaultRig::~FaultRig() {

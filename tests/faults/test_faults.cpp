@@ -205,7 +205,7 @@ void TestFaults::faultTable() {
         // The box names the port and the program that holds it, in the window's words only.
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0],
-                 Wording::portError(1, window.portKeeper.device(), serial::ErrorKind::InUse,
+                 Wording::portError(1, window.portKeeper.device(), linklayer::ErrorKind::InUse,
                                     QString(), 9600, window.line.holder()));
         QVERIFY2(rig.messages.shown[0].contains(QString::number(holder.processId())),
                  qPrintable(rig.messages.shown[0]));

@@ -48,8 +48,8 @@ Request readRequest(int address, bool sixteenBit = true) {
 }
 
 struct Fixture {
-    serial::MemoryDevice* device = new serial::MemoryDevice;
-    serial::SerialLine line{std::unique_ptr<serial::SerialDevice>(device)};
+    linklayer::MemoryDevice* device = new linklayer::MemoryDevice;
+    linklayer::Line line{std::unique_ptr<linklayer::LineDevice>(device)};
     View view;
     Scheduler scheduler{line, view};
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace serial;
+using namespace linklayer;
 
 namespace {
 // 9600 baud 8O1: 11 bits a character.

@@ -15,9 +15,9 @@
 
 #include <sys/prctl.h>
 
-using namespace serial;
+using namespace linklayer;
 
-Q_DECLARE_METATYPE(serial::ErrorKind)
+Q_DECLARE_METATYPE(linklayer::ErrorKind)
 
 namespace {
 
@@ -93,7 +93,7 @@ void TestOpenDiagnosis::lockHolder() {
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(pidLine + "\nfp0\nhost\n");
     }
-    const PortHolder holder = serial::lockHolder(port);
+    const PortHolder holder = linklayer::lockHolder(port);
     if (!held) {
         QCOMPARE(holder, PortHolder{});
         return;
@@ -119,7 +119,7 @@ void TestOpenDiagnosis::holderNameIsPrintable() {
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
     }
-    QCOMPARE(serial::lockHolder(port).name, QStringLiteral("held?[2Jport"));
+    QCOMPARE(linklayer::lockHolder(port).name, QStringLiteral("held?[2Jport"));
 }
 
 void TestOpenDiagnosis::failureKind_data() {
@@ -165,7 +165,7 @@ void TestOpenDiagnosis::failureKind() {
         break;
     }
     PortHolder holder{1, QStringLiteral("earlier"), QStringLiteral("/var/lock/LCK..x")};
-    QCOMPARE(serial::failureKind(error, path, holder), kind);
+    QCOMPARE(linklayer::failureKind(error, path, holder), kind);
     QCOMPARE(holder, PortHolder{}); // no lock file names a holder here
 }
 

@@ -22,7 +22,7 @@
 #include <sys/prctl.h>
 #endif
 
-using namespace serial;
+using namespace linklayer;
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Line {
     int wakeUps = 0;
 
     bool open(const LineSettings& settings = {}) {
-        QObject::connect(&device, &SerialDevice::readyRead, [this] {
+        QObject::connect(&device, &LineDevice::readyRead, [this] {
             received += device.readAll();
             ++wakeUps;
         });
@@ -49,7 +49,7 @@ struct Line {
     }
     // Runs a real event loop (the QTRY macros sleep between passes, which makes timers late).
     bool waitForReply() {
-        QSignalSpy readable(&device, &SerialDevice::readyRead);
+        QSignalSpy readable(&device, &LineDevice::readyRead);
         while (received.size() < kReply.size()) {
             if (!readable.wait(5000)) {
                 return false;
@@ -166,7 +166,7 @@ void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
     line.device.setWakeThreshold(int(error.size()));
     std::thread peer([&] { AnswerAfterScan(line.pty, 2, 2, error); });
     line.device.write(kFrame);
-    QSignalSpy readable(&line.device, &SerialDevice::readyRead);
+    QSignalSpy readable(&line.device, &LineDevice::readyRead);
     while (line.received.size() < error.size() && readable.wait(2000)) {
     }
     peer.join();
@@ -193,7 +193,7 @@ void TestQSerialDevice::restOfReplyIsSleptThroughAtFastRate() {
         line.device.setWakeThreshold(9);
         line.device.write(kFrame);
         // As the exchange does: after part of a reply, wait for the rest of it.
-        QSignalSpy readable(&line.device, &SerialDevice::readyRead);
+        QSignalSpy readable(&line.device, &LineDevice::readyRead);
         qsizetype first = 0;
         while (line.received.size() < kReply.size() && readable.wait(2000)) {
             first = first > 0 ? first : line.received.size();
@@ -266,7 +266,7 @@ void TestQSerialDevice::readinessSeenBeforeADropIsNoLoss() {
     QVERIFY(pty.isOpen());
     QSerialDevice device;
     QVERIFY(device.open(pty.slavePath(), LineSettings{}));
-    QSignalSpy failed(&device, &SerialDevice::failed);
+    QSignalSpy failed(&device, &LineDevice::failed);
     QVERIFY(pty.write(kReply));
     QTest::qWait(20); // the reply is in the driver
     QCOMPARE(device.discardInput(), kReply);
@@ -283,7 +283,7 @@ void TestQSerialDevice::readinessSeenBeforeADropIsNoLoss() {
     QCOMPARE(failed.size(), 0);
     QVERIFY(device.isOpen());
     // And the line goes on: the next reply is heard.
-    QSignalSpy readable(&device, &SerialDevice::readyRead);
+    QSignalSpy readable(&device, &LineDevice::readyRead);
     QVERIFY(pty.write(kReply));
     QVERIFY(readable.wait(2000));
     QCOMPARE(device.readAll(), kReply);
@@ -323,7 +323,7 @@ void TestQSerialDevice::secondOpenIsInUse() {
     QCOMPARE(second.errorKind(), ErrorKind::InUse);
     QCOMPARE(second.holder().pid, QCoreApplication::applicationPid()); // this very process
     QVERIFY(first.isOpen());
-    QSignalSpy readable(&first, &SerialDevice::readyRead);
+    QSignalSpy readable(&first, &LineDevice::readyRead);
     QVERIFY(pty.write(kReply));
     QVERIFY(readable.wait(2000));
     QCOMPARE(first.readAll(), kReply);

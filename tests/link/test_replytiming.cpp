@@ -6,9 +6,9 @@
 
 #include <QTest>
 
-using namespace serial;
+using namespace linklayer;
 
-Q_DECLARE_METATYPE(serial::FrameEndLook)
+Q_DECLARE_METATYPE(linklayer::FrameEndLook)
 
 namespace {
 

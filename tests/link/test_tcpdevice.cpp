@@ -104,7 +104,7 @@ private:
 // The window as fp0panel builds it, opening `target` at start.
 struct TcpWindow {
     RecordingMessages messages;
-    PanelWindow window{std::make_unique<serial::PortDevice>(), [](int) { return QString(); },
+    PanelWindow window{std::make_unique<linklayer::PortDevice>(), [](int) { return QString(); },
                        messages};
     explicit TcpWindow(const QString& target) {
         Choices c;
@@ -192,11 +192,11 @@ void TestTcpDevice::nothingListeningOneBoxNamingEndpoint() {
     TcpWindow w(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
     w.window.portKeeper.setRetryInterval(50);
     QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 3000);
-    QCOMPARE(w.window.line.errorKind(), serial::ErrorKind::ConnectionRefused);
+    QCOMPARE(w.window.line.errorKind(), linklayer::ErrorKind::ConnectionRefused);
     // The box of a refused connection, naming the endpoint as given.
     const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     QCOMPARE(w.messages.shown[0],
-             Wording::portError(0, target, serial::ErrorKind::ConnectionRefused,
+             Wording::portError(0, target, linklayer::ErrorKind::ConnectionRefused,
                                 w.window.line.errorText()));
     // Quiet tries after it, and the endpoint taken up once something listens there.
     PlcServer plc;
@@ -210,11 +210,11 @@ void TestTcpDevice::nothingListeningOneBoxNamingEndpoint() {
 void TestTcpDevice::hostNotFoundNamed() {
     TcpWindow w(QStringLiteral("tcp://no-such-host.invalid:9094"));
     QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 15000);
-    const serial::ErrorKind kind = w.window.line.errorKind();
+    const linklayer::ErrorKind kind = w.window.line.errorKind();
     // A resolver that cannot be reached at all says so as an unreachable network.
-    QVERIFY2(kind == serial::ErrorKind::HostNotFound ||
-                 kind == serial::ErrorKind::NetworkUnreachable ||
-                 kind == serial::ErrorKind::ConnectTimeout,
+    QVERIFY2(kind == linklayer::ErrorKind::HostNotFound ||
+                 kind == linklayer::ErrorKind::NetworkUnreachable ||
+                 kind == linklayer::ErrorKind::ConnectTimeout,
              qPrintable(w.messages.shown[0]));
     QVERIFY2(w.messages.shown[0].count(QStringLiteral("tcp://no-such-host.invalid:9094")) == 1,
              qPrintable(w.messages.shown[0]));
@@ -239,12 +239,12 @@ void TestTcpDevice::connectTimeout() {
     full.setMaxPendingConnections(0);
     full.pauseAccepting();
     std::vector<std::unique_ptr<QTcpSocket>> fillers;
-    serial::TcpDevice device;
+    linklayer::TcpDevice device;
     device.setConnectTimeout(300);
     bool failed = false;
     bool opened = false;
-    connect(&device, &serial::SerialDevice::openFailed, this, [&] { failed = true; });
-    connect(&device, &serial::SerialDevice::opened, this, [&] { opened = true; });
+    connect(&device, &linklayer::LineDevice::openFailed, this, [&] { failed = true; });
+    connect(&device, &linklayer::LineDevice::opened, this, [&] { opened = true; });
     for (int i = 0; i < 64 && !failed; ++i) {
         opened = false;
         QVERIFY(!device.open(QStringLiteral("tcp://127.0.0.1:%1").arg(full.serverPort()), {}));
@@ -261,7 +261,7 @@ void TestTcpDevice::connectTimeout() {
     if (!failed) {
         QSKIP("this host's loopback answered every connect");
     }
-    QCOMPARE(device.errorKind(), serial::ErrorKind::ConnectTimeout);
+    QCOMPARE(device.errorKind(), linklayer::ErrorKind::ConnectTimeout);
     QVERIFY(!device.isOpen());
     QVERIFY(!device.isOpening());
 }

@@ -8,7 +8,7 @@
 
 #include <numeric>
 
-using namespace serial;
+using namespace linklayer;
 
 namespace {
 

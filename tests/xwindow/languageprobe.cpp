@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
 
     DialogMessages messages;
     PanelWindow window(
-        std::make_unique<serial::QSerialDevice>(),
+        std::make_unique<linklayer::QSerialDevice>(),
         [](int) { return QStringLiteral("/nonexistent/fp0-language-probe"); }, messages);
     QJsonArray boxes;
     // Each box is read and closed by its OK button, from the box's own event loop.

@@ -30,7 +30,7 @@ Seen seenIn(bool english) {
               Wording::linkStatus(exchange::LinkStatus::PortMissing),
               // The box goes on with the device layer's own text.
               Wording::portError(1, QStringLiteral("/nonexistent/fp0-language-probe"),
-                                 serial::ErrorKind::NoSuchDevice, QString()),
+                                 linklayer::ErrorKind::NoSuchDevice, QString()),
               Wording::refusal(commands::RefusalKind::NoAddress),
               english ? QStringLiteral("OK") : QStringLiteral("确定"),
               english ? QStringLiteral("&Undo") : QStringLiteral("撤消(&U)")};

@@ -128,7 +128,7 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     Settings settings(config.filePath(QStringLiteral("fp0panel/fp0panel.conf")));
     AnsweredMessages messages;
     auto window = std::make_unique<PanelWindow>(
-        std::make_unique<serial::QSerialDevice>(),
+        std::make_unique<linklayer::QSerialDevice>(),
         [&sim](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages);
     window->setSettings(&settings);
     window->start();

@@ -36,17 +36,17 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     const QString com1 = dir.filePath(QStringLiteral("com1"));
     AnsweredMessages messages;
     PanelWindow window(
-        std::make_unique<serial::QSerialDevice>(), [&](int n) { return n == 1 ? com1 : QString(); },
-        messages);
+        std::make_unique<linklayer::QSerialDevice>(),
+        [&](int n) { return n == 1 ? com1 : QString(); }, messages);
     window.start(); // the box is up and answered in here
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(messages.shown.size(), 1);
     const QString box = messages.shown[0];
     qInfo("the box: %s", qPrintable(box));
-    QCOMPARE(window.line.errorKind(), serial::ErrorKind::NoSuchDevice);
-    QCOMPARE(box,
-             Wording::portError(1, com1, serial::ErrorKind::NoSuchDevice, window.line.errorText()));
+    QCOMPARE(window.line.errorKind(), linklayer::ErrorKind::NoSuchDevice);
+    QCOMPARE(box, Wording::portError(1, com1, linklayer::ErrorKind::NoSuchDevice,
+                                     window.line.errorText()));
     QTRY_COMPARE(window.ui.linkStatus->text(),
                  Wording::linkStatus(exchange::LinkStatus::PortMissing));
 

@@ -3,7 +3,7 @@
 // was told to await have arrived, and hands them over whole. Only this class touches the device.
 // What it sends and receives goes to the traffic log (link/traffic.h) when that is on.
 
-#include "link/serialdevice.h"
+#include "link/linedevice.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -12,16 +12,16 @@
 #include <memory>
 #include <optional>
 
-namespace serial {
+namespace linklayer {
 
 // The line settings as "9600,o,8,1" (baud, parity n/o/e/m/s, data bits 5-8, stop bits 1/1.5/2).
 std::optional<LineSettings> parseLineSettings(QStringView text);
 
-class SerialLine : public QObject {
+class Line : public QObject {
     Q_OBJECT
 public:
-    explicit SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent = nullptr);
-    ~SerialLine() override;
+    explicit Line(std::unique_ptr<LineDevice> device, QObject* parent = nullptr);
+    ~Line() override;
 
     // Opens the device at `path` (a device path or a "tcp://" target), dropping whatever it held
     // from before; false with errorKind() and errorText() on failure. An open line is closed
@@ -86,7 +86,7 @@ private:
     void takeOpenError();
     void discardInput();
 
-    std::unique_ptr<SerialDevice> device_;
+    std::unique_ptr<LineDevice> device_;
     int awaited_ = 0;
     QByteArray in_;
     // Bytes received since the last send that are no longer in `in_` (taken, dropped).
@@ -103,4 +103,4 @@ private:
     QString error_;
 };
 
-} // namespace serial
+} // namespace linklayer

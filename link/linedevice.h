@@ -7,7 +7,7 @@
 #include <QSerialPort>
 #include <QString>
 
-namespace serial {
+namespace linklayer {
 
 struct LineSettings {
     qint32 baudRate = 9600;
@@ -44,11 +44,11 @@ struct PortHolder {
     friend bool operator==(const PortHolder&, const PortHolder&) = default;
 };
 
-class SerialDevice : public QObject {
+class LineDevice : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~SerialDevice() override;
+    ~LineDevice() override;
 
     // Opens the device; on failure errorKind() and errorString() say why. A device whose open
     // takes time (a TCP connect) returns false with isOpening() true instead: opened() or
@@ -97,4 +97,4 @@ signals:
     void failed(const QString& description);
 };
 
-} // namespace serial
+} // namespace linklayer

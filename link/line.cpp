@@ -1,4 +1,4 @@
-#include "link/serialline.h"
+#include "link/line.h"
 
 #include "link/traffic.h"
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-namespace serial {
+namespace linklayer {
 namespace {
 // Nothing legitimate comes close: the longest reply is 29 characters. Keeps a babbling line from
 // growing the buffer without bound while nobody reads it.
@@ -65,25 +65,25 @@ std::optional<LineSettings> parseLineSettings(QStringView text) {
     return s;
 }
 
-SerialLine::SerialLine(std::unique_ptr<SerialDevice> device, QObject* parent)
+Line::Line(std::unique_ptr<LineDevice> device, QObject* parent)
     : QObject(parent), device_(std::move(device)) {
-    connect(device_.get(), &SerialDevice::readyRead, this, &SerialLine::onReadyRead);
-    connect(device_.get(), &SerialDevice::failed, this, &SerialLine::onFailed);
-    connect(device_.get(), &SerialDevice::opened, this, &SerialLine::onOpened);
-    connect(device_.get(), &SerialDevice::openFailed, this, &SerialLine::onOpenFailed);
+    connect(device_.get(), &LineDevice::readyRead, this, &Line::onReadyRead);
+    connect(device_.get(), &LineDevice::failed, this, &Line::onFailed);
+    connect(device_.get(), &LineDevice::opened, this, &Line::onOpened);
+    connect(device_.get(), &LineDevice::openFailed, this, &Line::onOpenFailed);
 }
 
-SerialLine::~SerialLine() = default;
+Line::~Line() = default;
 
-bool SerialLine::isOpen() const {
+bool Line::isOpen() const {
     return device_->isOpen();
 }
 
-bool SerialLine::opening() const {
+bool Line::opening() const {
     return device_->isOpening();
 }
 
-bool SerialLine::open(const QString& path, const LineSettings& settings) {
+bool Line::open(const QString& path, const LineSettings& settings) {
     close();
     path_ = path;
     if (!device_->open(path, settings)) {
@@ -104,7 +104,7 @@ bool SerialLine::open(const QString& path, const LineSettings& settings) {
     return true;
 }
 
-void SerialLine::takeOpenError() {
+void Line::takeOpenError() {
     errorKind_ = device_->errorKind();
     if (errorKind_ == ErrorKind::None) {
         errorKind_ = ErrorKind::Other; // a device that failed must not pass for an open one
@@ -116,7 +116,7 @@ void SerialLine::takeOpenError() {
     }
 }
 
-void SerialLine::onOpened() {
+void Line::onOpened() {
     errorKind_ = ErrorKind::None;
     holder_ = {};
     error_.clear();
@@ -124,25 +124,25 @@ void SerialLine::onOpened() {
     emit opened();
 }
 
-void SerialLine::onOpenFailed() {
+void Line::onOpenFailed() {
     takeOpenError();
     emit openFailed();
 }
 
-void SerialLine::close() {
+void Line::close() {
     if (device_->isOpen() || device_->isOpening()) {
         device_->close();
     }
     in_.clear();
 }
 
-void SerialLine::awaitCharacters(int count, int expected) {
+void Line::awaitCharacters(int count, int expected) {
     awaited_ = count;
     device_->setExpectedCharacters(std::max(count, expected) - static_cast<int>(in_.size()));
     device_->setWakeThreshold(count - static_cast<int>(in_.size()));
 }
 
-void SerialLine::discardInput() {
+void Line::discardInput() {
     goneSinceSend_ += in_.size();
     // What is dropped is kept for a look (its first bytes): what came where no reply was awaited.
     discarded_.resize(0);
@@ -156,12 +156,12 @@ void SerialLine::discardInput() {
     device_->setWakeThreshold(awaited_);
 }
 
-void SerialLine::discardBuffers() {
+void Line::discardBuffers() {
     discardInput();
     device_->discardOutput();
 }
 
-void SerialLine::send(const QByteArray& bytes) {
+void Line::send(const QByteArray& bytes) {
     if (device_->isOpen()) {
         goneSinceSend_ = -in_.size(); // what is buffered now came before it
         earlyLogged_ = false;
@@ -173,20 +173,20 @@ void SerialLine::send(const QByteArray& bytes) {
     }
 }
 
-QByteArray SerialLine::takeReceived() {
+QByteArray Line::takeReceived() {
     QByteArray taken;
     taken.swap(in_);
     goneSinceSend_ += taken.size();
     return taken;
 }
 
-void SerialLine::dropReceived(qsizetype n) {
+void Line::dropReceived(qsizetype n) {
     n = std::min(n, in_.size());
     in_.remove(0, n);
     goneSinceSend_ += n;
 }
 
-void SerialLine::onReadyRead() {
+void Line::onReadyRead() {
     const QByteArray run = device_->readAll();
     if (!run.isEmpty()) {
         lastRead_.start();
@@ -225,18 +225,18 @@ void SerialLine::onReadyRead() {
     }
 }
 
-qint64 SerialLine::nsSinceLastRead() const {
+qint64 Line::nsSinceLastRead() const {
     return lastRead_.isValid() ? lastRead_.nsecsElapsed() : std::numeric_limits<qint64>::max() / 2;
 }
 
-void SerialLine::setRepeating() {
+void Line::setRepeating() {
     device_->setRepeating();
 }
 
-void SerialLine::onFailed(const QString& description) {
+void Line::onFailed(const QString& description) {
     device_->close();
     in_.clear();
     emit lost(description);
 }
 
-} // namespace serial
+} // namespace linklayer

@@ -1,25 +1,25 @@
+#include "link/line.h"
 #include "link/memorydevice.h"
 #include "link/portmap.h"
-#include "link/serialline.h"
 #include "link/traffic.h"
 
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace serial;
+using namespace linklayer;
 
 namespace {
 const LineSettings kLine = *parseLineSettings(u"9600,o,8,1");
 
 struct Fixture {
     MemoryDevice* device = new MemoryDevice;
-    SerialLine line{std::unique_ptr<SerialDevice>(device)};
+    Line line{std::unique_ptr<LineDevice>(device)};
     bool open(const QString& path = QStringLiteral("/dev/fake1")) { return line.open(path, kLine); }
 };
 } // namespace
 
-class TestSerialLine : public QObject {
+class TestLine : public QObject {
     Q_OBJECT
 private slots:
     void settings_data();
@@ -39,7 +39,7 @@ private slots:
     void trafficLoggedOnlyWhenOn();
 };
 
-void TestSerialLine::settings_data() {
+void TestLine::settings_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("baud");
@@ -52,7 +52,7 @@ void TestSerialLine::settings_data() {
     QTest::newRow("empty") << "" << false << 0 << 0;
 }
 
-void TestSerialLine::settings() {
+void TestLine::settings() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     const auto parsed = parseLineSettings(text);
@@ -65,20 +65,20 @@ void TestSerialLine::settings() {
     }
 }
 
-void TestSerialLine::awaitedCountRaisesArrival() {
+void TestLine::awaitedCountRaisesArrival() {
     Fixture f;
     QVERIFY(f.open());
     QCOMPARE(f.device->lastSettings.parity, QSerialPort::OddParity);
     QCOMPARE(f.device->lastSettings.baudRate, 9600);
     f.line.awaitCharacters(9);
-    QSignalSpy spy(&f.line, &SerialLine::charactersArrived);
+    QSignalSpy spy(&f.line, &Line::charactersArrived);
     f.device->feed("%01$RM");
     QCOMPARE(spy.count(), 0);
     f.device->feed("21\r");
     QCOMPARE(spy.count(), 1);
 }
 
-void TestSerialLine::takeReceivedTakesAllAndEmpties() {
+void TestLine::takeReceivedTakesAllAndEmpties() {
     Fixture f;
     QVERIFY(f.open());
     f.device->feed("abc");
@@ -88,7 +88,7 @@ void TestSerialLine::takeReceivedTakesAllAndEmpties() {
     QCOMPARE(f.line.takeReceived(), QByteArray());
 }
 
-void TestSerialLine::discardDropsBothDirections() {
+void TestLine::discardDropsBothDirections() {
     Fixture f;
     QVERIFY(f.open());
     const int discardsOnOpen = f.device->outputDiscards;
@@ -98,7 +98,7 @@ void TestSerialLine::discardDropsBothDirections() {
     QCOMPARE(f.device->outputDiscards, discardsOnOpen + 1);
 }
 
-void TestSerialLine::openDiscardsStaleInput() {
+void TestLine::openDiscardsStaleInput() {
     Fixture f;
     QVERIFY(f.open());
     f.device->feed("old");
@@ -107,7 +107,7 @@ void TestSerialLine::openDiscardsStaleInput() {
     QCOMPARE(f.line.bufferedCharacters(), 0);
 }
 
-void TestSerialLine::reopenClosesFirst() {
+void TestLine::reopenClosesFirst() {
     // The port already open, chosen again: closed, reopened, both buffers emptied.
     Fixture f;
     QVERIFY(f.open());
@@ -123,10 +123,10 @@ void TestSerialLine::reopenClosesFirst() {
     QVERIFY(!f.line.isOpen());
 }
 
-void TestSerialLine::failureClosesOnce() {
+void TestLine::failureClosesOnce() {
     Fixture f;
     QVERIFY(f.open());
-    QSignalSpy lost(&f.line, &SerialLine::lost);
+    QSignalSpy lost(&f.line, &Line::lost);
     f.device->failWith(QStringLiteral("gone"));
     f.device->failWith(QStringLiteral("gone again")); // a closed device stays quiet
     QCOMPARE(lost.count(), 1);
@@ -134,7 +134,7 @@ void TestSerialLine::failureClosesOnce() {
     QVERIFY(!f.line.isOpen());
 }
 
-void TestSerialLine::openFailureCarriesDeviceText() {
+void TestLine::openFailureCarriesDeviceText() {
     Fixture f;
     f.device->openablePaths = {QStringLiteral("/dev/fake2")};
     f.device->openError = QStringLiteral("Permission denied");
@@ -143,7 +143,7 @@ void TestSerialLine::openFailureCarriesDeviceText() {
     QVERIFY(!f.line.isOpen());
 }
 
-void TestSerialLine::hostPortOrder() {
+void TestLine::hostPortOrder() {
     const QStringList host = {"/dev/ttyS1",   "/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyACM0",
                               "/dev/ttyUSB2", "/dev/ttyS10",   "/dev/ttyS2"};
     const QStringList expected = {"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS0",
@@ -159,14 +159,14 @@ void TestSerialLine::hostPortOrder() {
     QLocale::setDefault(session);
 }
 
-void TestSerialLine::environmentNamesDevice() {
+void TestLine::environmentNamesDevice() {
     qputenv("FP0PANEL_COM7", "/tmp/some-pty");
     QCOMPARE(comPortDevice(7), QStringLiteral("/tmp/some-pty"));
     qunsetenv("FP0PANEL_COM7");
     QVERIFY(comPortDevice(7) != QStringLiteral("/tmp/some-pty"));
 }
 
-void TestSerialLine::openFailureCarriesKind() {
+void TestLine::openFailureCarriesKind() {
     Fixture f;
     f.device->openablePaths = {QStringLiteral("/dev/fake2")};
     f.device->openErrorKind = ErrorKind::InUse;
@@ -181,7 +181,7 @@ void TestSerialLine::openFailureCarriesKind() {
     QCOMPARE(f.line.errorKind(), ErrorKind::Other);
 }
 
-void TestSerialLine::trafficEscapes_data() {
+void TestLine::trafficEscapes_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("frame") << QByteArray("%01#RT01\r") << QByteArray("%01#RT01\\r");
@@ -192,7 +192,7 @@ void TestSerialLine::trafficEscapes_data() {
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
-void TestSerialLine::trafficEscapes() {
+void TestLine::trafficEscapes() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
     QCOMPARE(escapeTraffic(bytes), text);
@@ -207,7 +207,7 @@ void catchMessage(QtMsgType, const QMessageLogContext& context, const QString& m
 }
 } // namespace
 
-void TestSerialLine::trafficLoggedOnlyWhenOn() {
+void TestLine::trafficLoggedOnlyWhenOn() {
     caught.clear();
     const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
     Fixture f;
@@ -225,5 +225,5 @@ void TestSerialLine::trafficLoggedOnlyWhenOn() {
     QCOMPARE(caught, (QStringList{"tx /dev/fake1 %01#RT01\\r", "rx /dev/fake1 %01$RT"}));
 }
 
-QTEST_GUILESS_MAIN(TestSerialLine)
-#include "test_serialline.moc"
+QTEST_GUILESS_MAIN(TestLine)
+#include "test_line.moc"

@@ -1,0 +1,5 @@
+#include "link/linedevice.h"
+
+namespace linklayer {
+LineDevice::~LineDevice() = default;
+}

@@ -1,5 +1,0 @@
-#include "link/serialdevice.h"
-
-namespace serial {
-SerialDevice::~SerialDevice() = default;
-}
