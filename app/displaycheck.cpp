@@ -7,6 +7,8 @@
 #include <thread>
 #include <xcb/xcb.h>
 
+namespace app {
+
 namespace {
 
 // The value of Qt's own option `-name VALUE` (or `--name`), if given.
@@ -78,3 +80,5 @@ QString displayProblem(int argc, char** argv) {
                .arg(QString::fromLocal8Bit(display)) +
            QLatin1String(kAdvice);
 }
+
+} // namespace app

@@ -4,8 +4,12 @@
 
 #include <QString>
 
+namespace app {
+
 // Empty when the window can be shown, or when the platform is not the X server's (offscreen, a
 // Wayland session, ...), which Qt then checks itself. Otherwise one or two lines for stderr: the
 // display tried, and what to do. A display that answers keeps the check's connection until the
 // exit, so that the server does not reset between the check and Qt's own connection.
 QString displayProblem(int argc, char** argv);
+
+} // namespace app

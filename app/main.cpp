@@ -26,8 +26,8 @@ namespace {
 
 struct Options {
     QString logFile;
-    LineOptions line;
-    std::optional<Language> language;         // --lang; otherwise the system's
+    panel::LineOptions line;
+    std::optional<panel::Language> language;  // --lang; otherwise the system's
     std::optional<commands::WatchList> watch; // --watch; otherwise the remembered list
     QString recordFile;                       // --record
     bool trend = false;                       // --trend
@@ -77,7 +77,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     const QCommandLineOption trend(QStringLiteral("trend"),
                                    QStringLiteral("Open the trend window at start."));
     parser.addOption(trend);
-    addLineOptions(parser);
+    panel::addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
     // offers no list of them. These are the ones QGuiApplication and QApplication take.
@@ -114,7 +114,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     }
     Options options{parser.value(log), {}, std::nullopt, std::nullopt, {}, false};
     if (parser.isSet(lang)) {
-        options.language = languageNamed(parser.value(lang));
+        options.language = panel::languageNamed(parser.value(lang));
         if (!options.language) {
             std::fprintf(stderr, "fp0panel: --lang takes zh or en, not '%s'\n",
                          qUtf8Printable(parser.value(lang)));
@@ -126,7 +126,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const commands::WatchParse parsed = commands::parseWatchList(parser.value(watch));
         if (!parsed.list) {
             std::fprintf(stderr, "fp0panel: --watch: %s\n",
-                         qUtf8Printable(watchRefusalLine(*parsed.refusal)));
+                         qUtf8Printable(panel::watchRefusalLine(*parsed.refusal)));
             status = 2;
             return std::nullopt;
         }
@@ -140,7 +140,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     }
     options.trend = parser.isSet(trend);
     QString bad;
-    const std::optional<LineOptions> line = readLineOptions(parser, bad);
+    const std::optional<panel::LineOptions> line = panel::readLineOptions(parser, bad);
     if (!line) {
         std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(bad));
         status = 2;
@@ -167,29 +167,29 @@ bool fillStandardDescriptors() {
 }
 
 // Why the record cannot be opened, for a line on stderr.
-QString recordFailureLine(const QString& path, const RecordFailure& failure) {
+QString recordFailureLine(const QString& path, const history::RecordFailure& failure) {
     QString why;
     switch (failure.kind) {
-    case RecordFailureKind::None:
+    case history::RecordFailureKind::None:
         break;
-    case RecordFailureKind::FolderMissing:
+    case history::RecordFailureKind::FolderMissing:
         why = QStringLiteral("its folder does not exist");
         break;
-    case RecordFailureKind::NoPermission:
+    case history::RecordFailureKind::NoPermission:
         why = QStringLiteral("not allowed to write it");
         break;
-    case RecordFailureKind::IsAFolder:
+    case history::RecordFailureKind::IsAFolder:
         why = QStringLiteral("it is a folder");
         break;
-    case RecordFailureKind::OtherHeader:
+    case history::RecordFailureKind::OtherHeader:
         why = QStringLiteral("it has another header (other watched registers); it was left as it "
                              "is");
         break;
-    case RecordFailureKind::DiskFull:
+    case history::RecordFailureKind::DiskFull:
         why = QStringLiteral("the disk is full");
         break;
-    case RecordFailureKind::OpenFailed:
-    case RecordFailureKind::WriteFailed:
+    case history::RecordFailureKind::OpenFailed:
+    case history::RecordFailureKind::WriteFailed:
         why = QString::fromLocal8Bit(std::strerror(failure.systemError));
         break;
     }
@@ -207,16 +207,16 @@ int main(int argc, char* argv[]) {
     if (!options) {
         return status;
     }
-    if (const QString problem = displayProblem(argc, argv); !problem.isEmpty()) {
+    if (const QString problem = app::displayProblem(argc, argv); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(problem));
         return 1;
     }
     QString error;
-    if (!startTrafficLog(options->logFile, error)) {
+    if (!panel::startTrafficLog(options->logFile, error)) {
         std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(error));
         return 1;
     }
-    if (!QuitOnSignals::catchSignals()) {
+    if (!app::QuitOnSignals::catchSignals()) {
         std::perror("fp0panel: cannot catch SIGTERM, SIGINT and SIGHUP");
         return 1;
     }
@@ -226,28 +226,29 @@ int main(int argc, char* argv[]) {
         qputenv("QT_NO_GLIB", "1");
     }
     QApplication app(argc, argv);
-    useLanguage(chosenLanguage(options->language));
-    const QuitOnSignals quitOnSignals;
+    panel::useLanguage(panel::chosenLanguage(options->language));
+    const app::QuitOnSignals quitOnSignals;
     // Over the style in use (the platform's, or one chosen with -style or QT_STYLE_OVERRIDE).
-    QApplication::setStyle(new PanelStyle(QStyleFactory::create(QApplication::style()->name())));
-    DialogMessages messages;
+    QApplication::setStyle(
+        new panel::ui::PanelStyle(QStyleFactory::create(QApplication::style()->name())));
+    panel::DialogMessages messages;
     // The remembered choices, each option of the command line in its place for this run.
-    Settings settings;
+    panel::Settings settings;
     QStringList problems;
-    Choices choices = settings.load(problems);
+    panel::Choices choices = settings.load(problems);
     for (const QString& problem : problems) {
         std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(problem));
     }
-    const LineOptions& line = options->line;
+    const panel::LineOptions& line = options->line;
     choices.port = line.port.value_or(choices.port);
     choices.station = line.station.value_or(choices.station);
     choices.baud = line.baud.value_or(choices.baud);
     choices.gapMs = line.gapMs.value_or(choices.gapMs);
     const commands::WatchList watchList = options->watch.value_or(choices.watch);
     // The record before any window: a file that cannot be written is refused like a bad option.
-    std::unique_ptr<Record> record;
+    std::unique_ptr<history::Record> record;
     if (!options->recordFile.isEmpty()) {
-        Record::Opened opened = Record::open(options->recordFile, watchList);
+        history::Record::Opened opened = history::Record::open(options->recordFile, watchList);
         if (!opened.record) {
             std::fprintf(stderr, "fp0panel: --record: %s\n",
                          qUtf8Printable(recordFailureLine(options->recordFile, opened.failure)));
@@ -255,8 +256,8 @@ int main(int argc, char* argv[]) {
         }
         record = std::move(opened.record);
     }
-    PanelWindow window(std::make_unique<linklayer::PortDevice>(), linklayer::comPortDevice,
-                       messages);
+    panel::PanelWindow window(std::make_unique<linklayer::PortDevice>(), linklayer::comPortDevice,
+                              messages);
     window.setChoices(choices, line.port.has_value());
     // Before the settings: a list given on the command line is for this run, not written back.
     window.setWatchList(watchList);

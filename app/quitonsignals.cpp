@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 int pipeFds[2] = {-1, -1};
@@ -57,3 +59,5 @@ void QuitOnSignals::onSignal() {
     caught_ = true;
     QCoreApplication::exit(0); // also ends a loop of its own that runs before the main one (a box)
 }
+
+} // namespace app

@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <memory>
 
+namespace app {
+
 class QuitOnSignals : public QObject {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     bool caught_ = false;
 };
+
+} // namespace app

@@ -20,7 +20,7 @@
 namespace bench {
 namespace {
 
-class SilentMessages final : public MessageSeam {
+class SilentMessages final : public panel::MessageSeam {
 public:
     void information(QWidget*, const QString& text) override { texts << text; }
     QStringList texts;
@@ -43,7 +43,7 @@ WindowRecord clickInWindow(sim::SimProcess& sim, int clicks) {
     SilentMessages messages;
     const QString link = sim.linkPath();
     {
-        PanelWindow form(
+        panel::PanelWindow form(
             std::move(device), [link](int n) { return n == 1 ? link : QString(); }, messages);
         stamps->afterDelivery = [&](qint64 t) {
             // The tick armed by this delivery: a reply was taken.

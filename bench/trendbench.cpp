@@ -46,8 +46,8 @@ commands::WatchList watchList(int registers) {
     return list;
 }
 
-CycleSample sample(qint64 t, qint64 n, std::size_t watched) {
-    CycleSample s;
+history::CycleSample sample(qint64 t, qint64 n, std::size_t watched) {
+    history::CycleSample s;
     s.time = QDateTime::fromMSecsSinceEpoch(t);
     s.run = true;
     s.dt = {{qint16(n), qint16(n / 3), qint16(n % 1000), qint16(-n), 7}};
@@ -70,17 +70,18 @@ void recordFigures(bool quick) {
     QTemporaryDir dir;
     const commands::WatchList watched = watchList(10);
     const int rows = quick ? 2000 : 20000;
-    const CycleSample s = sample(QDateTime::currentMSecsSinceEpoch(), 12345, watched.size());
+    const history::CycleSample s =
+        sample(QDateTime::currentMSecsSinceEpoch(), 12345, watched.size());
 
     qint64 t0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     qint64 bytes = 0;
     for (int i = 0; i < rows; ++i) {
-        bytes += Record::row(s, watched).size();
+        bytes += history::Record::row(s, watched).size();
     }
     const double buildUs = double(cpuNs(CLOCK_THREAD_CPUTIME_ID) - t0) / 1000.0 / rows;
 
     // A burst: the syncer folds many rows into one sync.
-    Record::Opened o = Record::open(dir.filePath("burst.csv"), watched);
+    history::Record::Opened o = history::Record::open(dir.filePath("burst.csv"), watched);
     if (!o.record) {
         std::printf("record: cannot open a file in %s\n", qPrintable(dir.path()));
         return;
@@ -96,7 +97,7 @@ void recordFigures(bool quick) {
 
     // Paced at 50 rows a second, each row its own sync, as at the cycle's pace.
     const int paced = quick ? 25 : 150;
-    Record::Opened q = Record::open(dir.filePath("paced.csv"), watched);
+    history::Record::Opened q = history::Record::open(dir.filePath("paced.csv"), watched);
     const qint64 p1 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
     qint64 inCycle = 0;
     for (int i = 0; i < paced; ++i) {
@@ -126,12 +127,12 @@ void recordFigures(bool quick) {
 void modelFigures(int registers) {
     const qint64 rssBefore = bench::sampleProcess(::getpid()).rssKb;
     {
-        trend::TrendModel model;
+        history::TrendModel model;
         const commands::WatchList watched = watchList(registers);
         model.setWatchList(watched);
         const qint64 cycles = 24 * kHourMs / kCycleMs;
         const qint64 start = QDateTime::currentMSecsSinceEpoch() - 24 * kHourMs;
-        CycleSample s = sample(start, 0, watched.size());
+        history::CycleSample s = sample(start, 0, watched.size());
         const qint64 c0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
         for (qint64 i = 0; i < cycles; ++i) {
             s.time = QDateTime::fromMSecsSinceEpoch(start + i * kCycleMs);
@@ -163,8 +164,8 @@ struct PaintCounter : QObject {
     }
 };
 
-void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many = true) {
-    TrendWindow window;
+void redrawFigures(bool quick, qint64 hours, panel::TrendWindow::Span span, bool many = true) {
+    panel::TrendWindow window;
     const commands::WatchList watched = watchList(many ? 10 : 0);
     window.setWatchList(watched);
     if (many) {
@@ -211,8 +212,9 @@ void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many =
     }
     std::printf("trend window, %lld h of history, %s shown, %d series, %d points drawn, "
                 "plot %d px wide (%s)\n",
-                static_cast<long long>(hours), span == TrendWindow::Span::All ? "all" : "the hour",
-                many ? 19 : 5, points, int(window.chart()->plotArea().width()),
+                static_cast<long long>(hours),
+                span == panel::TrendWindow::Span::All ? "all" : "the hour", many ? 19 : 5, points,
+                int(window.chart()->plotArea().width()),
                 qPrintable(QGuiApplication::platformName()));
     std::printf("  columns and series (redraw())       %8.2f ms median, %8.2f ms max\n",
                 median(data), *std::max_element(data.begin(), data.end()));
@@ -220,20 +222,20 @@ void redrawFigures(bool quick, qint64 hours, TrendWindow::Span span, bool many =
                 median(total), *std::max_element(total.begin(), total.end()));
     const QStringList args = QCoreApplication::arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--picture"));
-        at >= 0 && at + 1 < args.size() && span == TrendWindow::Span::Hour) {
+        at >= 0 && at + 1 < args.size() && span == panel::TrendWindow::Span::Hour) {
         window.grab().save(args[at + 1], "PNG");
     }
 }
 
 // CPU of the window shown and fed three cycles a second, against the same feed with it hidden.
-void openWindowCpu(bool quick, TrendWindow::Span span) {
+void openWindowCpu(bool quick, panel::TrendWindow::Span span) {
     const commands::WatchList watched = watchList(10);
     const qint64 cycles = kHourMs / kCycleMs;
     const qint64 start = QDateTime::currentMSecsSinceEpoch() - kHourMs;
     const int seconds = quick ? 3 : 20;
     double percent[2] = {0, 0};
     for (const bool shown : {false, true}) {
-        TrendWindow window;
+        panel::TrendWindow window;
         window.setWatchList(watched);
         for (const char* contact : {"X0", "X1", "Y0", "R0"}) {
             window.setSeriesShown(contact, true);
@@ -264,7 +266,7 @@ void openWindowCpu(bool quick, TrendWindow::Span span) {
             double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e6 / double(wall.elapsed()) * 100.0;
     }
     std::printf("trend window fed 3 cycles/s for %d s, an hour of history, %s shown, 19 series\n",
-                seconds, span == TrendWindow::Span::Hour ? "the hour" : "the minute");
+                seconds, span == panel::TrendWindow::Span::Hour ? "the hour" : "the minute");
     std::printf("  CPU hidden %.2f %%, shown %.2f %%: %.2f points more\n", percent[0], percent[1],
                 percent[1] - percent[0]);
 }
@@ -279,17 +281,17 @@ int main(int argc, char** argv) {
     const bool quick = QCoreApplication::arguments().contains(QStringLiteral("--short"));
     if (QCoreApplication::arguments().contains(QStringLiteral("--redraw-only"))) {
         // The redraws alone, for a profiler.
-        redrawFigures(quick, 1, TrendWindow::Span::Hour);
-        redrawFigures(quick, 24, TrendWindow::Span::All);
+        redrawFigures(quick, 1, panel::TrendWindow::Span::Hour);
+        redrawFigures(quick, 24, panel::TrendWindow::Span::All);
         return 0;
     }
     recordFigures(quick);
     modelFigures(10);
     modelFigures(200);
-    redrawFigures(quick, 1, TrendWindow::Span::Hour);
-    redrawFigures(quick, 1, TrendWindow::Span::Hour, false);
-    redrawFigures(quick, 24, TrendWindow::Span::All);
-    openWindowCpu(quick, TrendWindow::Span::Hour);
-    openWindowCpu(quick, TrendWindow::Span::Minute);
+    redrawFigures(quick, 1, panel::TrendWindow::Span::Hour);
+    redrawFigures(quick, 1, panel::TrendWindow::Span::Hour, false);
+    redrawFigures(quick, 24, panel::TrendWindow::Span::All);
+    openWindowCpu(quick, panel::TrendWindow::Span::Hour);
+    openWindowCpu(quick, panel::TrendWindow::Span::Minute);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace history {
+
 void CycleCollector::setWatchList(const commands::WatchList& list) {
     list_ = list;
     alone_.clear();
@@ -139,3 +141,5 @@ std::optional<CycleSample> CycleCollector::handled(int step, const QDateTime& no
     }
     return std::nullopt;
 }
+
+} // namespace history

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace history {
+
 class CycleCollector {
 public:
     // The five fixed polls are steps 0-4; the watch list's frames follow as steps 5, 6, ...
@@ -59,3 +61,5 @@ private:
     int plans_ = 0;
     bool replan_ = false; // a refusal changes the frames from the next cycle on
 };
+
+} // namespace history

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace history {
+
 struct CycleSample {
     QDateTime time;          // when the cycle completed, in the zone to write
     std::optional<bool> run; // the status poll: RUN (true) or PROG
@@ -20,3 +22,5 @@ struct CycleSample {
     // One per entry of the watch list, in its order and format (commands::watchedValues).
     std::vector<std::optional<qint64>> watched;
 };
+
+} // namespace history

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace history {
+
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
@@ -318,3 +320,5 @@ QByteArray Record::timeText(const QDateTime& given) {
     text += twoDigits(std::abs(offset) / 60) + ':' + twoDigits(std::abs(offset) % 60);
     return text;
 }
+
+} // namespace history

@@ -18,6 +18,8 @@
 #include <QString>
 #include <memory>
 
+namespace history {
+
 enum class RecordFailureKind {
     None,
     FolderMissing, // the path's folder does not exist
@@ -81,3 +83,5 @@ private:
     qint64 rows_ = 0;
     std::unique_ptr<Syncer> syncer_;
 };
+
+} // namespace history

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-namespace trend {
+namespace history {
+
 namespace {
 
 constexpr qint32 kEmptyLow = std::numeric_limits<qint32>::max();
@@ -337,4 +338,4 @@ std::size_t TrendModel::bytes() const {
     return n;
 }
 
-} // namespace trend
+} // namespace history

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace trend {
+namespace history {
 
 inline constexpr int kRawCapacity = 16384;    // cycles kept as read: 1.5 h at three a second
 inline constexpr qint64 kBucketMs = 10'000;   // older cycles: min and max per 10 s
@@ -110,4 +110,4 @@ private:
     qint64 lastTime_ = 0;
 };
 
-} // namespace trend
+} // namespace history

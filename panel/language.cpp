@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace panel {
+
 namespace {
 
 // The primary subtag of a BCP 47 tag ("zh-Hans-CN" -> "zh"), lower case.
@@ -69,3 +71,5 @@ void useLanguage(Language language) {
         break;
     }
 }
+
+} // namespace panel

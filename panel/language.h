@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+namespace panel {
+
 enum class Language { Chinese, English };
 
 // The language a --lang value names: "zh" or "en"; nothing for any other value.
@@ -22,3 +24,5 @@ Language chosenLanguage(std::optional<Language> option);
 // `language`. Chinese is the source language: only Qt's texts need a translation. A translation
 // that cannot be loaded is said on stderr; the window still comes, in part untranslated.
 void useLanguage(Language language);
+
+} // namespace panel

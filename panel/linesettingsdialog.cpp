@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+namespace panel {
+
 namespace {
 
 // A field with what it takes written beside it.
@@ -133,3 +135,5 @@ void LineSettingsDialog::accept() {
     line_ = {*station, *baud, *gap};
     QDialog::accept();
 }
+
+} // namespace panel

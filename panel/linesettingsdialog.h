@@ -19,6 +19,8 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 
+namespace panel {
+
 struct LineChoice {
     int station = 1;
     int baud = 9600;
@@ -48,3 +50,5 @@ private:
     QDialogButtonBox* buttons_ = nullptr;
     LineChoice line_;
 };
+
+} // namespace panel

@@ -5,12 +5,17 @@
 #include <QMessageBox>
 #include <QWidget>
 
+namespace panel {
+
 MessageSeam::~MessageSeam() = default;
 
 void DialogMessages::information(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Wording::windowTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, wording::Wording::windowTitle(), text, QMessageBox::Ok,
+                    parent);
     // Plain text always: a box may carry a device path, the device's own words or another
     // user's process name, none of which may turn into markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+} // namespace panel

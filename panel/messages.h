@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace panel {
+
 class MessageSeam {
 public:
     virtual ~MessageSeam();
@@ -16,3 +18,5 @@ class DialogMessages : public MessageSeam {
 public:
     void information(QWidget* parent, const QString& text) override;
 };
+
+} // namespace panel

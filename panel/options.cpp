@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+namespace panel {
+
 namespace {
 
 constexpr std::array kBaudRates{2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -177,3 +179,5 @@ QString watchRefusalLine(const commands::WatchRefusal& r) {
     }
     return entry;
 }
+
+} // namespace panel

@@ -13,6 +13,8 @@
 
 class QCommandLineParser;
 
+namespace panel {
+
 struct LineOptions {
     std::optional<QString> port; // a device path, "tcp://HOST:PORT" or "Com1".."Com10"
     std::optional<int> station;
@@ -44,3 +46,5 @@ std::optional<LineOptions> readLineOptions(const QCommandLineParser& parser, QSt
 
 // Why a watch list is none, naming the entry, for a line on stderr: "'DT5-DT2' runs downwards".
 QString watchRefusalLine(const commands::WatchRefusal& refusal);
+
+} // namespace panel

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace panel {
+
 PaintPacer::PaintPacer(QWidget* window, int intervalMs)
     : QObject(window), window_(window), intervalMs_(intervalMs) {
     held_.setSingleShot(true);
@@ -37,3 +39,5 @@ void PaintPacer::release() {
     QCoreApplication::sendEvent(window_, &request);
     releasing_ = false;
 }
+
+} // namespace panel

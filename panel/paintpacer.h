@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace panel {
+
 class PaintPacer : public QObject {
 public:
     PaintPacer(QWidget* window, int intervalMs);
@@ -27,3 +29,5 @@ private:
     QTimer held_;
     bool releasing_ = false;
 };
+
+} // namespace panel

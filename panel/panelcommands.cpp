@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+namespace panel {
+
 using commands::ContactAction;
 
 void PanelWindow::applyChosenTimeout() {
@@ -77,12 +79,12 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
     if (outcome.request && !scheduler.portOpen()) {
         // Refused now, not held for later: a command clicked long ago must not go out unseen
         // when a port comes.
-        showMessage(Wording::portNotOpen(ui.portList->currentText(),
-                                         Wording::commandName(*outcome.request)));
+        showMessage(wording::Wording::portNotOpen(ui.portList->currentText(),
+                                                  wording::Wording::commandName(*outcome.request)));
         return;
     }
     if (outcome.refusal) {
-        showMessage(Wording::refusal(outcome.refusal->kind));
+        showMessage(wording::Wording::refusal(outcome.refusal->kind));
         if (outcome.refusal->focus) {
             switch (*outcome.refusal->focus) {
             case commands::Field::RegisterAddress:
@@ -105,8 +107,9 @@ void PanelWindow::apply(const commands::Outcome& outcome) {
 
 QString PanelWindow::failureText(const exchange::Request& request, exchange::Failure failure,
                                  int errorCode) const {
-    return Wording::failure(failure, Wording::commandName(request), ui.portList->currentText(),
-                            errorCode, scheduler.replyTimeoutMs() / 1000);
+    return wording::Wording::failure(failure, wording::Wording::commandName(request),
+                                     ui.portList->currentText(), errorCode,
+                                     scheduler.replyTimeoutMs() / 1000);
 }
 
 void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
@@ -116,7 +119,7 @@ void PanelWindow::reportFailure(const exchange::Request& request, exchange::Fail
     if (request.kind == exchange::RequestKind::ReadRegister) {
         ui.registerValue->clear();
     } else if (request.kind == exchange::RequestKind::QueryContact) {
-        ui.contactLamp->setColor(QColor::fromRgb(kQueryLampUnknown));
+        ui.contactLamp->setColor(QColor::fromRgb(ui::kQueryLampUnknown));
     }
     // Reports come from inside the handlers of the line and the timers. A modal box opened there
     // would hold the port's next replies back until it is closed (a serial port does not say
@@ -125,3 +128,5 @@ void PanelWindow::reportFailure(const exchange::Request& request, exchange::Fail
         this, [this, text = failureText(request, failure, errorCode)] { showMessage(text); },
         Qt::QueuedConnection);
 }
+
+} // namespace panel

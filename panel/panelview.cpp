@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-void PanelWindow::completed(const std::optional<CycleSample>& sample) {
+namespace panel {
+
+void PanelWindow::completed(const std::optional<history::CycleSample>& sample) {
     if (!sample) {
         return;
     }
@@ -20,11 +22,14 @@ void PanelWindow::completed(const std::optional<CycleSample>& sample) {
     }
     if (record_ && !record_->append(*sample)) {
         const QString path = record_->path();
-        const RecordFailure failure = record_->failure();
+        const history::RecordFailure failure = record_->failure();
         stopRecord();
         // From the event loop: a box opened here would hold the exchange's handler.
         QMetaObject::invokeMethod(
-            this, [this, text = HistoryTexts::recordStopped(path, failure)] { showMessage(text); },
+            this,
+            [this, text = wording::HistoryTexts::recordStopped(path, failure)] {
+                showMessage(text);
+            },
             Qt::QueuedConnection);
     }
     trend_->addSample(*sample);
@@ -82,7 +87,7 @@ void PanelWindow::showContactState(const QString& reply) {
 }
 
 QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
-    return Wording::linkStatus(status);
+    return wording::Wording::linkStatus(status);
 }
 
 void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
@@ -110,7 +115,7 @@ void PanelWindow::setTextIfChanged(QLineEdit* box, const QString& text) {
     }
 }
 
-void PanelWindow::setLamps(Lamp* const* lamps, const QList<bool>& on) {
+void PanelWindow::setLamps(ui::Lamp* const* lamps, const QList<bool>& on) {
     for (qsizetype i = 0; i < on.size(); ++i) {
         lamps[i]->setColor(on[i] ? kLampOn : kLampOff);
     }
@@ -142,3 +147,5 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
     }
     completed(cycle.poll(display, QDateTime::currentDateTimeUtc()));
 }
+
+} // namespace panel

@@ -22,6 +22,8 @@
 
 #include <utility>
 
+namespace panel {
+
 using commands::ContactAction;
 
 const QColor PanelWindow::kLampOn = QColor(192, 0, 0);
@@ -30,7 +32,7 @@ const QColor PanelWindow::kModeLit = QColor(255, 0, 0);
 
 PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap portMap,
                          MessageSeam& messages, QWidget* parent)
-    : QWidget(parent), ui(buildControls(this)), line(std::move(device)), scheduler(line, *this),
+    : QWidget(parent), ui(ui::buildControls(this)), line(std::move(device)), scheduler(line, *this),
       portKeeper(line, scheduler, std::move(portMap),
                  [this](const QString& text) {
                      if (reopeningInTick_) { // not inside the scheduler's tick: from the loop
@@ -146,9 +148,9 @@ void PanelWindow::syncWatchedFrames() {
     scheduler.setWatchedFrames(ranges);
 }
 
-RecordFailure PanelWindow::startRecord(const QString& path) {
+history::RecordFailure PanelWindow::startRecord(const QString& path) {
     stopRecord();
-    Record::Opened opened = Record::open(path, cycle.watchList());
+    history::Record::Opened opened = history::Record::open(path, cycle.watchList());
     if (!opened.record) {
         return opened.failure;
     }
@@ -157,7 +159,7 @@ RecordFailure PanelWindow::startRecord(const QString& path) {
     return {};
 }
 
-void PanelWindow::takeRecord(std::unique_ptr<Record> record) {
+void PanelWindow::takeRecord(std::unique_ptr<history::Record> record) {
     record_ = std::move(record);
     showRecording();
 }
@@ -175,8 +177,8 @@ void PanelWindow::showRecording() {
 }
 
 void PanelWindow::startRecordWithBox(const QString& path) {
-    if (const RecordFailure failure = startRecord(path)) {
-        showMessage(HistoryTexts::recordNotOpened(path, failure));
+    if (const history::RecordFailure failure = startRecord(path)) {
+        showMessage(wording::HistoryTexts::recordNotOpened(path, failure));
     }
 }
 
@@ -242,12 +244,13 @@ void PanelWindow::useLine() {
     linklayer::LineSettings settings;
     settings.baudRate = choices_.baud;
     portKeeper.setLineSettings(settings);
-    if (const QString note = Wording::baudNote(choices_.baud); ui.baudNote->text() != note) {
+    if (const QString note = wording::Wording::baudNote(choices_.baud);
+        ui.baudNote->text() != note) {
         ui.baudNote->setText(note);
         ui.baudNote->adjustSize();
     }
     // The station is named where the window names it anyway, in the line of contact information.
-    ui.infoLine->setText(Wording::contactLine(choices_.station));
+    ui.infoLine->setText(wording::Wording::contactLine(choices_.station));
     ui.infoLine->setCursorPosition(0);
 }
 
@@ -356,11 +359,13 @@ void PanelWindow::refreshPortToolTips() {
     // The box: the device of the choice as the port keeper last resolved it, and the line.
     const QString entry = ui.portList->currentText();
     const auto lineWith = [&](const QString& port) {
-        return Wording::lineInUse(port, choices_.baud, choices_.station, choices_.gapMs,
-                                  linklayer::isTcpTarget(entry));
+        return wording::Wording::lineInUse(port, choices_.baud, choices_.station, choices_.gapMs,
+                                           linklayer::isTcpTarget(entry));
     };
     ui.portList->setToolTip(
         lineWith(portToolTip(entry, portKeeper.device(), factsOf(portKeeper.device()))));
     // The status label has room for the status alone: the line goes in its tooltip.
     ui.linkStatus->setToolTip(lineWith(entry));
 }
+
+} // namespace panel

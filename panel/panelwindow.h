@@ -21,6 +21,8 @@
 #include <optional>
 
 class QAction;
+
+namespace panel {
 class TrendWindow;
 
 class PanelWindow : public QWidget, public exchange::ExchangeView {
@@ -62,11 +64,11 @@ public:
     const commands::WatchList& watchList() const { return cycle.watchList(); }
     // Starts the record at path (any record under way is stopped first). Nothing on failure:
     // the caller words it (a box, or stderr from the command line).
-    RecordFailure startRecord(const QString& path);
+    history::RecordFailure startRecord(const QString& path);
     // A record the command line opened.
-    void takeRecord(std::unique_ptr<Record> record);
+    void takeRecord(std::unique_ptr<history::Record> record);
     void stopRecord();
-    const Record* record() const { return record_.get(); }
+    const history::Record* record() const { return record_.get(); }
     // The trend window, made at start so that its history begins with the program.
     void showTrend();
     TrendWindow* trend() const { return trend_.get(); }
@@ -109,13 +111,13 @@ public:
     // come three times faster than a screen shows them.
     static constexpr int kShortestPaintMs = 20;
 
-    Controls ui;
+    ui::Controls ui;
     linklayer::Line line;
     exchange::Scheduler scheduler;
     PortKeeper portKeeper;
 
     // The polls of each cycle gathered into one sample; its watch list names the watched frames.
-    CycleCollector cycle;
+    history::CycleCollector cycle;
 
     static const QColor kLampOn;
     static const QColor kLampOff;
@@ -128,7 +130,7 @@ public:
 
 signals:
     // A cycle completed, with what its polls read (the record's row, the trend's sample).
-    void cycleCompleted(const CycleSample& sample);
+    void cycleCompleted(const history::CycleSample& sample);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -138,7 +140,7 @@ private:
     void showCounts();
     // A cycle completed: its row, its sample in the trend, the counts, and the frames of the
     // next cycle (a refusal may have changed them).
-    void completed(const std::optional<CycleSample>& sample);
+    void completed(const std::optional<history::CycleSample>& sample);
     void syncWatchedFrames();
     void showRecording();
     void startRecordWithBox(const QString& path);
@@ -157,7 +159,7 @@ private:
     QString failureText(const exchange::Request& request, exchange::Failure failure,
                         int errorCode) const;
     void showContactState(const QString& reply);
-    void setLamps(Lamp* const* lamps, const QList<bool>& on);
+    void setLamps(ui::Lamp* const* lamps, const QList<bool>& on);
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
     MessageSeam& messages_;
@@ -171,6 +173,8 @@ private:
     QString byIdFolder_ = linklayer::kByIdFolder;
     QStringList waitingMessages_;
     bool showingMessage_ = false;
-    std::unique_ptr<Record> record_;
+    std::unique_ptr<history::Record> record_;
     std::unique_ptr<TrendWindow> trend_;
 };
+
+} // namespace panel

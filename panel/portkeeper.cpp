@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace panel {
+
 using linklayer::ErrorKind;
 
 namespace {
@@ -112,7 +114,7 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         line_.close();
         if (firstOfChoice) {
             qCInfo(linklayer::trafficLog, "ev - Com%d has no device", port_);
-            text = Wording::noDevice(port_, hostPortCount_ ? hostPortCount_() : 0);
+            text = wording::Wording::noDevice(port_, hostPortCount_ ? hostPortCount_() : 0);
         }
     } else if (line_.open(device_, settings_)) {
         onOpened();
@@ -132,8 +134,8 @@ void PortKeeper::tryOpen(bool firstOfChoice) {
         qCInfo(linklayer::trafficLog, "ev %s%s open failed: %s%s (%s)", qUtf8Printable(device_),
                qUtf8Printable(logChoice()), logWords(line_.errorKind()), qUtf8Printable(by),
                qUtf8Printable(line_.errorText()));
-        text = Wording::portError(port_, device_, line_.errorKind(), line_.errorText(),
-                                  settings_.baudRate, holder);
+        text = wording::Wording::portError(port_, device_, line_.errorKind(), line_.errorText(),
+                                           settings_.baudRate, holder);
     }
     // Tries go on while the box is up: a device that appears meanwhile is taken up.
     retryTimer_.start();
@@ -163,8 +165,10 @@ void PortKeeper::onOpenFailed() {
     // which reopens that socket.
     QMetaObject::invokeMethod(
         this,
-        [this, text = Wording::portError(port_, device_, line_.errorKind(), line_.errorText(),
-                                         settings_.baudRate)] { showMessage_(text); },
+        [this, text = wording::Wording::portError(port_, device_, line_.errorKind(),
+                                                  line_.errorText(), settings_.baudRate)] {
+            showMessage_(text);
+        },
         Qt::QueuedConnection);
 }
 
@@ -175,3 +179,5 @@ void PortKeeper::onLost(const QString& description) {
            qUtf8Printable(logChoice()), qUtf8Printable(description));
     retryTimer_.start();
 }
+
+} // namespace panel

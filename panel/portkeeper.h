@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <functional>
 
+namespace panel {
+
 class PortKeeper : public QObject {
     Q_OBJECT
 public:
@@ -76,3 +78,5 @@ private:
     bool firstOfPendingOpen_ = false; // the open going on is the first of its choice
     bool openedOnce_ = false;         // the choice has been open: the next open is a reopening
 };
+
+} // namespace panel

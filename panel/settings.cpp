@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace panel {
+
 namespace {
 
 const QString kPort = QStringLiteral("port");
@@ -162,3 +164,5 @@ void Settings::saveLine(int station, int baud, int gapMs) {
     save(kBaud, QString::number(baud));
     save(kGap, QString::number(gapMs));
 }
+
+} // namespace panel

@@ -29,6 +29,8 @@
 
 class QSettings;
 
+namespace panel {
+
 struct Choices {
     QString port; // empty: Com1
     int timeoutSeconds = 1;
@@ -72,3 +74,5 @@ private:
     std::unique_ptr<QSettings> file_;
     bool saidWriteProblem_ = false;
 };
+
+} // namespace panel

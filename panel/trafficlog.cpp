@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace panel {
+
 namespace {
 
 qint64 monotonicMs() {
@@ -334,3 +336,5 @@ bool startTrafficLog(const QString& path, QString& error) {
     }
     return true;
 }
+
+} // namespace panel

@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+namespace panel {
+
 // Installs the handler once; `path` empty: no file. False, with the reason in `error`, if the
 // file cannot be opened for appending, or if it is a FIFO that nobody reads. The open never
 // blocks. The writer is stopped at exit.
@@ -45,3 +47,5 @@ private:
     std::shared_ptr<State> state_;
     std::thread thread_;
 };
+
+} // namespace panel

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace panel {
+
 bool TrendWindow::exportCsv(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -22,8 +24,9 @@ bool TrendWindow::exportCsv(const QString& path) const {
             continue;
         }
         const QByteArray name = model_.seriesName(s).toUtf8();
-        for (const trend::Column& c : model_.columns(s, from_, to_, columns)) {
-            out += Record::timeText(QDateTime::fromMSecsSinceEpoch(std::min(c.minTime, c.maxTime)));
+        for (const history::Column& c : model_.columns(s, from_, to_, columns)) {
+            out += history::Record::timeText(
+                QDateTime::fromMSecsSinceEpoch(std::min(c.minTime, c.maxTime)));
             out += ',' + name + ',' + seriesValueText(s, c.min).toUtf8() + ',' +
                    seriesValueText(s, c.max).toUtf8() + "\r\n";
         }
@@ -46,3 +49,5 @@ void TrendWindow::exportWithDialog(bool png) {
         showMessage(tr("无法写入文件 %1。请选择另一个位置。").arg(path));
     }
 }
+
+} // namespace panel

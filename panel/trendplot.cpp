@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace panel {
+
 TrendWindow::View::View(QChart* chart, TrendWindow* window) : QChartView(chart), window_(window) {
     setMouseTracking(true);
     setRenderHint(QPainter::Antialiasing, false);
@@ -136,10 +138,10 @@ QList<QPointF> TrendWindow::Traces::withoutFlatRuns(const QList<QPointF>& points
     return out;
 }
 
-QList<QPointF> TrendWindow::Traces::envelope(const std::vector<trend::Column>& columns) {
+QList<QPointF> TrendWindow::Traces::envelope(const std::vector<history::Column>& columns) {
     QList<QPointF> out;
     out.reserve(static_cast<qsizetype>(columns.size()) * 2);
-    for (const trend::Column& c : columns) {
+    for (const history::Column& c : columns) {
         const QPointF low(double(c.minTime), c.min);
         const QPointF high(double(c.maxTime), c.max);
         if (c.min == c.max) {
@@ -154,3 +156,5 @@ QList<QPointF> TrendWindow::Traces::envelope(const std::vector<trend::Column>& c
     }
     return out;
 }
+
+} // namespace panel

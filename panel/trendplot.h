@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace panel {
+
 // The plot: the wheel zooms on the time axis around the pointer, a drag pans it, and the pointer
 // shows what is under it.
 class TrendWindow::View : public QChartView {
@@ -62,7 +64,7 @@ public:
     // then stays as short as the data allow. Taken in the order read, a value that swings within
     // every column would draw each column's height twice, once up its stroke and once across to
     // the next, and the raster engine's time goes with the pixels it fills.
-    static QList<QPointF> envelope(const std::vector<trend::Column>& columns);
+    static QList<QPointF> envelope(const std::vector<history::Column>& columns);
 
 private:
     QChart* chart_;
@@ -73,3 +75,5 @@ private:
     std::pair<double, double> values_{-1, 1};
     std::pair<double, double> contacts_{0, 1};
 };
+
+} // namespace panel

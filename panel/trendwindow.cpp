@@ -24,6 +24,8 @@
 #include <cmath>
 #include <limits>
 
+namespace panel {
+
 namespace {
 
 constexpr double kContactPitch = 1.5; // contacts stacked one above the other on their own axis
@@ -205,7 +207,7 @@ QLineSeries* TrendWindow::lineOf(int series) {
 void TrendWindow::applyWatchText() {
     const commands::WatchParse parsed = commands::parseWatchList(watchEdit_->text());
     if (!parsed.list) {
-        showMessage(HistoryTexts::watchRefusal(*parsed.refusal));
+        showMessage(wording::HistoryTexts::watchRefusal(*parsed.refusal));
         watchEdit_->setText(commands::watchListText(watched_)); // the list stays as it was
         return;
     }
@@ -247,7 +249,7 @@ void TrendWindow::setWatchList(const commands::WatchList& list) {
     scheduleRedraw();
 }
 
-void TrendWindow::addSample(const CycleSample& sample) {
+void TrendWindow::addSample(const history::CycleSample& sample) {
     model_.addSample(sample);
     // Hidden, paused, or showing a past the new cycle does not reach: nothing to draw.
     if (!paused_ && isVisible() && (following_ || *model_.lastTime() < to_)) {
@@ -379,16 +381,16 @@ void TrendWindow::redraw() {
         if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
             continue;
         }
-        const std::vector<trend::Column> cols = model_.columns(s, from_, to_, columns);
+        const std::vector<history::Column> cols = model_.columns(s, from_, to_, columns);
         Traces::Trace trace;
         trace.contact = model_.isContact(s);
         if (trace.contact) {
             trace.points =
-                Traces::steps(trend::TrendModel::points(cols), contactRow * kContactPitch);
+                Traces::steps(history::TrendModel::points(cols), contactRow * kContactPitch);
             ++contactRow;
         } else {
             trace.points = Traces::envelope(cols);
-            for (const trend::Column& c : cols) {
+            for (const history::Column& c : cols) {
                 low = std::min(low, double(c.min));
                 high = std::max(high, double(c.max));
             }
@@ -437,7 +439,7 @@ QString TrendWindow::valueText(qint64 t) const {
         if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
             continue;
         }
-        const std::optional<trend::Column> c = model_.at(s, t);
+        const std::optional<history::Column> c = model_.at(s, t);
         if (!c) {
             continue;
         }
@@ -457,3 +459,5 @@ void TrendWindow::showReadout(qint64 t) {
 QChartView* TrendWindow::chartView() const {
     return view_;
 }
+
+} // namespace panel

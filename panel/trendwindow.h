@@ -27,6 +27,8 @@ class QTimer;
 class QValueAxis;
 class QVBoxLayout;
 
+namespace panel {
+
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +45,7 @@ public:
     void setRefused(const QString& name, bool refused);
     // Whether a record is being written (to path): which of its two buttons is offered.
     void setRecording(const QString& path);
-    void addSample(const CycleSample& sample);
+    void addSample(const history::CycleSample& sample);
     // The exchanges since start and the cycle's median, for the status line.
     void setCounts(const exchange::ExchangeCounts& counts, std::optional<double> cycleMedianMs);
 
@@ -75,7 +77,7 @@ public:
     static constexpr int kRedrawMs = 100;
     static constexpr int kSlowestRedrawMs = 10000;
 
-    const trend::TrendModel& model() const { return model_; }
+    const history::TrendModel& model() const { return model_; }
     QChart* chart() const { return chart_; }
     QChartView* chartView() const;
     // The plotted points of a series shown (empty if hidden).
@@ -118,7 +120,7 @@ private:
     int plotColumns() const;
     QString seriesValueText(int series, qint32 value) const;
 
-    trend::TrendModel model_;
+    history::TrendModel model_;
     commands::WatchList watched_;
     std::vector<Plot> plots_; // by series
     QChart* chart_ = nullptr;
@@ -144,3 +146,5 @@ private:
     qint64 from_ = 0;
     qint64 to_ = 0;
 };
+
+} // namespace panel

@@ -77,179 +77,6 @@
     </message>
 </context>
 <context>
-    <name>LineSettingsDialog</name>
-    <message>
-        <source>通讯设置</source>
-        <translation>Line settings</translation>
-    </message>
-    <message>
-        <source>站号：</source>
-        <translation>Station:</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>Rate:</translation>
-    </message>
-    <message>
-        <source>8 位数据、奇校验、1 位停止位</source>
-        <translation>8 data bits, odd parity, 1 stop bit</translation>
-    </message>
-    <message>
-        <source>间隔：</source>
-        <translation>Gap:</translation>
-    </message>
-    <message>
-        <source>毫秒（0–%1）</source>
-        <translation>ms (0–%1)</translation>
-    </message>
-    <message>
-        <source>站号须为 %1 至 %2 的整数。</source>
-        <translation>The station must be a whole number from %1 to %2.</translation>
-    </message>
-    <message>
-        <source>波特率须为 %1 或 %2。</source>
-        <translation>The rate must be %1 or %2.</translation>
-    </message>
-    <message>
-        <source>、</source>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source>间隔须为 0 至 %1 毫秒的整数。</source>
-        <translation>The gap must be a whole number of milliseconds from 0 to %1.</translation>
-    </message>
-</context>
-<context>
-    <name>PanelWindow</name>
-    <message>
-        <source>趋势</source>
-        <translation>Trend</translation>
-    </message>
-    <message>
-        <source>记录到文件…</source>
-        <translation>Record to file…</translation>
-    </message>
-    <message>
-        <source>停止记录</source>
-        <translation>Stop recording</translation>
-    </message>
-    <message>
-        <source>监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请重新选择记录文件。</source>
-        <translation>The watch list has changed and no longer matches the header of the record file %1, so the record has stopped. To go on recording, choose a record file again.</translation>
-    </message>
-    <message>
-        <source>记录到文件</source>
-        <translation>Record to file</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
-    </message>
-    <message>
-        <source>通讯设置…</source>
-        <translation>Line settings…</translation>
-    </message>
-</context>
-<context>
-    <name>TrendWindow</name>
-    <message>
-        <source>趋势</source>
-        <translation>Trend</translation>
-    </message>
-    <message>
-        <source>触点</source>
-        <translation>Contacts</translation>
-    </message>
-    <message>
-        <source>1 分钟</source>
-        <translation>1 minute</translation>
-    </message>
-    <message>
-        <source>10 分钟</source>
-        <translation>10 minutes</translation>
-    </message>
-    <message>
-        <source>1 小时</source>
-        <translation>1 hour</translation>
-    </message>
-    <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>暂停</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>导出 CSV…</source>
-        <translation>Export CSV…</translation>
-    </message>
-    <message>
-        <source>导出 PNG…</source>
-        <translation>Export PNG…</translation>
-    </message>
-    <message>
-        <source>监视寄存器：</source>
-        <translation>Watched registers:</translation>
-    </message>
-    <message>
-        <source>应用</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>记录到文件…</source>
-        <translation>Record to file…</translation>
-    </message>
-    <message>
-        <source>停止记录</source>
-        <translation>Stop recording</translation>
-    </message>
-    <message>
-        <source>记录到文件</source>
-        <translation>Record to file</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
-    </message>
-    <message>
-        <source>寄存器</source>
-        <translation>Registers</translation>
-    </message>
-    <message>
-        <source>%1（PLC 拒绝）</source>
-        <translation>%1 (refused by the PLC)</translation>
-    </message>
-    <message>
-        <source>PLC 拒绝读取此寄存器；更改监视列表后再试。</source>
-        <translation>The PLC refuses to read this register; change the watch list, then try again.</translation>
-    </message>
-    <message>
-        <source>应答 %1&#x3000;超时 %2&#x3000;PLC 拒绝 %3&#x3000;回复无效 %4&#x3000;周期中值 %5</source>
-        <translation>answered %1   timed out %2   refused by the PLC %3   rejected %4   cycle median %5</translation>
-    </message>
-    <message>
-        <source>继续</source>
-        <translation>Resume</translation>
-    </message>
-    <message>
-        <source>导出 PNG</source>
-        <translation>Export PNG</translation>
-    </message>
-    <message>
-        <source>PNG 图像 (*.png)</source>
-        <translation>PNG images (*.png)</translation>
-    </message>
-    <message>
-        <source>导出 CSV</source>
-        <translation>Export CSV</translation>
-    </message>
-    <message>
-        <source>无法写入文件 %1。请选择另一个位置。</source>
-        <translation>Cannot write the file %1. Choose another place.</translation>
-    </message>
-</context>
-<context>
     <name>Wording</name>
     <message>
         <source>松下PLC通讯</source>
@@ -613,6 +440,179 @@
     <message>
         <source>对方关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会自动重试。</source>
         <translation>The far end closed the connection. Check whether the serial server allows one client only and another program holds it; it is tried again by itself.</translation>
+    </message>
+</context>
+<context>
+    <name>panel::LineSettingsDialog</name>
+    <message>
+        <source>通讯设置</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>站号：</source>
+        <translation>Station:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Rate:</translation>
+    </message>
+    <message>
+        <source>8 位数据、奇校验、1 位停止位</source>
+        <translation>8 data bits, odd parity, 1 stop bit</translation>
+    </message>
+    <message>
+        <source>间隔：</source>
+        <translation>Gap:</translation>
+    </message>
+    <message>
+        <source>毫秒（0–%1）</source>
+        <translation>ms (0–%1)</translation>
+    </message>
+    <message>
+        <source>站号须为 %1 至 %2 的整数。</source>
+        <translation>The station must be a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>波特率须为 %1 或 %2。</source>
+        <translation>The rate must be %1 or %2.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>间隔须为 0 至 %1 毫秒的整数。</source>
+        <translation>The gap must be a whole number of milliseconds from 0 to %1.</translation>
+    </message>
+</context>
+<context>
+    <name>panel::PanelWindow</name>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>记录到文件…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>通讯设置…</source>
+        <translation>Line settings…</translation>
+    </message>
+    <message>
+        <source>监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请重新选择记录文件。</source>
+        <translation>The watch list has changed and no longer matches the header of the record file %1, so the record has stopped. To go on recording, choose a record file again.</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>panel::TrendWindow</name>
+    <message>
+        <source>导出 PNG</source>
+        <translation>Export PNG</translation>
+    </message>
+    <message>
+        <source>PNG 图像 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1。请选择另一个位置。</source>
+        <translation>Cannot write the file %1. Choose another place.</translation>
+    </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>导出 PNG…</source>
+        <translation>Export PNG…</translation>
+    </message>
+    <message>
+        <source>监视寄存器：</source>
+        <translation>Watched registers:</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>记录到文件…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>触点</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>%1（PLC 拒绝）</source>
+        <translation>%1 (refused by the PLC)</translation>
+    </message>
+    <message>
+        <source>PLC 拒绝读取此寄存器；更改监视列表后再试。</source>
+        <translation>The PLC refuses to read this register; change the watch list, then try again.</translation>
+    </message>
+    <message>
+        <source>应答 %1&#x3000;超时 %2&#x3000;PLC 拒绝 %3&#x3000;回复无效 %4&#x3000;周期中值 %5</source>
+        <translation>answered %1   timed out %2   refused by the PLC %3   rejected %4   cycle median %5</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "wording/historytexts.h"
 
+namespace wording {
+
 QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
     using K = commands::WatchRefusalKind;
     switch (r.kind) {
@@ -29,31 +31,33 @@ QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
     return r.entry;
 }
 
-QString HistoryTexts::cause(const RecordFailure& f) {
+QString HistoryTexts::cause(const history::RecordFailure& f) {
     switch (f.kind) {
-    case RecordFailureKind::None:
+    case history::RecordFailureKind::None:
         break;
-    case RecordFailureKind::FolderMissing:
+    case history::RecordFailureKind::FolderMissing:
         return tr("文件夹不存在。");
-    case RecordFailureKind::NoPermission:
+    case history::RecordFailureKind::NoPermission:
         return tr("没有写入权限。");
-    case RecordFailureKind::IsAFolder:
+    case history::RecordFailureKind::IsAFolder:
         return tr("这是一个文件夹。");
-    case RecordFailureKind::OtherHeader:
+    case history::RecordFailureKind::OtherHeader:
         return tr("该文件已有不同的表头，文件未被改动。");
-    case RecordFailureKind::DiskFull:
+    case history::RecordFailureKind::DiskFull:
         return tr("磁盘已满。");
-    case RecordFailureKind::OpenFailed:
-    case RecordFailureKind::WriteFailed:
+    case history::RecordFailureKind::OpenFailed:
+    case history::RecordFailureKind::WriteFailed:
         return tr("系统错误 %1。").arg(f.systemError);
     }
     return {};
 }
 
-QString HistoryTexts::recordNotOpened(const QString& path, const RecordFailure& f) {
+QString HistoryTexts::recordNotOpened(const QString& path, const history::RecordFailure& f) {
     return tr("无法记录到文件 %1：%2请选择另一个文件。").arg(path, cause(f));
 }
 
-QString HistoryTexts::recordStopped(const QString& path, const RecordFailure& f) {
+QString HistoryTexts::recordStopped(const QString& path, const history::RecordFailure& f) {
     return tr("写入记录文件 %1 时出错：%2记录已停止。").arg(path, cause(f));
 }
+
+} // namespace wording

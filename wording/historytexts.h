@@ -8,15 +8,19 @@
 #include <QCoreApplication>
 #include <QString>
 
+namespace wording {
+
 class HistoryTexts {
     Q_DECLARE_TR_FUNCTIONS(HistoryTexts)
 public:
     static QString watchRefusal(const commands::WatchRefusal& refusal);
     // Opening the record at path failed.
-    static QString recordNotOpened(const QString& path, const RecordFailure& failure);
+    static QString recordNotOpened(const QString& path, const history::RecordFailure& failure);
     // Writing to the record at path failed; it has stopped.
-    static QString recordStopped(const QString& path, const RecordFailure& failure);
+    static QString recordStopped(const QString& path, const history::RecordFailure& failure);
 
 private:
-    static QString cause(const RecordFailure& failure);
+    static QString cause(const history::RecordFailure& failure);
 };
+
+} // namespace wording

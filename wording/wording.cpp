@@ -3,6 +3,8 @@
 #include "protocol/frame.h"
 #include "protocol/reply.h"
 
+namespace wording {
+
 QString Wording::windowTitle() {
     return tr("松下PLC通讯");
 }
@@ -301,3 +303,5 @@ QString Wording::lineInUse(const QString& port, int baud, int station, int gapMs
                : tr("%1 · %2 8O1 · 站号%3 · 间隔%4 ms")
                      .arg(port, QString::number(baud), field, gap);
 }
+
+} // namespace wording

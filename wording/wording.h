@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+namespace wording {
+
 // The captions of the window's controls (see app/ui/controls.h for the controls).
 struct WindowWords {
     QString runLamp, progLamp;     // beside the mode lamps
@@ -78,3 +80,5 @@ public:
     static QString lineInUse(const QString& port, int baud, int station, int gapMs,
                              bool tcp = false);
 };
+
+} // namespace wording

@@ -15,10 +15,13 @@
 #include <QRadioButton>
 #include <QScreen>
 
+// Outside any namespace: the resource's init function is a global one.
 static void initResources() {
     // The icon lives in this static library; without a reference its resource object is dropped.
     Q_INIT_RESOURCE(fp0panel);
 }
+
+namespace panel::ui {
 
 namespace {
 
@@ -142,7 +145,7 @@ const QRgb kCaptionBrown = fromBgr(0x000040C0);
 struct Builder {
     QWidget* form;
     Controls c;
-    WindowWords words = Wording::window();
+    wording::WindowWords words = wording::Wording::window();
 
     QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top,
                   bool inSongti = false) {
@@ -364,7 +367,7 @@ struct Builder {
 
     void window() {
         form->setObjectName(QStringLiteral("Form1"));
-        form->setWindowTitle(Wording::windowTitle());
+        form->setWindowTitle(wording::Wording::windowTitle());
         QIcon icon;
         for (const int size : {16, 32, 48, 64}) {
             icon.addFile(QStringLiteral(":/icons/fp0panel-%1.png").arg(size), QSize(size, size));
@@ -411,3 +414,5 @@ void centreOnScreen(QWidget* window) {
     outer.moveCenter(screen->availableGeometry().center());
     window->move(outer.topLeft());
 }
+
+} // namespace panel::ui

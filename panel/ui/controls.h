@@ -14,6 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
+namespace panel::ui {
+
 // Every control of the window. Each keeps the objectName that the layout gives it: the window's
 // identity for the layout tests, accessibility and outside tools. Array elements are named
 // Name_index ("Label1_49"). The table of objectName, member and what the control is:
@@ -141,3 +143,5 @@ constexpr QRgb fromBgr(unsigned bgr) {
 // The query lamp's colour while the state of the contact is not known: at start, and after a
 // query that ended without it.
 inline constexpr QRgb kQueryLampUnknown = fromBgr(0x00FFC0C0);
+
+} // namespace panel::ui

@@ -5,6 +5,8 @@
 #include <QStyleOptionFrame>
 #include <QtMath>
 
+namespace panel::ui {
+
 namespace {
 // The reply data box cycles through five texts; room for a few more that come and go.
 constexpr qsizetype kKeptLooks = 8;
@@ -109,3 +111,5 @@ void DisplayBox::keep(const Look& look) {
         drawn_.removeLast();
     }
 }
+
+} // namespace panel::ui

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPixmap>
 
+namespace panel::ui {
+
 class DisplayBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -50,3 +52,5 @@ private:
     bool drawingCopy_ = false; // drawing into a copy: the line edit's own painting
     int copiesShown_ = 0;
 };
+
+} // namespace panel::ui

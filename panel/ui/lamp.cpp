@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace panel::ui {
+
 Lamp::Lamp(Shape shape, QColor initial, QWidget* parent)
     : QWidget(parent), shape_(shape), color_(initial) {
     // Every lamp paints its whole rectangle (an oval's corners in the colour behind it), so
@@ -62,3 +64,5 @@ void Lamp::paintEvent(QPaintEvent*) {
     }
     p.drawPixmap(0, 0, drawn_[0].pixmap);
 }
+
+} // namespace panel::ui

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+namespace panel::ui {
+
 class Lamp : public QWidget {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     QColor color_;
     Drawn drawn_[2];
 };
+
+} // namespace panel::ui

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
+namespace panel::ui {
+
 namespace {
 // Sizes and palettes are few in this window; a bound keeps a style that outlives many
 // windows (or a palette that keeps changing) from growing without end.
@@ -112,3 +114,5 @@ void PanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     }
     painter->drawPixmap(option->rect.topLeft(), *found);
 }
+
+} // namespace panel::ui

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+namespace panel::ui {
+
 class PanelStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -48,3 +50,5 @@ private:
 
     mutable QHash<Look, QPixmap> drawn_;
 };
+
+} // namespace panel::ui

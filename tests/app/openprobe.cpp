@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     if (line.open(path, *linklayer::parseLineSettings(u"9600,o,8,1"))) {
         return 0;
     }
-    std::puts(Wording::portError(1, path, line.errorKind(), line.errorText(), 9600, line.holder())
+    std::puts(wording::Wording::portError(1, path, line.errorKind(), line.errorText(), 9600,
+                                          line.holder())
                   .toUtf8()
                   .constData());
     return 1;

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const commands::WatchList watched = *commands::parseWatchList(u"DT100-DT119,DT200:d32").list;
-    Record::Opened opened = Record::open(QString::fromLocal8Bit(argv[1]), watched);
+    history::Record::Opened opened =
+        history::Record::open(QString::fromLocal8Bit(argv[1]), watched);
     if (!opened.record) {
         std::fprintf(stderr, "cannot open: kind %d errno %d\n", int(opened.failure.kind),
                      opened.failure.systemError);
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     }
     std::printf("open\n");
     std::fflush(stdout);
-    CycleSample s;
+    history::CycleSample s;
     s.run = true;
     s.x = 0x5A5A;
     s.y = 0xA5A5;

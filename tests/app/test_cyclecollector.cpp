@@ -38,12 +38,13 @@ sim::Memory plant() {
 // One cycle through the collector: the fixed polls, then each watched frame answered from
 // `memory`, or refused with `code` where `refusedFrames` names it. The sample it completes, and
 // the entries the refusals left out for good.
-std::pair<std::optional<CycleSample>, QStringList>
-runCycle(CycleCollector& c, sim::Memory& memory, const QList<int>& refusedFrames, int code) {
+std::pair<std::optional<history::CycleSample>, QStringList>
+runCycle(history::CycleCollector& c, sim::Memory& memory, const QList<int>& refusedFrames,
+         int code) {
     for (int step = 0; step < 5; ++step) {
         c.poll(polled(step, memory), kNow);
     }
-    std::optional<CycleSample> done;
+    std::optional<history::CycleSample> done;
     QStringList refused;
     for (int i = 0; i < int(c.frames().size()); ++i) {
         if (refusedFrames.contains(i)) {
@@ -73,11 +74,11 @@ private slots:
 
 void TestCycleCollector::fiveFixedPolls() {
     sim::Memory memory = plant();
-    CycleCollector c;
+    history::CycleCollector c;
     for (int step = 0; step < 4; ++step) {
         QVERIFY(!c.poll(polled(step, memory), kNow));
     }
-    const std::optional<CycleSample> s = c.poll(polled(4, memory), kNow);
+    const std::optional<history::CycleSample> s = c.poll(polled(4, memory), kNow);
     QVERIFY(s);
     QCOMPARE(s->time, kNow);
     QCOMPARE(s->dt, (std::array<qint16, 5>{-1, 0, 0, 0, 1234}));
@@ -88,7 +89,7 @@ void TestCycleCollector::fiveFixedPolls() {
     QVERIFY(s->watched.empty());
     // The next cycle starts empty: nothing of this one carries over.
     QVERIFY(!c.poll(polled(0, memory), kNow));
-    const std::optional<CycleSample> next = c.unanswered(4, kNow.addMSecs(300));
+    const std::optional<history::CycleSample> next = c.unanswered(4, kNow.addMSecs(300));
     QVERIFY(next);
     QVERIFY(next->dt);
     QVERIFY(!next->r && !next->x && !next->y && !next->run);
@@ -98,11 +99,11 @@ void TestCycleCollector::fiveFixedPolls() {
 // complete, with the rest of its cells empty.
 void TestCycleCollector::cycleCutShortByATimeout() {
     sim::Memory memory = plant();
-    CycleCollector c;
+    history::CycleCollector c;
     QVERIFY(!c.poll(polled(0, memory), kNow));
     QVERIFY(!c.poll(polled(1, memory), kNow));
     // Step 2 timed out; step 0 again.
-    const std::optional<CycleSample> cut = c.poll(polled(0, memory), kNow.addMSecs(1000));
+    const std::optional<history::CycleSample> cut = c.poll(polled(0, memory), kNow.addMSecs(1000));
     QVERIFY(cut);
     QCOMPARE(cut->time, kNow.addMSecs(1000));
     QVERIFY(cut->dt && cut->r);
@@ -111,13 +112,13 @@ void TestCycleCollector::cycleCutShortByATimeout() {
     for (int step = 1; step < 4; ++step) {
         QVERIFY(!c.poll(polled(step, memory), kNow));
     }
-    const std::optional<CycleSample> whole = c.poll(polled(4, memory), kNow);
+    const std::optional<history::CycleSample> whole = c.poll(polled(4, memory), kNow);
     QVERIFY(whole && whole->dt && whole->x && whole->run);
 }
 
 void TestCycleCollector::watchedFramesEndTheCycle() {
     sim::Memory memory = plant();
-    CycleCollector c;
+    history::CycleCollector c;
     c.setWatchList(*commands::parseWatchList(u"DT200:h,DT100").list);
     QCOMPARE(c.steps(), 7);
     for (int step = 0; step < 5; ++step) {
@@ -126,7 +127,7 @@ void TestCycleCollector::watchedFramesEndTheCycle() {
     const auto& frames = c.frames();
     QCOMPARE(frames.size(), std::size_t(2));
     QVERIFY(!c.frame(0, protocol::registerWords(answer(frames[0].command, memory), 1), kNow));
-    const std::optional<CycleSample> s =
+    const std::optional<history::CycleSample> s =
         c.frame(1, protocol::registerWords(answer(frames[1].command, memory), 1), kNow);
     QVERIFY(s);
     // In the list's order, not the frames'.
@@ -136,13 +137,13 @@ void TestCycleCollector::watchedFramesEndTheCycle() {
 
 void TestCycleCollector::unansweredFrameLeavesItsValuesEmpty() {
     sim::Memory memory = plant();
-    CycleCollector c;
+    history::CycleCollector c;
     c.setWatchList(*commands::parseWatchList(u"DT100,DT200").list);
     for (int step = 0; step < 5; ++step) {
         c.poll(polled(step, memory), kNow);
     }
     QVERIFY(!c.frame(0, protocol::registerWords(answer(c.frames()[0].command, memory), 1), kNow));
-    const std::optional<CycleSample> s = c.unanswered(6, kNow);
+    const std::optional<history::CycleSample> s = c.unanswered(6, kNow);
     QVERIFY(s);
     const std::vector<std::optional<qint64>> expected = {-2, std::nullopt};
     QCOMPARE(s->watched, expected);
@@ -152,7 +153,7 @@ void TestCycleCollector::unansweredFrameLeavesItsValuesEmpty() {
 // the one refused alone is left out (its cell stays empty) until the list changes.
 void TestCycleCollector::refusedFrameSplitThenLeftOut() {
     sim::Memory memory = plant();
-    CycleCollector c;
+    history::CycleCollector c;
     const commands::WatchList list = *commands::parseWatchList(u"DT100,DT103,DT200").list;
     c.setWatchList(list);
     using Spans = QList<QPair<int, int>>;
@@ -217,7 +218,7 @@ void TestCycleCollector::refusalByItsCode() {
     QFETCH(bool, leftOut);
     sim::Memory memory = plant();
     memory.setDt(101, 7);
-    CycleCollector c;
+    history::CycleCollector c;
     // A merged frame DT100-DT101, and DT200 alone.
     const commands::WatchList list = *commands::parseWatchList(u"DT100,DT101,DT200").list;
     c.setWatchList(list);

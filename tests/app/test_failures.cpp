@@ -13,14 +13,14 @@
 
 namespace {
 
-const QString kLinkOkText = Wording::linkStatus(exchange::LinkStatus::Ok);
-const QString kLinkFailedText = Wording::linkStatus(exchange::LinkStatus::Failed);
+const QString kLinkOkText = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kLinkFailedText = wording::Wording::linkStatus(exchange::LinkStatus::Failed);
 
 // The operator's commands, each with what it is called in the window's messages.
 struct Click {
     const char* key;
     QString name;
-    std::function<void(PanelWindow&)> run;
+    std::function<void(panel::PanelWindow&)> run;
 };
 
 // A command as the messages name it: its button's caption and what it acts on.
@@ -29,34 +29,34 @@ QString named(const QString& caption, const char* subject) {
 }
 
 const QList<Click>& clicks() {
-    const WindowWords words = Wording::window();
+    const wording::WindowWords words = wording::Wording::window();
     static const QList<Click> all = {
-        {"run", words.runButton, [](PanelWindow& w) { w.switchToRun(); }},
-        {"prog", words.progButton, [](PanelWindow& w) { w.switchToProg(); }},
+        {"run", words.runButton, [](panel::PanelWindow& w) { w.switchToRun(); }},
+        {"prog", words.progButton, [](panel::PanelWindow& w) { w.switchToProg(); }},
         {"set", named(words.setButton, "X0001"),
-         [](PanelWindow& w) {
+         [](panel::PanelWindow& w) {
              w.ui.contactXOption->setChecked(true);
              w.ui.contactAddress->setText(QStringLiteral("1"));
              w.setContact();
          }},
         {"reset", named(words.resetButton, "Y001F"),
-         [](PanelWindow& w) {
+         [](panel::PanelWindow& w) {
              w.ui.contactYOption->setChecked(true);
              w.ui.contactAddress->setText(QStringLiteral("1F"));
              w.resetContact();
          }},
         {"query", named(words.queryButton, "R0005"),
-         [](PanelWindow& w) {
+         [](panel::PanelWindow& w) {
              w.ui.contactAddress->setText(QStringLiteral("5"));
              w.queryContact();
          }},
         {"read", named(words.readButton, "DT20000"),
-         [](PanelWindow& w) {
+         [](panel::PanelWindow& w) {
              w.ui.registerAddress->setText(QStringLiteral("20000"));
              w.readRegister();
          }},
         {"write", named(words.writeButton, "DT100"),
-         [](PanelWindow& w) {
+         [](panel::PanelWindow& w) {
              w.ui.registerAddress->setText(QStringLiteral("100"));
              w.ui.registerValue->setText(QStringLiteral("5"));
              w.writeRegister();
@@ -98,7 +98,7 @@ struct Started : WindowFixture {
         window.scheduler.setTickInterval(3600 * 1000);
         // As a read and a query before this one left them.
         window.ui.registerValue->setText(QStringLiteral("kept"));
-        window.ui.contactLamp->setColor(PanelWindow::kLampOn);
+        window.ui.contactLamp->setColor(panel::PanelWindow::kLampOn);
     }
     QStringList display() const {
         QStringList d;
@@ -175,7 +175,7 @@ void TestFailures::errorReplies() {
     if (command == u"read") {
         after[6].clear();
     } else if (command == u"query") {
-        after[7] = QColor(kQueryLampUnknown).name();
+        after[7] = QColor(panel::ui::kQueryLampUnknown).name();
     }
     QCOMPARE(f.display(), after);
     if (!click) {
@@ -187,10 +187,11 @@ void TestFailures::errorReplies() {
     }
     // The link works; the PLC refused, and says why.
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
-    const QString meaning = Wording::errorMeaning(code);
+    const QString meaning = wording::Wording::errorMeaning(code);
     QCOMPARE(meaning.isEmpty(), !listed);
-    QCOMPARE(f.messages.shown, QStringList{Wording::failure(exchange::Failure::Refused, click->name,
-                                                            QStringLiteral("Com1"), code, 1)});
+    QCOMPARE(f.messages.shown,
+             QStringList{wording::Wording::failure(exchange::Failure::Refused, click->name,
+                                                   QStringLiteral("Com1"), code, 1)});
     const QString& box = f.messages.shown[0];
     QVERIFY2(box.contains(click->name) && box.contains(digits) && box.contains(meaning),
              qPrintable(box));
@@ -237,9 +238,9 @@ void TestFailures::unansweredCommandIsReported() {
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkFailedText);
     // The box of a write that may or may not have been carried out, with the timeout chosen.
     QCOMPARE(f.messages.shown,
-             QStringList{Wording::failure(exchange::Failure::NoReply,
-                                          clickNamed(QStringLiteral("write"))->name,
-                                          QStringLiteral("Com1"), 0, 3)});
+             QStringList{wording::Wording::failure(exchange::Failure::NoReply,
+                                                   clickNamed(QStringLiteral("write"))->name,
+                                                   QStringLiteral("Com1"), 0, 3)});
     QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
 }
@@ -250,11 +251,12 @@ void TestFailures::lostPortIsReported() {
     f.tick();
     f.device->failWith(QStringLiteral("Input/output error"));
     settle();
-    QCOMPARE(f.messages.shown, QStringList{Wording::failure(exchange::Failure::PortLostAfterSend,
-                                                            clickNamed(QStringLiteral("set"))->name,
-                                                            QStringLiteral("Com1"), 0, 1)});
+    QCOMPARE(f.messages.shown,
+             QStringList{wording::Wording::failure(exchange::Failure::PortLostAfterSend,
+                                                   clickNamed(QStringLiteral("set"))->name,
+                                                   QStringLiteral("Com1"), 0, 1)});
     QCOMPARE(f.window.ui.linkStatus->text(),
-             Wording::linkStatus(exchange::LinkStatus::PortMissing));
+             wording::Wording::linkStatus(exchange::LinkStatus::PortMissing));
 }
 
 void TestFailures::clickWithoutPortIsRefused_data() {
@@ -295,7 +297,7 @@ void TestFailures::clickWithoutPortIsRefused() {
 namespace {
 // Answers each box by running the next step of the test while it is open, as the event loop
 // under a modal box would.
-struct NestingMessages : MessageSeam {
+struct NestingMessages : panel::MessageSeam {
     QStringList shown;
     int depth = 0;
     int deepest = 0;
@@ -315,7 +317,7 @@ struct NestingMessages : MessageSeam {
 void TestFailures::boxesComeOneAtATime() {
     NestingMessages messages;
     auto* device = new linklayer::MemoryDevice;
-    PanelWindow window(
+    panel::PanelWindow window(
         std::unique_ptr<linklayer::LineDevice>(device),
         [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages);
     window.start();
@@ -333,10 +335,10 @@ void TestFailures::boxesComeOneAtATime() {
     settle();
     QCOMPARE(messages.shown.size(), 2);
     QCOMPARE(messages.deepest, 1);
-    QCOMPARE(messages.shown[0],
-             Wording::failure(exchange::Failure::Refused, Wording::window().runButton,
-                              QStringLiteral("Com1"), 63, 1));
-    QVERIFY(messages.shown[1].contains(Wording::window().progButton));
+    QCOMPARE(messages.shown[0], wording::Wording::failure(exchange::Failure::Refused,
+                                                          wording::Wording::window().runButton,
+                                                          QStringLiteral("Com1"), 63, 1));
+    QVERIFY(messages.shown[1].contains(wording::Wording::window().progButton));
 }
 
 void TestFailures::entryThatIsNoNumberSendsNothing() {
@@ -344,12 +346,13 @@ void TestFailures::entryThatIsNoNumberSendsNothing() {
     f.window.ui.registerAddress->setText(QStringLiteral("100"));
     f.window.ui.registerValue->setText(QStringLiteral("12ab"));
     f.window.writeRegister();
-    QCOMPARE(f.messages.shown, QStringList{Wording::refusal(commands::RefusalKind::InvalidValue)});
+    QCOMPARE(f.messages.shown,
+             QStringList{wording::Wording::refusal(commands::RefusalKind::InvalidValue)});
     QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
     f.window.ui.registerAddress->setText(QStringLiteral("12abc"));
     f.window.readRegister();
-    QCOMPARE(f.messages.shown.last(), Wording::refusal(commands::RefusalKind::NoAddress));
+    QCOMPARE(f.messages.shown.last(), wording::Wording::refusal(commands::RefusalKind::NoAddress));
     QVERIFY(!f.window.scheduler.requestPending());
 }
 

@@ -41,7 +41,8 @@ Fit buttonFit(QAbstractButton* b, QStyle::SubElement contents) {
 Fit frameFit(QGroupBox* g) {
     // The frame paints its caption itself: from the indent, with 2 px of background either side,
     // inside the 2 px of its etched border.
-    const int need = kFrameCaptionIndent + g->fontMetrics().horizontalAdvance(g->title()) + 2;
+    const int need =
+        panel::ui::kFrameCaptionIndent + g->fontMetrics().horizontalAdvance(g->title()) + 2;
     return {nameOf(g), g->title(), need, g->width() - 2, {}};
 }
 
@@ -129,7 +130,7 @@ void TestFit::everyTextFits() {
     }
     WindowFixture f;
     f.window.start();
-    QCOMPARE(f.window.size(), QSize(kFormClientWidth, kFormClientHeight));
+    QCOMPARE(f.window.size(), QSize(panel::ui::kFormClientWidth, panel::ui::kFormClientHeight));
 
     QList<Fit> fits = fitsOf(&f.window);
     fits << boxFit(f.window.ui.infoLine);
@@ -139,7 +140,7 @@ void TestFit::everyTextFits() {
         f.window.setLinkStatus(status);
         fits << captionFit(f.window.ui.linkStatus);
     }
-    QCOMPARE(f.window.size(), QSize(kFormClientWidth, kFormClientHeight));
+    QCOMPARE(f.window.size(), QSize(panel::ui::kFormClientWidth, panel::ui::kFormClientHeight));
 
     QStringList misfits;
     int tightest = INT_MAX;
@@ -189,7 +190,7 @@ void TestFit::lineNotesFitAtEveryRateAndStation() {
     const auto removeTranslator =
         qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.baud = baud;
     c.station = 99;
     f.window.setChoices(c);
@@ -202,7 +203,7 @@ void TestFit::lineNotesFitAtEveryRateAndStation() {
                                 .arg(fit.room)
                                 .arg(fit.clash)));
     }
-    QCOMPARE(f.window.size(), QSize(kFormClientWidth, kFormClientHeight));
+    QCOMPARE(f.window.size(), QSize(panel::ui::kFormClientWidth, panel::ui::kFormClientHeight));
 }
 
 QTEST_MAIN(TestFit)

@@ -23,7 +23,7 @@ void TestHistoryTexts::everyRefusalNamesItsEntry() {
         const commands::WatchParse p = commands::parseWatchList(list);
         QVERIFY2(p.refusal, qPrintable(list));
         kinds.insert(int(p.refusal->kind));
-        const QString text = HistoryTexts::watchRefusal(*p.refusal);
+        const QString text = wording::HistoryTexts::watchRefusal(*p.refusal);
         QVERIFY2(text.contains(p.refusal->entry), qPrintable(text));
         texts.insert(QString(text).replace(p.refusal->entry, QString()));
     }
@@ -33,11 +33,12 @@ void TestHistoryTexts::everyRefusalNamesItsEntry() {
 
 void TestHistoryTexts::everyRecordFailureNamesItsFile() {
     QSet<QString> texts;
-    for (int k = int(RecordFailureKind::FolderMissing); k <= int(RecordFailureKind::WriteFailed);
-         ++k) {
-        const RecordFailure f{RecordFailureKind(k), 5};
-        const QString opened = HistoryTexts::recordNotOpened(QStringLiteral("/x/r.csv"), f);
-        const QString stopped = HistoryTexts::recordStopped(QStringLiteral("/x/r.csv"), f);
+    for (int k = int(history::RecordFailureKind::FolderMissing);
+         k <= int(history::RecordFailureKind::WriteFailed); ++k) {
+        const history::RecordFailure f{history::RecordFailureKind(k), 5};
+        const QString opened =
+            wording::HistoryTexts::recordNotOpened(QStringLiteral("/x/r.csv"), f);
+        const QString stopped = wording::HistoryTexts::recordStopped(QStringLiteral("/x/r.csv"), f);
         QVERIFY(opened.contains(u"/x/r.csv") && stopped.contains(u"/x/r.csv"));
         QVERIFY(opened != stopped);
         texts.insert(opened);

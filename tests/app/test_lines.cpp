@@ -44,11 +44,11 @@ struct ScratchConfig {
 
 // A start as main() makes it: the remembered choices, the window saving to the same file.
 struct Run {
-    Settings settings;
+    panel::Settings settings;
     QStringList problems;
     WindowFixture f;
-    explicit Run(const std::function<void(Choices&)>& commandLine = {}) {
-        Choices c = settings.load(problems);
+    explicit Run(const std::function<void(panel::Choices&)>& commandLine = {}) {
+        panel::Choices c = settings.load(problems);
         if (commandLine) {
             commandLine(c);
         }
@@ -60,13 +60,13 @@ struct Run {
 };
 
 // The line settings dialog of the window, opened from its menu.
-LineSettingsDialog* openLineSettings(PanelWindow& window) {
+panel::LineSettingsDialog* openLineSettings(panel::PanelWindow& window) {
     window.lineSettingsAction->trigger();
-    return window.findChild<LineSettingsDialog*>();
+    return window.findChild<panel::LineSettingsDialog*>();
 }
 
 // Entries typed in, and a button clicked.
-void enterLine(LineSettingsDialog* dialog, const QString& station, const QString& rate,
+void enterLine(panel::LineSettingsDialog* dialog, const QString& station, const QString& rate,
                const QString& gap, QDialogButtonBox::StandardButton button) {
     dialog->findChild<QLineEdit*>(QStringLiteral("stationBox"))->setText(station);
     dialog->findChild<QComboBox*>(QStringLiteral("rateList"))->setCurrentText(rate);
@@ -104,7 +104,7 @@ private slots:
 
 void TestLines::replyFromAnotherStationNeverShown() {
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.station = 7;
     f.window.setChoices(c);
     f.window.start();
@@ -121,7 +121,7 @@ void TestLines::replyFromAnotherStationNeverShown() {
 
 void TestLines::commandsGoToTheStation() {
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.station = 12;
     f.window.setChoices(c);
     f.window.start();
@@ -138,18 +138,19 @@ void TestLines::noteNamesTheStationAndRate_data() {
     QTest::addColumn<int>("station");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("contactLine");
-    const WindowWords asAlways = Wording::window();
+    const wording::WindowWords asAlways = wording::Wording::window();
     QTest::newRow("defaults: as always") << 9600 << 1 << asAlways.baudNote << asAlways.contactLine;
-    QTest::newRow("another rate") << 115200 << 1 << Wording::baudNote(115200)
+    QTest::newRow("another rate") << 115200 << 1 << wording::Wording::baudNote(115200)
                                   << asAlways.contactLine;
-    QTest::newRow("another station") << 9600 << 7 << asAlways.baudNote << Wording::contactLine(7);
+    QTest::newRow("another station")
+        << 9600 << 7 << asAlways.baudNote << wording::Wording::contactLine(7);
 }
 
 void TestLines::noteNamesTheStationAndRate() {
     QFETCH(int, baud);
     QFETCH(int, station);
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.baud = baud;
     c.station = station;
     f.window.setChoices(c);
@@ -162,7 +163,7 @@ void TestLines::noteNamesTheStationAndRate() {
 
 void TestLines::gapZeroSendsAtOnce() {
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.gapMs = 0;
     f.window.setChoices(c);
     f.window.start();
@@ -180,7 +181,7 @@ void TestLines::gapZeroSendsAtOnce() {
 
 void TestLines::rateReachesTheDevice() {
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.baud = 19200;
     f.window.setChoices(c);
     f.window.start();
@@ -190,7 +191,7 @@ void TestLines::rateReachesTheDevice() {
 
 void TestLines::portTargetIsAnEntryOfItsOwn() {
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.port = QStringLiteral("tcp://192.0.2.1:9094");
     f.window.setChoices(c, true);
     f.window.start();
@@ -200,7 +201,8 @@ void TestLines::portTargetIsAnEntryOfItsOwn() {
     QVERIFY(f.window.scheduler.portOpen());
     // Its line is named without a rate: that is the serial server's.
     QCOMPARE(f.window.ui.linkStatus->toolTip(),
-             Wording::lineInUse(c.port, 9600, protocol::kDefaultStation, kDefaultGapMs, true));
+             wording::Wording::lineInUse(c.port, 9600, protocol::kDefaultStation,
+                                         panel::kDefaultGapMs, true));
     // Com n afterwards works as always.
     f.window.ui.portList->setCurrentIndex(2);
     f.window.openChosenPort();
@@ -236,7 +238,7 @@ void TestLines::commandLineWinsAndIsNotWrittenBack() {
     ScratchConfig config;
     config.write("port=Com2\nstation=5\nbaud=19200\ngap=3\n");
     {
-        Run run([](Choices& c) {
+        Run run([](panel::Choices& c) {
             c.port = QStringLiteral("/dev/ttyS7");
             c.station = 9;
         });
@@ -256,13 +258,13 @@ void TestLines::lineSetInTheWindowIsKept() {
     ScratchConfig config;
     {
         Run run;
-        PanelWindow& w = run.f.window;
+        panel::PanelWindow& w = run.f.window;
         QVERIFY(w.actions().contains(w.lineSettingsAction));
         QCOMPARE(w.ui.portList->contextMenuPolicy(), Qt::ActionsContextMenu);
         QVERIFY(w.ui.portList->actions().contains(w.lineSettingsAction));
         QCOMPARE(w.ui.linkStatus->toolTip(), onDefaultLine(QStringLiteral("Com1")));
 
-        LineSettingsDialog* dialog = openLineSettings(w);
+        panel::LineSettingsDialog* dialog = openLineSettings(w);
         QVERIFY(dialog);
         enterLine(dialog, QStringLiteral("7"), QStringLiteral("19200"), QStringLiteral("25"),
                   QDialogButtonBox::Ok);
@@ -274,12 +276,12 @@ void TestLines::lineSetInTheWindowIsKept() {
         QCOMPARE(w.scheduler.station(), 7);
         QCOMPARE(w.scheduler.tickInterval(), 25);
         QVERIFY(run.f.tick().startsWith("%07#RDD"));
-        QCOMPARE(w.ui.baudNote->text(), Wording::baudNote(19200));
-        QCOMPARE(w.ui.infoLine->text(), Wording::contactLine(7));
+        QCOMPARE(w.ui.baudNote->text(), wording::Wording::baudNote(19200));
+        QCOMPARE(w.ui.infoLine->text(), wording::Wording::contactLine(7));
         QCOMPARE(w.ui.portList->toolTip(),
-                 Wording::lineInUse(QStringLiteral("Com1: /dev/com1"), 19200, 7, 25));
+                 wording::Wording::lineInUse(QStringLiteral("Com1: /dev/com1"), 19200, 7, 25));
         QCOMPARE(w.ui.linkStatus->toolTip(),
-                 Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, 25));
+                 wording::Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, 25));
         QCOMPARE(run.f.messages.shown, QStringList{});
     }
     QSettings file(config.file(), QSettings::IniFormat);
@@ -292,10 +294,10 @@ void TestLines::lineSetInTheWindowIsKept() {
         QCOMPARE(next.f.window.scheduler.station(), 7);
         QCOMPARE(next.f.device->lastSettings.baudRate, 19200);
         QCOMPARE(next.f.window.scheduler.tickInterval(), 25);
-        QCOMPARE(next.f.window.lineChoice(), (LineChoice{7, 19200, 25}));
+        QCOMPARE(next.f.window.lineChoice(), (panel::LineChoice{7, 19200, 25}));
     }
     // The command line still wins for its run, over what the window kept.
-    Run commandLine([](Choices& c) { c.station = 9; });
+    Run commandLine([](panel::Choices& c) { c.station = 9; });
     QCOMPARE(commandLine.f.window.scheduler.station(), 9);
     QCOMPARE(commandLine.f.device->lastSettings.baudRate, 19200);
 }
@@ -303,20 +305,20 @@ void TestLines::lineSetInTheWindowIsKept() {
 void TestLines::lineDialogCancelledOrRefusedChangesNothing() {
     ScratchConfig config;
     Run run;
-    PanelWindow& w = run.f.window;
+    panel::PanelWindow& w = run.f.window;
     const QString portTip = w.ui.portList->toolTip();
     const auto unchanged = [&] {
         QCOMPARE(run.f.device->opened.size(), 1);
         QCOMPARE(w.scheduler.station(), 1);
-        QCOMPARE(w.scheduler.tickInterval(), kDefaultGapMs);
+        QCOMPARE(w.scheduler.tickInterval(), panel::kDefaultGapMs);
         QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
-        QCOMPARE(w.lineChoice(), LineChoice{});
+        QCOMPARE(w.lineChoice(), panel::LineChoice{});
         QCOMPARE(w.ui.portList->toolTip(), portTip);
-        QCOMPARE(w.ui.baudNote->text(), Wording::window().baudNote);
+        QCOMPARE(w.ui.baudNote->text(), wording::Wording::window().baudNote);
         QVERIFY(!QSettings(config.file(), QSettings::IniFormat).contains("station"));
         QCOMPARE(run.f.messages.shown, QStringList{});
     };
-    LineSettingsDialog* dialog = openLineSettings(w);
+    panel::LineSettingsDialog* dialog = openLineSettings(w);
     QVERIFY(dialog);
     // A bad entry: refused in the dialog, which stays; nothing applied.
     enterLine(dialog, QStringLiteral("100"), QStringLiteral("19200"), QStringLiteral("0"),
@@ -324,7 +326,7 @@ void TestLines::lineDialogCancelledOrRefusedChangesNothing() {
     QVERIFY(dialog->isVisible());
     unchanged();
     // Good entries, then Cancel: nothing applied either.
-    QPointer<LineSettingsDialog> closing(dialog);
+    QPointer<panel::LineSettingsDialog> closing(dialog);
     enterLine(dialog, QStringLiteral("5"), QStringLiteral("19200"), QStringLiteral("0"),
               QDialogButtonBox::Cancel);
     QVERIFY(!dialog->isVisible());
@@ -334,7 +336,7 @@ void TestLines::lineDialogCancelledOrRefusedChangesNothing() {
 
 void TestLines::lineChangesBetweenExchanges_data() {
     QTest::addColumn<int>("gap");
-    QTest::newRow("the default gap") << kDefaultGapMs;
+    QTest::newRow("the default gap") << panel::kDefaultGapMs;
     QTest::newRow("gap 0") << 0;
 }
 
@@ -343,18 +345,19 @@ void TestLines::lineChangesBetweenExchanges() {
     // on the reopened line, to the new station.
     QFETCH(int, gap);
     WindowFixture f;
-    Choices c;
+    panel::Choices c;
     c.gapMs = gap;
     f.window.setChoices(c);
     f.window.start();
     QVERIFY(f.tick().startsWith("%01#RDD"));
     f.window.setLine({5, 38400, gap});
     QCOMPARE(f.device->opened.size(), 1);
-    QCOMPARE(f.window.lineChoice(), (LineChoice{5, 38400, gap}));
+    QCOMPARE(f.window.lineChoice(), (panel::LineChoice{5, 38400, gap}));
     f.device->writes.clear();
     f.answer(QStringLiteral("%01$RD") + QStringLiteral("0700").repeated(5));
     QCOMPARE(f.window.ui.registerBoxes[0]->text(), QStringLiteral("7"));
-    QCOMPARE(f.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
+    QCOMPARE(f.window.ui.linkStatus->text(),
+             wording::Wording::linkStatus(exchange::LinkStatus::Ok));
     // Not sent from the reply's handler on the old line, even with gap 0.
     QCOMPARE(f.device->writes.size(), 0);
     QVERIFY(f.tick().startsWith("%05#RCP8"));
@@ -370,17 +373,17 @@ void TestLines::lineReopenFailingSaysSoOnce() {
     WindowFixture f;
     f.window.start();
     QVERIFY(f.tick().startsWith("%01#RDD"));
-    f.window.setLine({5, 38400, kDefaultGapMs});
+    f.window.setLine({5, 38400, panel::kDefaultGapMs});
     f.device->openablePaths = {QStringLiteral("/nowhere")};
     f.answer(QStringLiteral("%01$RD") + QStringLiteral("0000").repeated(5));
     QVERIFY(f.tick().isEmpty());
     QCOMPARE(f.messages.shown, QStringList{});
     QCOMPARE(f.window.ui.linkStatus->text(),
-             Wording::linkStatus(exchange::LinkStatus::PortMissing));
+             wording::Wording::linkStatus(exchange::LinkStatus::PortMissing));
     QTRY_COMPARE(f.messages.shown.size(), 1);
-    QCOMPARE(f.messages.shown[0],
-             Wording::portError(1, QStringLiteral("/dev/com1"), linklayer::ErrorKind::NoSuchDevice,
-                                f.window.line.errorText(), 38400));
+    QCOMPARE(f.messages.shown[0], wording::Wording::portError(1, QStringLiteral("/dev/com1"),
+                                                              linklayer::ErrorKind::NoSuchDevice,
+                                                              f.window.line.errorText(), 38400));
     QVERIFY(f.window.portKeeper.retrying());
 }
 
@@ -448,9 +451,9 @@ void TestLines::watchListAppliedInTheTrendIsRemembered() {
 
 void TestLines::settingsFileHonoursXdgConfigHome() {
     ScratchConfig config;
-    QCOMPARE(Settings::defaultPath(), config.file());
+    QCOMPARE(panel::Settings::defaultPath(), config.file());
     qputenv("XDG_CONFIG_HOME", "relative/ignored");
-    QCOMPARE(Settings::defaultPath(),
+    QCOMPARE(panel::Settings::defaultPath(),
              QDir::homePath() + QStringLiteral("/.config/fp0panel/fp0panel.conf"));
 }
 
@@ -473,9 +476,9 @@ void TestLines::adapterFoundUnderAnotherCom() {
     QMap<int, QString> com{{1, usb0}, {2, usb1}};
     const auto comMap = [&](int n) { return com.value(n); };
     {
-        Settings settings;
+        panel::Settings settings;
         WindowFixture first(comMap);
-        PanelWindow& window = first.window;
+        panel::PanelWindow& window = first.window;
         window.setByIdFolder(byId);
         window.setSettings(&settings);
         window.start();
@@ -489,10 +492,10 @@ void TestLines::adapterFoundUnderAnotherCom() {
     QFile::remove(ftdi);
     QVERIFY(QFile::link(usb0, ftdi));
     com = {{1, usb0}, {2, usb1}};
-    Settings settings;
+    panel::Settings settings;
     QStringList problems;
     WindowFixture replugged(comMap);
-    PanelWindow& window = replugged.window;
+    panel::PanelWindow& window = replugged.window;
     window.setByIdFolder(byId);
     window.setChoices(settings.load(problems));
     window.start();
@@ -504,7 +507,7 @@ void TestLines::adapterFoundUnderAnotherCom() {
     QFile::remove(ftdi);
     WindowFixture unplugged(comMap);
     unplugged.device->openablePaths = {QStringLiteral("/nowhere")};
-    PanelWindow& absent = unplugged.window;
+    panel::PanelWindow& absent = unplugged.window;
     absent.setByIdFolder(byId);
     absent.setChoices(settings.load(problems));
     absent.start();
@@ -558,7 +561,7 @@ void TestLines::toolTipNamesAdapter() {
     QFETCH(QString, description);
     QFETCH(QString, manufacturer);
     QFETCH(QString, serialNumber);
-    QTEST(PanelWindow::portToolTip(entry, device, {description, manufacturer, serialNumber}),
+    QTEST(panel::PanelWindow::portToolTip(entry, device, {description, manufacturer, serialNumber}),
           "tip");
 }
 

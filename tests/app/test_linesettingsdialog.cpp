@@ -13,8 +13,8 @@
 namespace {
 
 struct Dialog {
-    const LineChoice given{3, 9600, 10};
-    LineSettingsDialog dialog{given};
+    const panel::LineChoice given{3, 9600, 10};
+    panel::LineSettingsDialog dialog{given};
     QLineEdit* station = dialog.findChild<QLineEdit*>(QStringLiteral("stationBox"));
     QComboBox* rate = dialog.findChild<QComboBox*>(QStringLiteral("rateList"));
     QLineEdit* gap = dialog.findChild<QLineEdit*>(QStringLiteral("gapBox"));
@@ -68,7 +68,7 @@ void TestLineSettingsDialog::entriesChecked_data() {
     QTest::addColumn<int>("wantStation");
     QTest::addColumn<int>("wantBaud");
     QTest::addColumn<int>("wantGap");
-    using F = LineSettingsDialog::Field;
+    using F = panel::LineSettingsDialog::Field;
     const auto good = [](const char* name, const char* s, const char* r, const char* g, int ws,
                          int wb, int wg) {
         QTest::newRow(name) << QString::fromLatin1(s) << QString::fromLatin1(r)
@@ -113,19 +113,19 @@ void TestLineSettingsDialog::entriesChecked() {
         QFETCH(int, wantStation);
         QFETCH(int, wantBaud);
         QFETCH(int, wantGap);
-        QCOMPARE(d.dialog.line(), (LineChoice{wantStation, wantBaud, wantGap}));
+        QCOMPARE(d.dialog.line(), (panel::LineChoice{wantStation, wantBaud, wantGap}));
         return;
     }
-    const auto field = LineSettingsDialog::Field(refused);
+    const auto field = panel::LineSettingsDialog::Field(refused);
     QVERIFY(d.dialog.isVisible());
     QCOMPARE(d.dialog.result(), int(QDialog::Rejected));
     QCOMPARE(d.dialog.line(), d.given); // nothing handed on
     QVERIFY(d.refusal->isVisible());
-    QCOMPARE(d.refusal->text(), LineSettingsDialog::refusal(field));
-    QWidget* const box = field == LineSettingsDialog::Field::Station
-                             ? static_cast<QWidget*>(d.station)
-                         : field == LineSettingsDialog::Field::Rate ? static_cast<QWidget*>(d.rate)
-                                                                    : d.gap;
+    QCOMPARE(d.refusal->text(), panel::LineSettingsDialog::refusal(field));
+    QWidget* const box =
+        field == panel::LineSettingsDialog::Field::Station ? static_cast<QWidget*>(d.station)
+        : field == panel::LineSettingsDialog::Field::Rate  ? static_cast<QWidget*>(d.rate)
+                                                           : d.gap;
     QWidget* const focus = d.dialog.focusWidget();
     QVERIFY2(focus == box || box->isAncestorOf(focus), qPrintable(focus->objectName()));
 }
@@ -141,7 +141,7 @@ void TestLineSettingsDialog::refusedThenCorrected() {
     QVERIFY(!d.refusal->isVisible()); // an edit makes the refusal old
     d.click(QDialogButtonBox::Ok);
     QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(d.dialog.line(), (LineChoice{5, 9600, 0}));
+    QCOMPARE(d.dialog.line(), (panel::LineChoice{5, 9600, 0}));
 }
 
 void TestLineSettingsDialog::cancelHandsNothingOn() {

@@ -22,14 +22,14 @@ private slots:
 
 namespace {
 
-std::optional<LineOptions> parse(const QStringList& args, QString& error) {
+std::optional<panel::LineOptions> parse(const QStringList& args, QString& error) {
     QCommandLineParser parser;
-    addLineOptions(parser);
+    panel::addLineOptions(parser);
     if (!parser.parse(QStringList{QStringLiteral("fp0panel")} + args)) {
         error = parser.errorText();
         return std::nullopt;
     }
-    return readLineOptions(parser, error);
+    return panel::readLineOptions(parser, error);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ struct Window {
         auto* layout = new QVBoxLayout(&top);
         layout->addWidget(label);
         label->setText(QStringLiteral("0"));
-        new PaintPacer(&top, intervalMs);
+        new panel::PaintPacer(&top, intervalMs);
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         QTest::qWait(50);

@@ -9,9 +9,9 @@
 #include <QTest>
 
 namespace {
-const QString kLinkOkText = Wording::linkStatus(exchange::LinkStatus::Ok);
-const QString kLinkFailedText = Wording::linkStatus(exchange::LinkStatus::Failed);
-const QString kPortMissingText = Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kLinkOkText = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kLinkFailedText = wording::Wording::linkStatus(exchange::LinkStatus::Failed);
+const QString kPortMissingText = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
 } // namespace
 
 class TestPanelWindow : public QObject {
@@ -59,8 +59,9 @@ void TestPanelWindow::startUpWithoutPort() {
     f.window.start();
     // One box, naming the port and its device, with the device layer's text.
     QCOMPARE(f.messages.shown.size(), 1);
-    QCOMPARE(f.messages.shown[0], Wording::portError(1, QStringLiteral("/dev/com1"),
-                                                     f.device->openErrorKind, f.device->openError));
+    QCOMPARE(f.messages.shown[0],
+             wording::Wording::portError(1, QStringLiteral("/dev/com1"), f.device->openErrorKind,
+                                         f.device->openError));
     QVERIFY(f.messages.shown[0].contains(f.device->openError));
     QVERIFY(!f.window.scheduler.portOpen());
     QCOMPARE(f.window.ui.portList->currentText(), QStringLiteral("Com1"));
@@ -117,29 +118,29 @@ void TestPanelWindow::pollRepliesReachTheDisplay() {
     }
     QCOMPARE(f.window.ui.replyDataBox->text(), QStringLiteral("64003412FFFF0080FF7F"));
     QCOMPARE(f.window.ui.linkStatus->text(), kLinkOkText);
-    QCOMPARE(f.window.ui.activityLamp->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.activityLamp->color(), panel::PanelWindow::kLampOn);
     f.tick();
-    QCOMPARE(f.window.ui.activityLamp->color(), PanelWindow::kLampOff);
+    QCOMPARE(f.window.ui.activityLamp->color(), panel::PanelWindow::kLampOff);
     f.answer(QStringLiteral("%01$RC10100001"));
     for (int i = 0; i < 8; ++i) {
         const bool on = i == 0 || i == 2 || i == 7;
         QCOMPARE(f.window.ui.relayLamps[i]->color(),
-                 on ? PanelWindow::kLampOn : PanelWindow::kLampOff);
+                 on ? panel::PanelWindow::kLampOn : panel::PanelWindow::kLampOff);
     }
     f.tick();
     f.answer(QStringLiteral("%01$RC0180"));
     QCOMPARE(f.window.ui.replyDataBox->text(), QStringLiteral("1000000000000001"));
-    QCOMPARE(f.window.ui.inputLamps[0]->color(), PanelWindow::kLampOn);
-    QCOMPARE(f.window.ui.inputLamps[1]->color(), PanelWindow::kLampOff);
-    QCOMPARE(f.window.ui.inputLamps[15]->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.inputLamps[0]->color(), panel::PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.inputLamps[1]->color(), panel::PanelWindow::kLampOff);
+    QCOMPARE(f.window.ui.inputLamps[15]->color(), panel::PanelWindow::kLampOn);
     f.tick();
     f.answer(QStringLiteral("%01$RC0001"));
-    QCOMPARE(f.window.ui.outputLamps[8]->color(), PanelWindow::kLampOn);
-    QCOMPARE(f.window.ui.outputLamps[0]->color(), PanelWindow::kLampOff);
+    QCOMPARE(f.window.ui.outputLamps[8]->color(), panel::PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.outputLamps[0]->color(), panel::PanelWindow::kLampOff);
     f.tick();
     f.answer(QStringLiteral("%01$RT0523058100000000"));
-    QCOMPARE(f.window.ui.modeLamps[0]->color(), PanelWindow::kModeLit);
-    QVERIFY(f.window.ui.modeLamps[1]->color() != PanelWindow::kModeLit);
+    QCOMPARE(f.window.ui.modeLamps[0]->color(), panel::PanelWindow::kModeLit);
+    QVERIFY(f.window.ui.modeLamps[1]->color() != panel::PanelWindow::kModeLit);
     QCOMPARE(f.window.ui.replyDataBox->text(), QStringLiteral("1"));
     QCOMPARE(f.window.scheduler.pollStep(), 0);
     f.tick();
@@ -152,8 +153,8 @@ void TestPanelWindow::pollRepliesReachTheDisplay() {
     f.answer(QStringLiteral("%01$RC0000"));
     f.tick();
     f.answer(QStringLiteral("%01$RT0523058200000000"));
-    QCOMPARE(f.window.ui.modeLamps[1]->color(), PanelWindow::kModeLit);
-    QVERIFY(f.window.ui.modeLamps[0]->color() != PanelWindow::kModeLit);
+    QCOMPARE(f.window.ui.modeLamps[1]->color(), panel::PanelWindow::kModeLit);
+    QVERIFY(f.window.ui.modeLamps[0]->color() != panel::PanelWindow::kModeLit);
 }
 
 void TestPanelWindow::operatorRepliesReachValueBoxAndContactLamp() {
@@ -168,7 +169,7 @@ void TestPanelWindow::operatorRepliesReachValueBoxAndContactLamp() {
     f.window.queryContact();
     QCOMPARE(f.tick(), QByteArray(protocol::toWire(protocol::frame(u"%01#RCP1R0005"))));
     f.answer(QStringLiteral("%01$RC1"));
-    QCOMPARE(f.window.ui.contactLamp->color(), PanelWindow::kLampOn);
+    QCOMPARE(f.window.ui.contactLamp->color(), panel::PanelWindow::kLampOn);
 }
 
 void TestPanelWindow::refusalShowsMessageAndSendsNothing() {
@@ -176,7 +177,8 @@ void TestPanelWindow::refusalShowsMessageAndSendsNothing() {
     f.window.start();
     f.window.ui.contactAddress->clear();
     f.window.setContact();
-    QCOMPARE(f.messages.shown, QStringList{Wording::refusal(commands::RefusalKind::NoAddress)});
+    QCOMPARE(f.messages.shown,
+             QStringList{wording::Wording::refusal(commands::RefusalKind::NoAddress)});
     QCOMPARE(f.window.focusWidget(), f.window.ui.contactAddress);
     QVERIFY(!f.window.scheduler.requestPending());
     f.window.ui.registerAddress->clear();
@@ -186,7 +188,7 @@ void TestPanelWindow::refusalShowsMessageAndSendsNothing() {
     f.window.ui.registerAddress->setText(QStringLiteral("0"));
     f.window.ui.registerValue->setText(QStringLiteral("32768"));
     f.window.writeRegister();
-    QCOMPARE(f.messages.shown.last(), Wording::refusal(commands::RefusalKind::OutOfRange));
+    QCOMPARE(f.messages.shown.last(), wording::Wording::refusal(commands::RefusalKind::OutOfRange));
     QVERIFY(!f.window.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RDD0000000004"));
 }
@@ -226,7 +228,7 @@ void TestPanelWindow::partialReplyChangesNothing() {
     QCOMPARE(f.window.line.bufferedCharacters(), 8);
     QVERIFY(f.window.scheduler.awaitingReply());
     QVERIFY(!f.window.scheduler.ticking());
-    QCOMPARE(f.window.ui.linkStatus->text(), Wording::window().linkStatusBefore);
+    QCOMPARE(f.window.ui.linkStatus->text(), wording::Wording::window().linkStatusBefore);
     QCOMPARE(f.window.ui.replyDataBox->text(), QString());
 }
 

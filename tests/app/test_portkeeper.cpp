@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(linklayer::PortHolder)
 
 namespace {
 
-const QString kPortMissingText = Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kPortMissingText = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
 
 // The window over a memory device whose Com n paths a test may change between tries.
 struct KeeperFixture {
@@ -36,8 +36,8 @@ struct KeeperFixture {
     QMap<int, QString> paths{{1, QStringLiteral("/dev/com1")},
                              {2, QStringLiteral("/dev/com2")},
                              {3, QStringLiteral("/dev/com3")}};
-    PanelWindow window{std::unique_ptr<linklayer::LineDevice>(device),
-                       [this](int n) { return paths.value(n); }, messages};
+    panel::PanelWindow window{std::unique_ptr<linklayer::LineDevice>(device),
+                              [this](int n) { return paths.value(n); }, messages};
 
     KeeperFixture() {
         window.portKeeper.setHostPortCount([] { return 0; });
@@ -56,7 +56,7 @@ struct KeeperFixture {
 
 // Answers every box at once, and runs the event loop meanwhile for as long as a test wants,
 // as an operator who leaves the box up would.
-struct LingeringMessages : MessageSeam {
+struct LingeringMessages : panel::MessageSeam {
     QStringList shown;
     std::function<void()> whileUp;
     void information(QWidget*, const QString& text) override {
@@ -110,7 +110,8 @@ void TestPortKeeper::firstFailureBoxThenQuietTries() {
     QVERIFY(!f.window.portKeeper.retrying());
     QVERIFY(f.tick().startsWith("%01#RDD"));
     f.answer(QStringLiteral("%01$RD00000000000000000000"));
-    QCOMPARE(f.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
+    QCOMPARE(f.window.ui.linkStatus->text(),
+             wording::Wording::linkStatus(exchange::LinkStatus::Ok));
     QCOMPARE(f.messages.shown.size(), 1);
 }
 
@@ -153,8 +154,9 @@ void TestPortKeeper::anotherChoiceEndsTheTries() {
     // A new choice that fails has a box of its own, and its tries are of it alone.
     f.choose(3);
     QCOMPARE(f.messages.shown.size(), 2);
-    QCOMPARE(f.messages.shown[1], Wording::portError(3, QStringLiteral("/dev/com3"),
-                                                     f.device->openErrorKind, f.device->openError));
+    QCOMPARE(f.messages.shown[1],
+             wording::Wording::portError(3, QStringLiteral("/dev/com3"), f.device->openErrorKind,
+                                         f.device->openError));
     f.window.portKeeper.retry();
     QCOMPARE(f.device->opened.last(), QStringLiteral("/dev/com3"));
     QVERIFY(!f.device->opened.mid(opens).contains(QStringLiteral("/dev/com1")));
@@ -175,7 +177,7 @@ void TestPortKeeper::choiceClosesThePortOnceInTheLog() {
     const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
     static const bool started = [&] {
         QString error;
-        return startTrafficLog(logPath, error);
+        return panel::startTrafficLog(logPath, error);
     }();
     QVERIFY(started);
     QFile log(logPath);
@@ -246,7 +248,7 @@ void TestPortKeeper::triesGoOnWhileTheBoxIsUp() {
     LingeringMessages messages;
     auto* device = new linklayer::MemoryDevice;
     device->openablePaths = {QStringLiteral("/dev/other")};
-    PanelWindow window(
+    panel::PanelWindow window(
         std::unique_ptr<linklayer::LineDevice>(device),
         [](int n) { return QStringLiteral("/dev/com%1").arg(n); }, messages);
     window.portKeeper.setRetryInterval(20);
@@ -429,7 +431,7 @@ void TestPortKeeper::wordsOnRealFiles() {
         break;
     }
     RecordingMessages messages;
-    PanelWindow window(
+    panel::PanelWindow window(
         std::make_unique<linklayer::QSerialDevice>(), [&](int) { return path; }, messages);
     window.start();
     QCOMPARE(window.line.errorKind(), kind);
@@ -444,8 +446,8 @@ void TestPortKeeper::wordsOnRealFiles() {
                  QString::fromLocal8Bit(comm.readAll().trimmed()), linklayer::lockFilePath(path)};
     }
     QCOMPARE(window.line.holder(), named);
-    QCOMPARE(messages.shown,
-             QStringList{Wording::portError(1, path, kind, window.line.errorText(), 9600, named)});
+    QCOMPARE(messages.shown, QStringList{wording::Wording::portError(
+                                 1, path, kind, window.line.errorText(), 9600, named)});
     QVERIFY(window.ui.portList->toolTip().startsWith(QStringLiteral("Com1: ") + path));
     if (thing == Thing::HeldPty) {
         QVERIFY(holder.isOpen()); // the program that holds it keeps it
@@ -471,7 +473,7 @@ void TestPortKeeper::permissionDeniedOnRealPty() {
     QVERIFY2(p.exitCode() == 1, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
     // The words of the cause, then the device layer's own text.
     const QString head =
-        Wording::portError(1, pty.slavePath(), ErrorKind::PermissionDenied, QString());
+        wording::Wording::portError(1, pty.slavePath(), ErrorKind::PermissionDenied, QString());
     QVERIFY2(out.startsWith(head) && out.size() > head.size(), qPrintable(out));
 }
 
@@ -507,9 +509,9 @@ void TestPortKeeper::heldByAnotherUsersProgram() {
     QVERIFY(p.waitForFinished(10000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     QVERIFY2(p.exitCode() == 1, qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
-    const QString head =
-        Wording::portError(1, pty.slavePath(), ErrorKind::InUse, QString(), 9600,
-                           linklayer::PortHolder{holder.processId(), QStringLiteral("cat"), {}});
+    const QString head = wording::Wording::portError(
+        1, pty.slavePath(), ErrorKind::InUse, QString(), 9600,
+        linklayer::PortHolder{holder.processId(), QStringLiteral("cat"), {}});
     QVERIFY2(out.startsWith(head), qPrintable(out));
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));

@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(CycleSample)
-Q_DECLARE_METATYPE(RecordFailureKind)
+Q_DECLARE_METATYPE(history::CycleSample)
+Q_DECLARE_METATYPE(history::RecordFailureKind)
 
 namespace {
 
@@ -34,8 +34,8 @@ QDateTime at(int hour, int minute, int second, int ms, int offsetSeconds) {
                      QTimeZone(offsetSeconds));
 }
 
-CycleSample fullSample() {
-    CycleSample s;
+history::CycleSample fullSample() {
+    history::CycleSample s;
     s.time = at(8, 30, 1, 123, 8 * 3600);
     s.run = true;
     s.dt = {{1, -2, 300, -32768, 32767}};
@@ -80,8 +80,8 @@ private:
 };
 
 void TestRecord::header() {
-    QCOMPARE(Record::header({}), kFixedHeader + "\r\n");
-    QCOMPARE(Record::header(watch(u"DT100-DT101,DT7:h,DT300:d32")),
+    QCOMPARE(history::Record::header({}), kFixedHeader + "\r\n");
+    QCOMPARE(history::Record::header(watch(u"DT100-DT101,DT7:h,DT300:d32")),
              kFixedHeader + ",DT100,DT101,DT7,DT300\r\n");
 }
 
@@ -109,13 +109,13 @@ void TestRecord::headerNamesAreUnique() {
     if (!p.list) {
         return;
     }
-    const QList<QByteArray> names = Record::header(*p.list).chopped(2).split(',');
+    const QList<QByteArray> names = history::Record::header(*p.list).chopped(2).split(',');
     QCOMPARE(names.size(), 2 + 5 + 16 + 16 + 8 + qsizetype(p.list->size()));
     QCOMPARE(QSet<QByteArray>(names.begin(), names.end()).size(), names.size());
 }
 
 void TestRecord::rows_data() {
-    QTest::addColumn<CycleSample>("sample");
+    QTest::addColumn<history::CycleSample>("sample");
     QTest::addColumn<QByteArray>("row");
     const QByteArray bitsX = "1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1";
     const QByteArray bitsY = "0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
@@ -125,13 +125,13 @@ void TestRecord::rows_data() {
         << fullSample()
         << "2026-12-24T08:30:01.123+08:00,RUN,1,-2,300,-32768,32767," + bitsX + "," + bitsY + "," +
                bitsR + ",12,BEEF,-70000\r\n";
-    CycleSample none;
+    history::CycleSample none;
     none.time = at(0, 0, 0, 0, 0);
     none.watched = {std::nullopt, std::nullopt, std::nullopt};
     QTest::newRow("nothing answered: every cell empty")
         << none
         << "2026-12-24T00:00:00.000+00:00,,,,,,," + empty16 + "," + empty16 + ",,,,,,,,,,,\r\n";
-    CycleSample some = fullSample();
+    history::CycleSample some = fullSample();
     some.run = false;
     some.dt.reset();
     some.y.reset();
@@ -140,7 +140,7 @@ void TestRecord::rows_data() {
         << some
         << "2026-12-24T08:30:01.123+08:00,PROG,,,,,," + bitsX + "," + empty16 + "," + bitsR +
                ",12,,-70000\r\n";
-    CycleSample shortWatched = fullSample();
+    history::CycleSample shortWatched = fullSample();
     shortWatched.watched.resize(1);
     QTest::newRow("fewer watched values than names")
         << shortWatched
@@ -149,12 +149,12 @@ void TestRecord::rows_data() {
 }
 
 void TestRecord::rows() {
-    QFETCH(CycleSample, sample);
+    QFETCH(history::CycleSample, sample);
     QFETCH(QByteArray, row);
     const commands::WatchList watched = watch(u"DT100,DT101:h,DT102:d32");
-    const QByteArray written = Record::row(sample, watched);
+    const QByteArray written = history::Record::row(sample, watched);
     QCOMPARE(written, row);
-    QCOMPARE(written.count(','), Record::header(watched).count(','));
+    QCOMPARE(written.count(','), history::Record::header(watched).count(','));
 }
 
 void TestRecord::timeTexts_data() {
@@ -171,53 +171,55 @@ void TestRecord::timeTexts_data() {
 void TestRecord::timeTexts() {
     QFETCH(QDateTime, time);
     QFETCH(QByteArray, text);
-    QCOMPARE(Record::timeText(time), text);
+    QCOMPARE(history::Record::timeText(time), text);
 }
 
 void TestRecord::newFileGetsHeaderAndRows() {
     const QString path = dir_.filePath("new.csv");
     const commands::WatchList watched = watch(u"DT100,DT101:h,DT102:d32");
     {
-        Record::Opened o = Record::open(path, watched);
+        history::Record::Opened o = history::Record::open(path, watched);
         QVERIFY(o.record);
         QVERIFY(!o.failure);
-        QCOMPARE(readAll(path), Record::header(watched)); // the header is there before any row
+        QCOMPARE(readAll(path),
+                 history::Record::header(watched)); // the header is there before any row
         QVERIFY(o.record->append(fullSample()));
         // Written through at once: no buffer holds it back.
-        QCOMPARE(readAll(path), Record::header(watched) + Record::row(fullSample(), watched));
+        QCOMPARE(readAll(path),
+                 history::Record::header(watched) + history::Record::row(fullSample(), watched));
     }
 }
 
 void TestRecord::sameHeaderContinued() {
     const QString path = dir_.filePath("continued.csv");
     const commands::WatchList watched = watch(u"DT5");
-    CycleSample s = fullSample();
+    history::CycleSample s = fullSample();
     s.watched = {1};
     for (int round = 0; round < 2; ++round) {
-        Record::Opened o = Record::open(path, watched);
+        history::Record::Opened o = history::Record::open(path, watched);
         QVERIFY(o.record);
         QVERIFY(o.record->append(s));
         QVERIFY(o.record->append(s));
     }
-    const QByteArray row = Record::row(s, watched);
-    QCOMPARE(readAll(path), Record::header(watched) + row + row + row + row);
+    const QByteArray row = history::Record::row(s, watched);
+    QCOMPARE(readAll(path), history::Record::header(watched) + row + row + row + row);
 }
 
 // A row cut off by a crash is no row: the next open takes it away, and the file holds whole rows.
 void TestRecord::cutLastRowGoesAtTheNextOpen() {
     const QString path = dir_.filePath("cut.csv");
-    const QByteArray head = Record::header({});
+    const QByteArray head = history::Record::header({});
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(head + "2026-12-24T08:30:01.123+08:00,RU");
     }
-    Record::Opened o = Record::open(path, {});
+    history::Record::Opened o = history::Record::open(path, {});
     QVERIFY(o.record);
-    CycleSample s = fullSample();
+    history::CycleSample s = fullSample();
     s.watched.clear();
     QVERIFY(o.record->append(s));
-    QCOMPARE(readAll(path), head + Record::row(s, {}));
+    QCOMPARE(readAll(path), head + history::Record::row(s, {}));
 }
 
 // A record whose lines end in LF alone (a tool rewrote it so) is the same record: it is continued
@@ -225,20 +227,20 @@ void TestRecord::cutLastRowGoesAtTheNextOpen() {
 void TestRecord::lfHeaderContinuedInLf() {
     const QString path = dir_.filePath("lf.csv");
     const commands::WatchList watched = watch(u"DT100");
-    CycleSample s = fullSample();
+    history::CycleSample s = fullSample();
     s.watched = {7};
-    const QByteArray rowLf = Record::row(s, watched, Record::LineEnd::Lf);
-    QCOMPARE(rowLf, Record::row(s, watched).chopped(2) + '\n');
-    const QByteArray headLf = Record::header(watched).chopped(2) + '\n';
+    const QByteArray rowLf = history::Record::row(s, watched, history::Record::LineEnd::Lf);
+    QCOMPARE(rowLf, history::Record::row(s, watched).chopped(2) + '\n');
+    const QByteArray headLf = history::Record::header(watched).chopped(2) + '\n';
     for (const QByteArray& before : {headLf, headLf + rowLf, headLf + rowLf + "2026-12-24T08:3"}) {
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(before);
         }
-        Record::Opened o = Record::open(path, watched);
+        history::Record::Opened o = history::Record::open(path, watched);
         QVERIFY2(o.record, qPrintable(QString::number(int(o.failure.kind))));
-        QCOMPARE(o.record->lineEnd(), Record::LineEnd::Lf);
+        QCOMPARE(o.record->lineEnd(), history::Record::LineEnd::Lf);
         QVERIFY(o.record->append(s));
         const QByteArray whole = before.first(before.lastIndexOf('\n') + 1);
         QCOMPARE(readAll(path), whole + rowLf);
@@ -246,24 +248,25 @@ void TestRecord::lfHeaderContinuedInLf() {
     // A new file, and one with a CRLF header, get CRLF.
     QFile::remove(path);
     for (int round = 0; round < 2; ++round) {
-        Record::Opened o = Record::open(path, watched);
+        history::Record::Opened o = history::Record::open(path, watched);
         QVERIFY(o.record);
-        QCOMPARE(o.record->lineEnd(), Record::LineEnd::CrLf);
+        QCOMPARE(o.record->lineEnd(), history::Record::LineEnd::CrLf);
         QVERIFY(o.record->append(s));
     }
-    const QByteArray row = Record::row(s, watched);
-    QCOMPARE(readAll(path), Record::header(watched) + row + row);
+    const QByteArray row = history::Record::row(s, watched);
+    QCOMPARE(readAll(path), history::Record::header(watched) + row + row);
 }
 
 void TestRecord::otherHeaderRefusedUntouched_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("another watch list") << Record::header(watch(u"DT101")) + "x\r\n";
-    QTest::newRow("fewer columns") << Record::header({}) + "x\r\n";
+    QTest::newRow("another watch list") << history::Record::header(watch(u"DT101")) + "x\r\n";
+    QTest::newRow("fewer columns") << history::Record::header({}) + "x\r\n";
     QTest::newRow("not a record at all") << QByteArray("a letter to a colleague\n");
-    QTest::newRow("the header cut short") << Record::header(watch(u"DT100")).chopped(3);
+    QTest::newRow("the header cut short") << history::Record::header(watch(u"DT100")).chopped(3);
     QTest::newRow("the header ending in CR alone")
-        << Record::header(watch(u"DT100")).chopped(1) + "x\r";
-    QTest::newRow("another list, in LF") << Record::header(watch(u"DT101")).chopped(2) + "\nx\n";
+        << history::Record::header(watch(u"DT100")).chopped(1) + "x\r";
+    QTest::newRow("another list, in LF")
+        << history::Record::header(watch(u"DT101")).chopped(2) + "\nx\n";
 }
 
 void TestRecord::otherHeaderRefusedUntouched() {
@@ -277,33 +280,34 @@ void TestRecord::otherHeaderRefusedUntouched() {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const QDateTime modified = QFileInfo(path).lastModified();
     QTest::qWait(20); // a write would move the modification time past this
-    Record::Opened o = Record::open(path, watch(u"DT100"));
+    history::Record::Opened o = history::Record::open(path, watch(u"DT100"));
     QVERIFY(!o.record);
-    QCOMPARE(o.failure.kind, RecordFailureKind::OtherHeader);
+    QCOMPARE(o.failure.kind, history::RecordFailureKind::OtherHeader);
     QCOMPARE(readAll(path), content);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
 }
 
 void TestRecord::openFailures_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<RecordFailureKind>("kind");
+    QTest::addColumn<history::RecordFailureKind>("kind");
     QTest::newRow("folder missing")
-        << dir_.filePath("gone/record.csv") << RecordFailureKind::FolderMissing;
-    QTest::newRow("a folder") << dir_.path() << RecordFailureKind::IsAFolder;
-    QTest::newRow("a full device") << "/dev/full" << RecordFailureKind::DiskFull;
+        << dir_.filePath("gone/record.csv") << history::RecordFailureKind::FolderMissing;
+    QTest::newRow("a folder") << dir_.path() << history::RecordFailureKind::IsAFolder;
+    QTest::newRow("a full device") << "/dev/full" << history::RecordFailureKind::DiskFull;
     // A FIFO nobody reads fails at once instead of hanging the caller.
     const QString fifo = dir_.filePath("fifo");
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-    QTest::newRow("a FIFO with no reader") << fifo << RecordFailureKind::OpenFailed;
+    QTest::newRow("a FIFO with no reader") << fifo << history::RecordFailureKind::OpenFailed;
     if (::geteuid() != 0) {
-        QTest::newRow("no permission") << "/proc/version" << RecordFailureKind::NoPermission;
+        QTest::newRow("no permission")
+            << "/proc/version" << history::RecordFailureKind::NoPermission;
     }
 }
 
 void TestRecord::openFailures() {
     QFETCH(QString, path);
-    QFETCH(RecordFailureKind, kind);
-    Record::Opened o = Record::open(path, {});
+    QFETCH(history::RecordFailureKind, kind);
+    history::Record::Opened o = history::Record::open(path, {});
     QVERIFY(!o.record);
     QCOMPARE(o.failure.kind, kind);
 }
@@ -313,8 +317,8 @@ void TestRecord::openFailures() {
 void TestRecord::writeErrorStopsWithWholeRows() {
     const QString path = dir_.filePath("full.csv");
     const commands::WatchList watched = watch(u"DT100,DT101:h,DT102:d32");
-    const QByteArray head = Record::header(watched);
-    const QByteArray row = Record::row(fullSample(), watched);
+    const QByteArray head = history::Record::header(watched);
+    const QByteArray row = history::Record::row(fullSample(), watched);
 
     struct sigaction ignore {};
     struct sigaction before {};
@@ -323,7 +327,7 @@ void TestRecord::writeErrorStopsWithWholeRows() {
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
 
-    Record::Opened o = Record::open(path, watched);
+    history::Record::Opened o = history::Record::open(path, watched);
     QVERIFY(o.record);
     rlimit limit = saved;
     limit.rlim_cur = static_cast<rlim_t>(head.size() + 2 * row.size() + row.size() / 2);
@@ -339,7 +343,7 @@ void TestRecord::writeErrorStopsWithWholeRows() {
     QVERIFY(second);
     QVERIFY(!third);
     QVERIFY(!fourth); // stopped: nothing more is tried
-    QCOMPARE(o.record->failure().kind, RecordFailureKind::DiskFull);
+    QCOMPARE(o.record->failure().kind, history::RecordFailureKind::DiskFull);
     QCOMPARE(o.record->rowsWritten(), 2);
     QCOMPARE(readAll(path), head + row + row);
 }
@@ -368,12 +372,12 @@ void TestRecord::wholeRowsAfterSigkill() {
     }
     // Linux may cut a write that crosses a page when the writer is killed: the next open, as
     // each round's did, takes the cut row away.
-    QVERIFY(Record::open(path, watch(u"DT100-DT119,DT200:d32")).record);
+    QVERIFY(history::Record::open(path, watch(u"DT100-DT119,DT200:d32")).record);
     const QByteArray content = readAll(path);
     QVERIFY(content.endsWith("\r\n"));
     const QList<QByteArray> lines = content.chopped(2).split('\n');
     QVERIFY(lines.size() > 100);
-    const QByteArray header = Record::header(watch(u"DT100-DT119,DT200:d32"));
+    const QByteArray header = history::Record::header(watch(u"DT100-DT119,DT200:d32"));
     QCOMPARE(lines.first() + '\n', header);
     const qsizetype commas = header.count(',');
     for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -63,7 +63,7 @@ private slots:
 void TestTrafficLog::droppedLinesAreCountedInOrder() {
     SmallPipe pipe;
     QVERIFY(pipe.fds[0] >= 0);
-    TrafficLogWriter writer(pipe.fds[1], QStringLiteral("pipe"), 4096);
+    panel::TrafficLogWriter writer(pipe.fds[1], QStringLiteral("pipe"), 4096);
     constexpr int kLagging = 1000; // about 50 kB against a page of pipe and 4 kB of queue
     for (int i = 0; i < kLagging; ++i) {
         writer.append("12:00 ", numbered(i));
@@ -102,7 +102,7 @@ void TestTrafficLog::droppedLinesAreCountedInOrder() {
 void TestTrafficLog::stopDoesNotWaitForAReaderThatNeverReads() {
     SmallPipe pipe;
     QVERIFY(pipe.fds[0] >= 0);
-    TrafficLogWriter writer(pipe.fds[1], QStringLiteral("pipe"));
+    panel::TrafficLogWriter writer(pipe.fds[1], QStringLiteral("pipe"));
     for (int i = 0; i < 2000; ++i) {
         writer.append("12:00 ", numbered(i)); // the pipe is full, the rest waits in the queue
     }
@@ -116,7 +116,7 @@ void TestTrafficLog::stopDoesNotWaitForAReaderThatNeverReads() {
 void TestTrafficLog::readerThatGoesAwayDoesNotEndTheProgram() {
     SmallPipe pipe;
     QVERIFY(pipe.fds[0] >= 0);
-    TrafficLogWriter writer(pipe.fds[1], QStringLiteral("pipe"));
+    panel::TrafficLogWriter writer(pipe.fds[1], QStringLiteral("pipe"));
     writer.append("12:00 ", numbered(0));
     QVERIFY(!pipe.readUntilQuiet(100).isEmpty());
     ::close(pipe.fds[0]);

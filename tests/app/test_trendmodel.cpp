@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimeZone>
 
-using trend::Column;
-using trend::TrendModel;
+using history::Column;
+using history::TrendModel;
 
 namespace {
 
@@ -16,8 +16,8 @@ constexpr qint64 kStart = 1'798'000'000'000; // December 2026, in ms since the e
 constexpr qint64 kCycleMs = 333;             // three cycles a second
 constexpr qint64 kHour = 3'600'000;
 
-CycleSample sampleAt(qint64 t, qint16 dt0) {
-    CycleSample s;
+history::CycleSample sampleAt(qint64 t, qint16 dt0) {
+    history::CycleSample s;
     s.time = QDateTime::fromMSecsSinceEpoch(t, QTimeZone::utc());
     s.dt = {{dt0, 0, 0, 0, 0}};
     return s;
@@ -29,15 +29,16 @@ struct Fed {
 };
 
 // The reference: min and max of the samples that fall in each column, by the same column rule.
-std::vector<Column> bruteForce(const std::vector<Fed>& fed, qint64 from, qint64 to, int count) {
-    std::vector<std::optional<Column>> cols(static_cast<size_t>(count));
+std::vector<history::Column> bruteForce(const std::vector<Fed>& fed, qint64 from, qint64 to,
+                                        int count) {
+    std::vector<std::optional<history::Column>> cols(static_cast<size_t>(count));
     for (const Fed& f : fed) {
         if (f.t < from || f.t >= to) {
             continue;
         }
         auto& c = cols[static_cast<size_t>((f.t - from) * count / (to - from))];
         if (!c) {
-            c = Column{f.t, f.t, f.v, f.v};
+            c = history::Column{f.t, f.t, f.v, f.v};
             continue;
         }
         if (f.v < c->min) {
@@ -49,7 +50,7 @@ std::vector<Column> bruteForce(const std::vector<Fed>& fed, qint64 from, qint64 
             c->maxTime = f.t;
         }
     }
-    std::vector<Column> out;
+    std::vector<history::Column> out;
     for (const auto& c : cols) {
         if (c) {
             out.push_back(*c);
@@ -93,7 +94,7 @@ void TestTrendModel::decimationMatchesEverySample() {
     QFETCH(qint64, from);
     QFETCH(qint64, to);
     QFETCH(int, columns);
-    TrendModel model;
+    history::TrendModel model;
     std::vector<Fed> fed;
     QRandomGenerator rng(19);
     for (int i = 0; i < 10'000; ++i) {
@@ -105,14 +106,14 @@ void TestTrendModel::decimationMatchesEverySample() {
         model.addSample(sampleAt(t, v));
         fed.push_back({t, v});
     }
-    const std::vector<Column> got = model.columns(model.indexOf("DT0"), from, to, columns);
+    const std::vector<history::Column> got = model.columns(model.indexOf("DT0"), from, to, columns);
     QCOMPARE(got, bruteForce(fed, from, to, columns));
 }
 
 // A day at three cycles a second: the raw tier holds the last 1.5 hours, the rest lives in
 // buckets. One-cycle spikes at any age still show in every view that spans them.
 void TestTrendModel::spikesKeptInOldHistory() {
-    TrendModel model;
+    history::TrendModel model;
     const qint64 cycles = 24 * kHour / kCycleMs;
     const qint64 spikeHigh = 1000;           // early in the day: long out of the raw tier
     const qint64 spikeLow = cycles / 2;      // mid-day
@@ -130,7 +131,7 @@ void TestTrendModel::spikesKeptInOldHistory() {
     const qint64 end = kStart + cycles * kCycleMs;
     QCOMPARE(model.firstTime(), kStart);
     for (const int columns : {1, 97, 800, 4000}) {
-        const std::vector<Column> all = model.columns(dt0, kStart, end, columns);
+        const std::vector<history::Column> all = model.columns(dt0, kStart, end, columns);
         const auto highest = std::max_element(all.begin(), all.end(),
                                               [](auto& a, auto& b) { return a.max < b.max; });
         const auto lowest = std::min_element(all.begin(), all.end(),
@@ -140,20 +141,22 @@ void TestTrendModel::spikesKeptInOldHistory() {
         // Each spike in the column of its own time (a bucket counts from its start).
         const auto columnOf = [&](qint64 t) { return (t - kStart) * columns / (end - kStart); };
         const qint64 lowAt = kStart + spikeLow * kCycleMs;
-        QCOMPARE(columnOf(lowest->minTime), columnOf(lowAt - lowAt % trend::kBucketMs));
+        QCOMPARE(columnOf(lowest->minTime), columnOf(lowAt - lowAt % history::kBucketMs));
         int highs = 0;
-        for (const Column& c : all) {
+        for (const history::Column& c : all) {
             highs += c.max == 30000 ? 1 : 0;
         }
         QCOMPARE(highs, columns == 1 ? 1 : 2);
     }
     // An hour's view of the early morning, from buckets: the spike is there.
     const qint64 early = kStart + spikeHigh * kCycleMs;
-    const std::vector<Column> hour = model.columns(dt0, early - kHour / 2, early + kHour / 2, 600);
+    const std::vector<history::Column> hour =
+        model.columns(dt0, early - kHour / 2, early + kHour / 2, 600);
     QVERIFY(!hour.empty());
-    QVERIFY(std::any_of(hour.begin(), hour.end(), [](const Column& c) { return c.max == 30000; }));
+    QVERIFY(std::any_of(hour.begin(), hour.end(),
+                        [](const history::Column& c) { return c.max == 30000; }));
     // The value under the mouse there is the bucket's span.
-    const std::optional<Column> there = model.at(dt0, early);
+    const std::optional<history::Column> there = model.at(dt0, early);
     QVERIFY(there);
     QCOMPARE(there->min, 5);
     QCOMPARE(there->max, 30000);
@@ -162,13 +165,13 @@ void TestTrendModel::spikesKeptInOldHistory() {
 // Memory grows to its bound and stays there: after a day and more of cycles fed in fast, it is
 // what it was after the first cycle, and the oldest cycles kept are 25 hours back.
 void TestTrendModel::boundAfterADay() {
-    TrendModel model;
+    history::TrendModel model;
     commands::WatchList watched;
     for (int i = 0; i < 10; ++i) {
         watched.push_back({100 + i, commands::WatchFormat::Signed16});
     }
     model.setWatchList(watched);
-    CycleSample s = sampleAt(kStart, 1);
+    history::CycleSample s = sampleAt(kStart, 1);
     s.x = 0x1234;
     s.y = 0x00FF;
     s.r = 0x0A;
@@ -176,9 +179,9 @@ void TestTrendModel::boundAfterADay() {
     model.addSample(s);
     const std::size_t bytesAtStart = model.bytes();
     // The bound: per series the raw ring and the buckets' low and high, plus the two timelines.
-    const std::size_t bound =
-        std::size_t(model.seriesCount()) * (trend::kRawCapacity + 2 * trend::kBucketCapacity) * 4 +
-        (trend::kRawCapacity + trend::kBucketCapacity) * 8 + 64 * 1024;
+    const std::size_t bound = std::size_t(model.seriesCount()) *
+                                  (history::kRawCapacity + 2 * history::kBucketCapacity) * 4 +
+                              (history::kRawCapacity + history::kBucketCapacity) * 8 + 64 * 1024;
     QVERIFY(bytesAtStart <= bound);
     const qint64 cycles = 27 * kHour / kCycleMs;
     for (qint64 i = 1; i < cycles; ++i) {
@@ -193,25 +196,25 @@ void TestTrendModel::boundAfterADay() {
     QCOMPARE(model.cycles(), cycles);
     const qint64 last = *model.lastTime();
     const qint64 kept = last - *model.firstTime();
-    QVERIFY2(kept >= 24 * kHour && kept <= 25 * kHour + trend::kBucketMs,
+    QVERIFY2(kept >= 24 * kHour && kept <= 25 * kHour + history::kBucketMs,
              qPrintable(QString::number(kept / 1000)));
     // 24 hours back there is still data, for every kind of series.
     for (const char* name : {"DT0", "X2", "Y7", "R1", "DT109"}) {
-        const std::vector<Column> old =
+        const std::vector<history::Column> old =
             model.columns(model.indexOf(name), last - 24 * kHour, last - 23 * kHour, 100);
         QVERIFY2(old.size() >= 90, name);
     }
 }
 
 void TestTrendModel::missingPollsLeaveGaps() {
-    TrendModel model;
+    history::TrendModel model;
     model.addSample(sampleAt(kStart, 1));
-    CycleSample unanswered = sampleAt(kStart + 1000, 0);
+    history::CycleSample unanswered = sampleAt(kStart + 1000, 0);
     unanswered.dt.reset();
     model.addSample(unanswered);
     model.addSample(sampleAt(kStart + 2000, 3));
     const int dt0 = model.indexOf("DT0");
-    const std::vector<Column> cols = model.columns(dt0, kStart, kStart + 3000, 3);
+    const std::vector<history::Column> cols = model.columns(dt0, kStart, kStart + 3000, 3);
     QCOMPARE(cols.size(), std::size_t(2)); // the unanswered cycle draws nothing, never a 1 again
     QCOMPARE(cols[0].max, 1);
     QCOMPARE(cols[1].max, 3);
@@ -221,8 +224,8 @@ void TestTrendModel::missingPollsLeaveGaps() {
 }
 
 void TestTrendModel::seriesOfASample() {
-    TrendModel model;
-    CycleSample s = sampleAt(kStart, 0);
+    history::TrendModel model;
+    history::CycleSample s = sampleAt(kStart, 0);
     s.dt = {{10, 20, 30, 40, -50}};
     s.x = 0x8001;
     s.y = 0x0004;
@@ -242,7 +245,7 @@ void TestTrendModel::seriesOfASample() {
 }
 
 void TestTrendModel::watchedSeries() {
-    TrendModel model;
+    history::TrendModel model;
     // DT3 and DT4 as no list the operator enters has them (they are read anyway), but as the
     // model takes them.
     using F = commands::WatchFormat;
@@ -251,7 +254,7 @@ void TestTrendModel::watchedSeries() {
     QVERIFY(model.indexOf("DT100") >= 0);
     QVERIFY(model.indexOf("DT4:h") >= 0); // its own series: another format than DT4's
     QCOMPARE(model.indexOf("DT3"), 3);    // the fixed one, same value
-    CycleSample s = sampleAt(kStart, 0);
+    history::CycleSample s = sampleAt(kStart, 0);
     s.watched = {-5, 3, 0xFFFF, -100000};
     model.addSample(s);
     QCOMPARE(model.at(model.indexOf("DT100"), kStart)->max, -5);
@@ -270,11 +273,11 @@ void TestTrendModel::watchedSeries() {
 }
 
 void TestTrendModel::clockSetBackKeepsOrder() {
-    TrendModel model;
+    history::TrendModel model;
     model.addSample(sampleAt(kStart + 10'000, 1));
     model.addSample(sampleAt(kStart, 2)); // the wall clock set back ten seconds
     model.addSample(sampleAt(kStart + 10'500, 3));
-    const std::vector<Column> cols =
+    const std::vector<history::Column> cols =
         model.columns(model.indexOf("DT0"), kStart, kStart + 20'000, 20'000);
     QCOMPARE(cols.size(), std::size_t(2));
     QCOMPARE(cols[0].minTime, kStart + 10'000);
@@ -284,9 +287,9 @@ void TestTrendModel::clockSetBackKeepsOrder() {
 }
 
 void TestTrendModel::pointsInTheOrderRead() {
-    const std::vector<Column> cols = {{10, 10, 4, 4}, {30, 20, -1, 9}, {40, 50, 0, 1}};
+    const std::vector<history::Column> cols = {{10, 10, 4, 4}, {30, 20, -1, 9}, {40, 50, 0, 1}};
     const QList<QPointF> expected = {{10, 4}, {20, 9}, {30, -1}, {40, 0}, {50, 1}};
-    QCOMPARE(TrendModel::points(cols), expected);
+    QCOMPARE(history::TrendModel::points(cols), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTrendModel)

@@ -36,9 +36,9 @@ private slots:
 
 void TestWindowCycle::oneSampleACycle() {
     WindowFixture f;
-    std::vector<CycleSample> samples;
-    QObject::connect(&f.window, &PanelWindow::cycleCompleted,
-                     [&](const CycleSample& s) { samples.push_back(s); });
+    std::vector<history::CycleSample> samples;
+    QObject::connect(&f.window, &panel::PanelWindow::cycleCompleted,
+                     [&](const history::CycleSample& s) { samples.push_back(s); });
     f.window.start();
     for (const QString& reply : kReplies) {
         QVERIFY(samples.empty());
@@ -46,7 +46,7 @@ void TestWindowCycle::oneSampleACycle() {
         f.answer(reply);
     }
     QCOMPARE(samples.size(), std::size_t(1));
-    const CycleSample& s = samples.front();
+    const history::CycleSample& s = samples.front();
     QCOMPARE(s.dt, (std::array<qint16, 5>{100, 4660, -1, -32768, 32767}));
     QCOMPARE(s.r, quint8(0x85)); // R0, R2, R7
     QCOMPARE(s.x, quint16(0x8001));

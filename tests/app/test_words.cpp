@@ -224,11 +224,11 @@ void TestWords::wordsThatMislead() {
     }
 
     RecordingMessages messages;
-    PanelWindow window(
+    panel::PanelWindow window(
         std::make_unique<linklayer::PortDevice>(), [&](int n) { return n == 1 ? com1 : QString(); },
         messages);
     if (!target.isEmpty()) {
-        Choices choices;
+        panel::Choices choices;
         choices.port = target;
         window.setChoices(choices, true); // as --port gives it
     }
@@ -272,9 +272,9 @@ void TestWords::wordsThatMislead() {
     const linklayer::ErrorKind kind = window.line.errorKind();
     const QString device = target.isEmpty() ? com1 : target;
     const int port = target.isEmpty() ? 1 : 0;
-    QCOMPARE(box,
-             Wording::portError(port, device, kind, window.line.errorText(),
-                                window.portKeeper.lineSettings().baudRate, window.line.holder()));
+    QCOMPARE(box, wording::Wording::portError(port, device, kind, window.line.errorText(),
+                                              window.portKeeper.lineSettings().baudRate,
+                                              window.line.holder()));
     // The port and its device named once, as given.
     QVERIFY2(box.count(device) == 1, qPrintable(box));
     QStringList names = {device, QStringLiteral("Com1")};

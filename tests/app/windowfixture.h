@@ -7,7 +7,7 @@
 #include "protocol/frame.h"
 #include "wording/wording.h"
 
-struct RecordingMessages : MessageSeam {
+struct RecordingMessages : panel::MessageSeam {
     QStringList shown;
     void information(QWidget*, const QString& text) override { shown << text; }
 };
@@ -15,11 +15,11 @@ struct RecordingMessages : MessageSeam {
 struct WindowFixture {
     RecordingMessages messages;
     linklayer::MemoryDevice* device = new linklayer::MemoryDevice;
-    PanelWindow window;
+    panel::PanelWindow window;
 
     // Com n is /dev/comN, unless the map says otherwise.
     WindowFixture() : WindowFixture([](int n) { return QStringLiteral("/dev/com%1").arg(n); }) {}
-    explicit WindowFixture(PanelWindow::PortMap map)
+    explicit WindowFixture(panel::PanelWindow::PortMap map)
         : window(std::unique_ptr<linklayer::LineDevice>(device), std::move(map), messages) {}
 
     // One send tick; returns the bytes it wrote.
@@ -33,6 +33,6 @@ struct WindowFixture {
 
 // The port box's tooltip of a window on the default line, with `port` as the box names it.
 inline QString onDefaultLine(const QString& port) {
-    return Wording::lineInUse(port, linklayer::LineSettings{}.baudRate, protocol::kDefaultStation,
-                              kDefaultGapMs);
+    return wording::Wording::lineInUse(port, linklayer::LineSettings{}.baudRate,
+                                       protocol::kDefaultStation, panel::kDefaultGapMs);
 }

@@ -13,7 +13,7 @@
 template <typename Messages = RecordingMessages> struct SimWindowT {
     sim::SimProcess sim;
     Messages messages;
-    PanelWindow window;
+    panel::PanelWindow window;
 
     explicit SimWindowT(const QStringList& simArgs = {})
         : sim(simArgs),

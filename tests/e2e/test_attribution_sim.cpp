@@ -15,16 +15,16 @@
 namespace {
 
 struct Case {
-    std::function<void(PanelWindow&)> click;
+    std::function<void(panel::PanelWindow&)> click;
     QString check;   // a control line of fp0sim whose reply shows that the command was carried out
     QString outcome; // its reply then
 };
 
-const QString kLinkOk = Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kLinkOk = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
 
-bool litAny(Lamp* const* lamps, int count) {
+bool litAny(panel::ui::Lamp* const* lamps, int count) {
     for (int i = 0; i < count; ++i) {
-        if (lamps[i]->color() == PanelWindow::kLampOn) {
+        if (lamps[i]->color() == panel::PanelWindow::kLampOn) {
             return true;
         }
     }
@@ -33,7 +33,7 @@ bool litAny(Lamp* const* lamps, int count) {
 
 // Waits until the window is idle between two exchanges with the mode poll next, with the polls
 // paused, so that the test can send it with a tick of its own.
-bool pauseBeforeModePoll(PanelWindow& window) {
+bool pauseBeforeModePoll(panel::PanelWindow& window) {
     window.scheduler.setTickInterval(3600 * 1000);
     for (int tries = 0; tries < 5000; ++tries) {
         const bool idle =
@@ -65,21 +65,21 @@ private slots:
 
 void TestAttributionSim::lateRefusalOfAPollIsNoCommandsRefusal_data() {
     QTest::addColumn<Case>("c");
-    QTest::newRow("RUN") << Case{[](PanelWindow& w) { w.switchToRun(); }, QStringLiteral("mode"),
-                                 QStringLiteral("run")};
-    QTest::newRow("set") << Case{[](PanelWindow& w) {
+    QTest::newRow("RUN") << Case{[](panel::PanelWindow& w) { w.switchToRun(); },
+                                 QStringLiteral("mode"), QStringLiteral("run")};
+    QTest::newRow("set") << Case{[](panel::PanelWindow& w) {
                                      w.ui.contactROption->setChecked(true);
                                      w.ui.contactAddress->setText(QStringLiteral("12"));
                                      w.setContact();
                                  },
                                  QStringLiteral("get R12"), QStringLiteral("1")};
-    QTest::newRow("reset") << Case{[](PanelWindow& w) {
+    QTest::newRow("reset") << Case{[](panel::PanelWindow& w) {
                                        w.ui.contactYOption->setChecked(true);
                                        w.ui.contactAddress->setText(QStringLiteral("3"));
                                        w.resetContact();
                                    },
                                    QStringLiteral("get Y3"), QStringLiteral("0")};
-    QTest::newRow("write") << Case{[](PanelWindow& w) {
+    QTest::newRow("write") << Case{[](panel::PanelWindow& w) {
                                        w.ui.registerAddress->setText(QStringLiteral("7"));
                                        w.ui.registerValue->setText(QStringLiteral("321"));
                                        w.writeRegister();
@@ -137,7 +137,7 @@ void TestAttributionSim::copiedXReplyNeverLightsY() {
     QVERIFY(litAny(s.window.ui.inputLamps, 16));
     // The line has shown copies: it says so until it is opened again.
     QCOMPARE(s.window.ui.linkStatus->text(),
-             PanelWindow::linkStatusText(exchange::LinkStatus::Repeating));
+             panel::PanelWindow::linkStatusText(exchange::LinkStatus::Repeating));
 }
 
 void TestAttributionSim::failedReadClearsTheValue() {
@@ -168,12 +168,12 @@ void TestAttributionSim::failedQueryForgetsTheState() {
     s.window.ui.contactROption->setChecked(true);
     s.window.ui.contactAddress->setText(QStringLiteral("5"));
     s.window.queryContact();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.contactLamp->color(), panel::PanelWindow::kLampOn, 3000);
     // The next query goes unanswered: the lamp goes back to "not known", and the box says why.
     QCOMPARE(s.must(QStringLiteral("fault silence RCP1")), QString());
     s.window.queryContact();
     QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), 1, 5000);
-    QCOMPARE(s.window.ui.contactLamp->color(), QColor(kQueryLampUnknown));
+    QCOMPARE(s.window.ui.contactLamp->color(), QColor(panel::ui::kQueryLampUnknown));
 }
 
 QTEST_MAIN(TestAttributionSim)

@@ -24,13 +24,16 @@ void TestCommandsSim::runAndProg() {
     SimWindow s;
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
     s.window.start();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.modeLamps[0]->color(), panel::PanelWindow::kModeLit,
+                              3000);
     s.window.switchToProg();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.modeLamps[1]->color(), panel::PanelWindow::kModeLit,
+                              3000);
     s.window.switchToRun();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("run"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.modeLamps[0]->color(), panel::PanelWindow::kModeLit,
+                              3000);
     QCOMPARE(s.received().count(QStringLiteral("%01#RMP")), 1);
     QCOMPARE(s.received().count(QStringLiteral("%01#RMR")), 1);
 }
@@ -42,18 +45,22 @@ void TestCommandsSim::setAndResetContacts() {
     s.window.ui.contactAddress->setText(QStringLiteral("3"));
     s.window.setContact();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("get Y3")), QStringLiteral("1"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.outputLamps[3]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.outputLamps[3]->color(), panel::PanelWindow::kLampOn,
+                              3000);
     s.window.resetContact();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("get Y3")), QStringLiteral("0"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.outputLamps[3]->color(), PanelWindow::kLampOff, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.outputLamps[3]->color(), panel::PanelWindow::kLampOff,
+                              3000);
 
     s.window.ui.contactROption->click(); // R
     s.window.ui.contactAddress->setText(QStringLiteral("5"));
     s.window.setContact();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.relayLamps[5]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.relayLamps[5]->color(), panel::PanelWindow::kLampOn,
+                              3000);
     QCOMPARE(s.must(QStringLiteral("get R5")), QStringLiteral("1"));
     s.window.resetContact();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.relayLamps[5]->color(), PanelWindow::kLampOff, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.relayLamps[5]->color(), panel::PanelWindow::kLampOff,
+                              3000);
     const QStringList frames = s.received();
     QCOMPARE(frames.count(QStringLiteral("%01#WCSY00031")), 1);
     QCOMPARE(frames.count(QStringLiteral("%01#WCSY00030")), 1);
@@ -67,10 +74,10 @@ void TestCommandsSim::queryLightsLamp() {
     s.window.start();
     s.window.ui.contactAddress->setText(QStringLiteral("1f"));
     s.window.queryContact();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.contactLamp->color(), panel::PanelWindow::kLampOn, 3000);
     s.window.ui.contactAddress->setText(QStringLiteral("1E"));
     s.window.queryContact();
-    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.contactLamp->color(), PanelWindow::kLampOff, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.contactLamp->color(), panel::PanelWindow::kLampOff, 3000);
     QVERIFY(s.received().contains(QStringLiteral("%01#RCP1R001F")));
 }
 
@@ -148,11 +155,12 @@ void TestCommandsSim::clicksAtOnceGoOutInOrderEachOnce() {
     QVERIFY2(s.sim.isRunning(), qPrintable(s.sim.errorString()));
     s.window.start();
     QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
-                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 5000);
+                              panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 5000);
     if (failing) {
         QCOMPARE(s.must(QStringLiteral("fault silence 1000000")), QString());
         QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
-                                  PanelWindow::linkStatusText(exchange::LinkStatus::Failed), 5000);
+                                  panel::PanelWindow::linkStatusText(exchange::LinkStatus::Failed),
+                                  5000);
     }
     QCOMPARE(s.must(QStringLiteral("trace clear")), QString());
     // Clicked one after the other, before the first has gone out.
@@ -183,8 +191,8 @@ void TestCommandsSim::clicksAtOnceGoOutInOrderEachOnce() {
         QCOMPARE(commands, QStringList());
         QCOMPARE(s.messages.shown.size(), 5);
         const QStringList names = {QStringLiteral("Y0009"), QStringLiteral("Y0009"),
-                                   QStringLiteral("Y000A"), Wording::window().progButton,
-                                   Wording::window().runButton};
+                                   QStringLiteral("Y000A"), wording::Wording::window().progButton,
+                                   wording::Wording::window().runButton};
         for (int i = 0; i < 5; ++i) {
             QVERIFY2(s.messages.shown[i].contains(names[i]), qPrintable(s.messages.shown[i]));
         }

@@ -61,7 +61,7 @@ QList<QList<QByteArray>> recordRows(const QString& path, QList<QByteArray>* head
     return rows;
 }
 
-bool markedRefused(TrendWindow& trend, const QString& name) {
+bool markedRefused(panel::TrendWindow& trend, const QString& name) {
     const auto* box = trend.findChild<QCheckBox*>(QStringLiteral("show_") + name);
     return box && box->text() != name;
 }
@@ -100,7 +100,7 @@ void TestHistorySim::cycleTableAgainstSim() {
     QCOMPARE(table[6].command, protocol::readRegisters(200, 200));
     QCOMPARE(table[7].command, protocol::readRegisters(300, 301));
 
-    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 2, 5000);
     QVERIFY(s.messages.shown.isEmpty());
@@ -115,7 +115,7 @@ void TestHistorySim::cycleTableAgainstSim() {
     }
 
     // And each reply decoded into what the cycle read.
-    const auto sample = cycles.last().at(0).value<CycleSample>();
+    const auto sample = cycles.last().at(0).value<history::CycleSample>();
     QCOMPARE(sample.dt, (std::array<qint16, 5>{100, -2, 3, 4, 5}));
     QCOMPARE(sample.x, quint16(0x8001));
     QCOMPARE(sample.y, quint16(0x0004));
@@ -124,7 +124,8 @@ void TestHistorySim::cycleTableAgainstSim() {
     const std::vector<std::optional<qint64>> watched = {-1, 1, 2, -1, 0xABCD, -2};
     QCOMPARE(sample.watched, watched);
     QCOMPARE(s.window.ui.registerBoxes[0]->text(), QStringLiteral("100"));
-    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.ui.linkStatus->text(),
+             panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
 
     // The trend is fed the cycle, and its status line the exchanges.
     QCOMPARE(s.window.trend()->model().cycles(), qint64(cycles.size()));
@@ -140,7 +141,7 @@ void TestHistorySim::refusedWatchedRegisterIsReportedOnceAndLeftOut() {
     // Every frame that starts reading at DT100 is refused: the merged one, then DT100 alone.
     s.must(QStringLiteral("fault error 61 1000000 RDD00100"));
     s.window.setWatchList(listOf("DT100,DT101"));
-    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
     s.window.start();
 
     const auto refusedBox = [&] {
@@ -160,11 +161,12 @@ void TestHistorySim::refusedWatchedRegisterIsReportedOnceAndLeftOut() {
     QCOMPARE(sent.count(protocol::readRegisters(100, 101).text), 1);
     QCOMPARE(sent.count(protocol::readRegisters(100, 100).text), 1);
     QVERIFY(sent.count(protocol::readRegisters(101, 101).text) >= 5);
-    const auto last = cycles.last().at(0).value<CycleSample>();
+    const auto last = cycles.last().at(0).value<history::CycleSample>();
     QCOMPARE(last.watched, (std::vector<std::optional<qint64>>{std::nullopt, 77}));
     // No box, and the line is fine.
     QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
-    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.ui.linkStatus->text(),
+             panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
     QCOMPARE(s.window.scheduler.counts().refused, 2);
 
     // A new list reads it again.
@@ -200,7 +202,7 @@ void TestHistorySim::refusalByItsCodeInTheRecord() {
     const QString path = dir.filePath(QStringLiteral("record.csv"));
     s.window.setWatchList(listOf("DT100"));
     QVERIFY(!s.window.startRecord(path));
-    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(s.window.scheduler.counts().refused == 1, 5000);
     const qsizetype at = cycles.size();
@@ -238,7 +240,8 @@ void TestHistorySim::refusalByItsCodeInTheRecord() {
     }
     // No box, the line fine, and a single refusal.
     QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
-    QCOMPARE(s.window.ui.linkStatus->text(), PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.ui.linkStatus->text(),
+             panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok));
     QCOMPARE(s.window.scheduler.counts().refused, 1);
     QCOMPARE(s.window.scheduler.counts().timedOut, 0);
 }
@@ -257,7 +260,7 @@ void TestHistorySim::recordHasRowsAndEmptyCellsOfATimedOutPoll() {
     QVERIFY(!s.window.startRecord(path));
     QVERIFY(!s.window.recordAction->isEnabled());
     QVERIFY(s.window.stopRecordAction->isEnabled());
-    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 3, 6000);
     s.window.stopRecord();
@@ -301,7 +304,7 @@ void TestHistorySim::entryOnAFixedRegisterRefused() {
     const QString path = dir.filePath(QStringLiteral("record.csv"));
     s.window.setWatchList(listOf("DT100"));
     QVERIFY(!s.window.startRecord(path));
-    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 1, 5000);
 
@@ -310,7 +313,7 @@ void TestHistorySim::entryOnAFixedRegisterRefused() {
     edit->setText(QStringLiteral("DT100,DT4:h"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(s.messages.shown,
-             QStringList{HistoryTexts::watchRefusal(
+             QStringList{wording::HistoryTexts::watchRefusal(
                  {commands::WatchRefusalKind::FixedPoll, QStringLiteral("DT4:h")})});
     QCOMPARE(edit->text(), QStringLiteral("DT100"));
     QCOMPARE(s.window.cycle.watchList(), listOf("DT100"));
@@ -336,11 +339,11 @@ void TestHistorySim::recordWithLfHeaderContinuedInLf() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.csv"));
     const commands::WatchList list = listOf("DT100");
-    CycleSample earlier;
+    history::CycleSample earlier;
     earlier.time = QDateTime::currentDateTime();
     earlier.watched = {-3};
-    const QByteArray before = Record::header(list).replace("\r\n", "\n") +
-                              Record::row(earlier, list, Record::LineEnd::Lf);
+    const QByteArray before = history::Record::header(list).replace("\r\n", "\n") +
+                              history::Record::row(earlier, list, history::Record::LineEnd::Lf);
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -348,7 +351,7 @@ void TestHistorySim::recordWithLfHeaderContinuedInLf() {
     }
     s.window.setWatchList(list);
     QVERIFY(!s.window.startRecord(path));
-    QSignalSpy cycles(&s.window, &PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 2, 5000);
     s.window.stopRecord();

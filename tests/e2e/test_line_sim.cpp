@@ -25,8 +25,8 @@
 
 namespace {
 
-const QString kLinkOk = Wording::linkStatus(exchange::LinkStatus::Ok);
-const QString kPortMissing = Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kLinkOk = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kPortMissing = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
 // What "taken up at once" means to the operator: the tries come about once a second.
 constexpr qint64 kTakeUpUs = 1'500'000;
 
@@ -35,8 +35,8 @@ struct Rig {
     QTemporaryDir dir;
     QString com1 = dir.filePath(QStringLiteral("com1"));
     RecordingMessages messages;
-    PanelWindow window{std::make_unique<linklayer::QSerialDevice>(),
-                       [this](int n) { return n == 1 ? com1 : QString(); }, messages};
+    panel::PanelWindow window{std::make_unique<linklayer::QSerialDevice>(),
+                              [this](int n) { return n == 1 ? com1 : QString(); }, messages};
 
     // Points Com1 at `target` in one step, as a device node appears; returns when it did.
     qint64 pointAt(const QString& target) {
@@ -94,8 +94,8 @@ void TestLineSim::portMissingAtStartTakenUp() {
     QCOMPARE(rig.messages.shown.size(), 1);
     QCOMPARE(rig.window.line.errorKind(), linklayer::ErrorKind::NoSuchDevice);
     QCOMPARE(rig.messages.shown[0],
-             Wording::portError(1, rig.com1, linklayer::ErrorKind::NoSuchDevice,
-                                rig.window.line.errorText()));
+             wording::Wording::portError(1, rig.com1, linklayer::ErrorKind::NoSuchDevice,
+                                         rig.window.line.errorText()));
     QTest::qWait(700); // some tries come to nothing first
     QCOMPARE(rig.window.ui.linkStatus->text(), kPortMissing);
 
@@ -167,7 +167,7 @@ void TestLineSim::secondWindowOnPortInUse() {
     QTRY_COMPARE_WITH_TIMEOUT(first.window.ui.linkStatus->text(), kLinkOk, 3000);
 
     RecordingMessages messages;
-    PanelWindow second(
+    panel::PanelWindow second(
         std::make_unique<linklayer::QSerialDevice>(), [&](int) { return first.com1; }, messages);
     second.start();
     QCOMPARE(second.line.errorKind(), linklayer::ErrorKind::InUse);
@@ -177,8 +177,9 @@ void TestLineSim::secondWindowOnPortInUse() {
     QCOMPARE(holder.pid, QCoreApplication::applicationPid());
     QCOMPARE(holder.name, QStringLiteral("test_line_sim"));
     QVERIFY(!holder.lockFile.isEmpty());
-    QCOMPARE(messages.shown[0], Wording::portError(1, first.com1, linklayer::ErrorKind::InUse,
-                                                   QString(), 9600, holder));
+    QCOMPARE(messages.shown[0],
+             wording::Wording::portError(1, first.com1, linklayer::ErrorKind::InUse, QString(),
+                                         9600, holder));
 
     // The first keeps its line: it goes on polling and sees what changes.
     must(sim, QStringLiteral("set DT0 555"));
@@ -252,7 +253,7 @@ void TestLineSim::strayByteBeforeEachReply() {
     NoisyRelay relay(pty, plc, stray);
 
     RecordingMessages messages;
-    PanelWindow window(
+    panel::PanelWindow window(
         std::make_unique<linklayer::QSerialDevice>(), [&](int) { return pty.slavePath(); },
         messages);
     window.start();
@@ -260,7 +261,7 @@ void TestLineSim::strayByteBeforeEachReply() {
     const auto taken = [&] {
         return window.ui.linkStatus->text() == kLinkOk &&
                window.ui.registerBoxes[0]->text() == u"1234" &&
-               window.ui.outputLamps[0]->color() == PanelWindow::kLampOn;
+               window.ui.outputLamps[0]->color() == panel::PanelWindow::kLampOn;
     };
     // By hand rather than QTRY_: an expected failure would wait three times as long.
     for (QDeadlineTimer deadline(3000); !taken() && !deadline.hasExpired();) {
@@ -277,7 +278,7 @@ void TestLineSim::stationSevenAnswersItsOwnFrames() {
             {QStringLiteral("--station"), QStringLiteral("7"), QStringLiteral("--no-pacing")});
         QVERIFY2(w.sim.isRunning(), qPrintable(w.sim.errorString()));
         w.must(QStringLiteral("set DT0 4321"));
-        Choices c;
+        panel::Choices c;
         c.station = station;
         w.window.setChoices(c);
         w.window.start();
@@ -288,7 +289,8 @@ void TestLineSim::stationSevenAnswersItsOwnFrames() {
             QVERIFY(w.received().value(0).startsWith(u"%07#"));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
-                                      Wording::linkStatus(exchange::LinkStatus::Failed), 3000);
+                                      wording::Wording::linkStatus(exchange::LinkStatus::Failed),
+                                      3000);
             QCOMPARE(w.window.ui.registerBoxes[0]->text(), QString());
         }
     }

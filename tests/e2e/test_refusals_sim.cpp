@@ -15,7 +15,7 @@
 
 namespace {
 
-struct TimedMessages : MessageSeam {
+struct TimedMessages : panel::MessageSeam {
     QElapsedTimer clock;
     QStringList shown;
     QList<qint64> atMs;
@@ -30,8 +30,8 @@ using Window = SimWindowT<TimedMessages>;
 
 // A box that stays open for a while, running the event loop as a modal box does; it notes how
 // many replies the window took meanwhile.
-struct OpenForAWhile : MessageSeam {
-    PanelWindow* window = nullptr;
+struct OpenForAWhile : panel::MessageSeam {
+    panel::PanelWindow* window = nullptr;
     QStringList shown;
     int repliesWhileOpen = -1;
     void information(QWidget*, const QString& text) override {
@@ -49,14 +49,15 @@ struct OpenForAWhile : MessageSeam {
 
 struct Case {
     QString fault; // armed just before the command goes out
-    std::function<void(PanelWindow&)> click;
+    std::function<void(panel::PanelWindow&)> click;
     QString box;  // the box it ends in
     bool refused; // an error reply, else no reply at all
 };
 
 // The box of a command, named as the messages name it, that the PLC refused with `code`.
 QString refusedBox(const QString& command, int code) {
-    return Wording::failure(exchange::Failure::Refused, command, QStringLiteral("Com1"), code, 1);
+    return wording::Wording::failure(exchange::Failure::Refused, command, QStringLiteral("Com1"),
+                                     code, 1);
 }
 
 } // namespace
@@ -74,13 +75,13 @@ private slots:
 
 void TestRefusalsSim::commandFails_data() {
     QTest::addColumn<Case>("c");
-    const WindowWords words = Wording::window();
+    const wording::WindowWords words = wording::Wording::window();
     QTest::newRow("RUN refused") << Case{QStringLiteral("error 63"),
-                                         [](PanelWindow& w) { w.switchToRun(); },
+                                         [](panel::PanelWindow& w) { w.switchToRun(); },
                                          refusedBox(words.runButton, 63), true};
     QTest::newRow("set of an input refused")
         << Case{QStringLiteral("error 61"),
-                [](PanelWindow& w) {
+                [](panel::PanelWindow& w) {
                     w.ui.contactXOption->setChecked(true);
                     w.ui.contactAddress->setText(QStringLiteral("1"));
                     w.setContact();
@@ -88,21 +89,22 @@ void TestRefusalsSim::commandFails_data() {
                 refusedBox(words.setButton + QStringLiteral(" X0001"), 61), true};
     QTest::newRow("read refused") << Case{
         QStringLiteral("error 41"),
-        [](PanelWindow& w) {
+        [](panel::PanelWindow& w) {
             w.ui.registerAddress->setText(QStringLiteral("200"));
             w.readRegister();
         },
         refusedBox(words.readButton + QStringLiteral(" DT200"), 41), true};
-    QTest::newRow("write unanswered") << Case{
-        QStringLiteral("silence"),
-        [](PanelWindow& w) {
-            w.ui.registerAddress->setText(QStringLiteral("7"));
-            w.ui.registerValue->setText(QStringLiteral("99"));
-            w.writeRegister();
-        },
-        Wording::failure(exchange::Failure::NoReply, words.writeButton + QStringLiteral(" DT7"),
-                         QStringLiteral("Com1"), 0, 1),
-        false};
+    QTest::newRow("write unanswered")
+        << Case{QStringLiteral("silence"),
+                [](panel::PanelWindow& w) {
+                    w.ui.registerAddress->setText(QStringLiteral("7"));
+                    w.ui.registerValue->setText(QStringLiteral("99"));
+                    w.writeRegister();
+                },
+                wording::Wording::failure(exchange::Failure::NoReply,
+                                          words.writeButton + QStringLiteral(" DT7"),
+                                          QStringLiteral("Com1"), 0, 1),
+                false};
 }
 
 void TestRefusalsSim::commandFails() {
@@ -117,7 +119,7 @@ void TestRefusalsSim::commandFails() {
         s.window.applyChosenTimeout();
     }
     QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
-                              Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
+                              wording::Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
     // The polls pause once the exchange in flight has ended; the fault is armed, and the command
     // sent by a tick of the test's own, so that no poll can come between and take the fault.
     s.window.scheduler.setTickInterval(3600 * 1000);
@@ -136,7 +138,8 @@ void TestRefusalsSim::commandFails() {
         // The PLC answers within a few tens of milliseconds; the box follows at once.
         qInfo("refusal: box %lld ms after the command went out", boxMs);
         QVERIFY2(boxMs < 1000, qPrintable(QString::number(boxMs)));
-        QCOMPARE(s.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
+        QCOMPARE(s.window.ui.linkStatus->text(),
+                 wording::Wording::linkStatus(exchange::LinkStatus::Ok));
     } else {
         qInfo("no reply: box %lld ms after the command went out, %lld ms after the timeout", boxMs,
               boxMs - s.window.scheduler.replyTimeoutMs());
@@ -146,7 +149,8 @@ void TestRefusalsSim::commandFails() {
     const QString before = s.must(QStringLiteral("count"));
     QTest::qWait(300);
     QVERIFY(s.must(QStringLiteral("count")) != before);
-    QCOMPARE(s.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.ui.linkStatus->text(),
+             wording::Wording::linkStatus(exchange::LinkStatus::Ok));
     QCOMPARE(s.messages.shown.size(), 1);
 }
 
@@ -154,7 +158,7 @@ void TestRefusalsSim::successShowsNoBox() {
     Window s;
     s.window.start();
     QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
-                              Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
+                              wording::Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
     s.window.switchToProg();
     QTRY_COMPARE_WITH_TIMEOUT(s.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
     s.window.ui.registerAddress->setText(QStringLiteral("7"));
@@ -170,7 +174,7 @@ void TestRefusalsSim::pollsGoOnUnderAnOpenBox() {
     s.messages.window = &s.window;
     s.window.start();
     QTRY_COMPARE_WITH_TIMEOUT(s.window.ui.linkStatus->text(),
-                              Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
+                              wording::Wording::linkStatus(exchange::LinkStatus::Ok), 3000);
     s.window.scheduler.setTickInterval(3600 * 1000);
     QTRY_VERIFY_WITH_TIMEOUT(
         s.window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::None, 3000);
@@ -183,7 +187,8 @@ void TestRefusalsSim::pollsGoOnUnderAnOpenBox() {
     qInfo("ticks while the box was open: %d", s.messages.repliesWhileOpen);
     QVERIFY2(s.messages.repliesWhileOpen >= 5,
              qPrintable(QString::number(s.messages.repliesWhileOpen)));
-    QCOMPARE(s.window.ui.linkStatus->text(), Wording::linkStatus(exchange::LinkStatus::Ok));
+    QCOMPARE(s.window.ui.linkStatus->text(),
+             wording::Wording::linkStatus(exchange::LinkStatus::Ok));
 }
 
 QTEST_MAIN(TestRefusalsSim)

@@ -24,9 +24,9 @@ commands::WatchList listOf(const char* text) {
     return *commands::parseWatchList(QString::fromLatin1(text)).list;
 }
 
-bool lampsShow(Lamp* const* lamps, quint16 word) {
+bool lampsShow(panel::ui::Lamp* const* lamps, quint16 word) {
     for (int i = 0; i < 16; ++i) {
-        const bool on = lamps[i]->color() == PanelWindow::kLampOn;
+        const bool on = lamps[i]->color() == panel::PanelWindow::kLampOn;
         if (on != (((word >> i) & 1) != 0)) {
             return false;
         }
@@ -34,10 +34,10 @@ bool lampsShow(Lamp* const* lamps, quint16 word) {
     return true;
 }
 
-bool lampsUnknown(Lamp* const* lamps) {
+bool lampsUnknown(panel::ui::Lamp* const* lamps) {
     for (int i = 0; i < 16; ++i) {
-        if (lamps[i]->color() == PanelWindow::kLampOn ||
-            lamps[i]->color() == PanelWindow::kLampOff) {
+        if (lamps[i]->color() == panel::PanelWindow::kLampOn ||
+            lamps[i]->color() == panel::PanelWindow::kLampOff) {
             return false;
         }
     }
@@ -94,7 +94,7 @@ void TestRepeatsSim::everyValueIsThePlcsOwn() {
           "set DT103 103", "set DT104 104", "set DT200 200", "set DT300 300", "set DT400 400"}) {
         QCOMPARE(s.must(QString::fromLatin1(line)), QString());
     }
-    Choices choices;
+    panel::Choices choices;
     choices.baud = baud;
     choices.gapMs = baud == 9600 ? 10 : 0;
     if (shape == Shape::Watched) {
@@ -127,9 +127,9 @@ void TestRepeatsSim::everyValueIsThePlcsOwn() {
         }
     });
     // And what it records.
-    QList<CycleSample> samples;
-    QObject::connect(&s.window, &PanelWindow::cycleCompleted,
-                     [&](const CycleSample& sample) { samples << sample; });
+    QList<history::CycleSample> samples;
+    QObject::connect(&s.window, &panel::PanelWindow::cycleCompleted,
+                     [&](const history::CycleSample& sample) { samples << sample; });
     s.window.start();
 
     QStringList reads;
@@ -149,7 +149,7 @@ void TestRepeatsSim::everyValueIsThePlcsOwn() {
 
     const std::array<qint16, 5> dtValues = {1, 2, 3, 4, 5};
     int whole = 0; // samples in which every value was read
-    for (const CycleSample& c : std::as_const(samples)) {
+    for (const history::CycleSample& c : std::as_const(samples)) {
         if (c.x && *c.x != 0x000F) {
             wrong << QStringLiteral("X recorded %1").arg(*c.x, 0, 16);
         }
@@ -182,7 +182,7 @@ void TestRepeatsSim::everyValueIsThePlcsOwn() {
         QVERIFY2(reads.contains(QStringLiteral("1234")), qPrintable(reads.join(u',')));
     }
     QCOMPARE(s.window.ui.linkStatus->text(),
-             PanelWindow::linkStatusText(exchange::LinkStatus::Repeating));
+             panel::PanelWindow::linkStatusText(exchange::LinkStatus::Repeating));
 }
 
 QTEST_MAIN(TestRepeatsSim)

@@ -25,18 +25,18 @@
 
 namespace {
 
-const QString kOk = Wording::linkStatus(exchange::LinkStatus::Ok);
-const QString kFailed = Wording::linkStatus(exchange::LinkStatus::Failed);
-const QString kMissing = Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kOk = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kFailed = wording::Wording::linkStatus(exchange::LinkStatus::Failed);
+const QString kMissing = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
 
 // The window as fp0panel builds it, opening `target` at start.
 struct Window {
     RecordingMessages messages;
-    PanelWindow window{std::make_unique<linklayer::PortDevice>(), [](int) { return QString(); },
-                       messages};
+    panel::PanelWindow window{std::make_unique<linklayer::PortDevice>(),
+                              [](int) { return QString(); }, messages};
 
     explicit Window(const QString& target, int baud = 9600) {
-        Choices c;
+        panel::Choices c;
         c.port = target;
         c.baud = baud;
         window.setChoices(c, true);
@@ -159,14 +159,14 @@ void TestTcpSim::pollsShowTheSimulatorsValues() {
     Window w(sim.slavePath()); // tcp://HOST:PORT, as fp0sim printed it
     auto& ui = w.window.ui;
     QTRY_COMPARE_WITH_TIMEOUT(ui.registerBoxes[4]->text(), QStringLiteral("32767"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(ui.inputLamps[15]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.inputLamps[15]->color(), panel::PanelWindow::kLampOn, 3000);
     QCOMPARE(ui.registerBoxes[0]->text(), QStringLiteral("100"));
     QCOMPARE(ui.registerBoxes[2]->text(), QStringLiteral("-1"));
     for (int i = 0; i < 16; ++i) {
         QCOMPARE(ui.inputLamps[i]->color(),
-                 (i == 0 || i == 15) ? PanelWindow::kLampOn : PanelWindow::kLampOff);
+                 (i == 0 || i == 15) ? panel::PanelWindow::kLampOn : panel::PanelWindow::kLampOff);
     }
-    QCOMPARE(ui.relayLamps[5]->color(), PanelWindow::kLampOn);
+    QCOMPARE(ui.relayLamps[5]->color(), panel::PanelWindow::kLampOn);
     QCOMPARE(w.status(), kOk);
     QCOMPARE(sim.command(QStringLiteral("get connections")), QStringLiteral("ok 1"));
     // What the operator sees follows the PLC.
@@ -267,10 +267,10 @@ void TestTcpSim::ptyAt19200() {
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     QVERIFY(sim.command(QStringLiteral("set DT1 4660")).startsWith(u"ok"));
     RecordingMessages messages;
-    PanelWindow window(
+    panel::PanelWindow window(
         std::make_unique<linklayer::PortDevice>(),
         [&sim](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages);
-    Choices c;
+    panel::Choices c;
     c.baud = 19200;
     window.setChoices(c);
     window.start();

@@ -37,12 +37,12 @@ QString bitText(quint16 v, int bits) {
     return text;
 }
 
-QString lampText(Lamp* const* lamps, int n) {
+QString lampText(panel::ui::Lamp* const* lamps, int n) {
     QString text;
     for (int i = 0; i < n; ++i) {
-        text += lamps[i]->color() == PanelWindow::kLampOn    ? u'1'
-                : lamps[i]->color() == PanelWindow::kLampOff ? u'0'
-                                                             : u'?';
+        text += lamps[i]->color() == panel::PanelWindow::kLampOn    ? u'1'
+                : lamps[i]->color() == panel::PanelWindow::kLampOff ? u'0'
+                                                                    : u'?';
     }
     return text;
 }
@@ -85,28 +85,28 @@ QStringList PlcImage::controlLines() const {
     return lines;
 }
 
-WatchedWindow::WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages)
-    : PanelWindow(std::make_unique<linklayer::QSerialDevice>(), std::move(map), messages),
+WatchedWindow::WatchedWindow(FaultRig& rig, PortMap map, panel::MessageSeam& messages)
+    : panel::PanelWindow(std::make_unique<linklayer::QSerialDevice>(), std::move(map), messages),
       rig_(rig) {}
 
 void WatchedWindow::showPoll(const protocol::PollDisplay& display) {
-    PanelWindow::showPoll(display);
+    panel::PanelWindow::showPoll(display);
     rig_.checkDisplay(static_cast<int>(display.poll));
 }
 
 void WatchedWindow::setLinkStatus(exchange::LinkStatus status) {
     rig_.statusChanged(status); // before the scheduler ends the wait, so it still knows the frame
-    PanelWindow::setLinkStatus(status);
+    panel::PanelWindow::setLinkStatus(status);
 }
 
 void WatchedWindow::showReply(const exchange::Request& request, const QString& reply) {
-    PanelWindow::showReply(request, reply);
+    panel::PanelWindow::showReply(request, reply);
     rig_.operatorReply(request); // checks what the window now shows
 }
 
 void WatchedWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                   int errorCode) {
-    PanelWindow::reportFailure(request, failure, errorCode);
+    panel::PanelWindow::reportFailure(request, failure, errorCode);
     // A timeout, a lost port and a request dropped unsent are seen where they happen (the status,
     // the line's loss, the slot); a refusal is the PLC's answer.
     if (failure == exchange::Failure::Refused) {
@@ -417,8 +417,8 @@ bool FaultRig::matches(int step, const PlcImage& image, QString* why) const {
         break;
     default:
         shownText = QStringLiteral("run %1 prog %2")
-                        .arg(ui.modeLamps[0]->color() == PanelWindow::kModeLit)
-                        .arg(ui.modeLamps[1]->color() == PanelWindow::kModeLit);
+                        .arg(ui.modeLamps[0]->color() == panel::PanelWindow::kModeLit)
+                        .arg(ui.modeLamps[1]->color() == panel::PanelWindow::kModeLit);
         expected = QStringLiteral("run %1 prog %2").arg(image.run).arg(!image.run);
         break;
     }
@@ -562,7 +562,8 @@ void FaultRig::operatorReply(const exchange::Request& request) {
                                .arg(window_->ui.registerValue->text(), want));
         }
     } else if (kind == exchange::RequestKind::QueryContact) {
-        const QColor want = image.queries[target] ? PanelWindow::kLampOn : PanelWindow::kLampOff;
+        const QColor want =
+            image.queries[target] ? panel::PanelWindow::kLampOn : panel::PanelWindow::kLampOff;
         if (window_->ui.contactLamp->color() != want) {
             misattribution(
                 QStringLiteral("the query lamp does not show R%1").arg(kQueryContacts[target]));

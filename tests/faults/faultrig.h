@@ -46,9 +46,9 @@ enum class Command { Write, Read, Set, Reset, Query, Run };
 class FaultRig;
 
 // PanelWindow with its view calls watched; each still does what PanelWindow does.
-class WatchedWindow : public PanelWindow {
+class WatchedWindow : public panel::PanelWindow {
 public:
-    WatchedWindow(FaultRig& rig, PortMap map, MessageSeam& messages);
+    WatchedWindow(FaultRig& rig, PortMap map, panel::MessageSeam& messages);
     void showPoll(const protocol::PollDisplay& display) override;
     void setLinkStatus(exchange::LinkStatus status) override;
     void showReply(const exchange::Request& request, const QString& reply) override;

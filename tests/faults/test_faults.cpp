@@ -63,11 +63,11 @@ PlcImage imageB() {
 }
 
 QString statusText(LinkStatus status) {
-    return PanelWindow::linkStatusText(status);
+    return panel::PanelWindow::linkStatusText(status);
 }
 
 // A write clicked while no port is open: refused at the click, nothing placed.
-void clickWriteWithoutPort(PanelWindow& window) {
+void clickWriteWithoutPort(panel::PanelWindow& window) {
     window.ui.registerAddress->setText(QString::number(faults::kWriteRegister));
     window.ui.registerValue->setText(QStringLiteral("1"));
     window.writeRegister();
@@ -172,7 +172,7 @@ void TestFaults::faultTable() {
         QVERIFY(rig.hold(1, imageB()));
     }
     const QString heldDt100 = rig.must(0, QStringLiteral("get DT%1").arg(faults::kWriteRegister));
-    PanelWindow& window = rig.window();
+    panel::PanelWindow& window = rig.window();
     auto& ui = window.ui;
     const auto isOutstanding = [&] {
         return window.scheduler.outstanding().what != exchange::Scheduler::Outstanding::None;
@@ -205,8 +205,9 @@ void TestFaults::faultTable() {
         // The box names the port and the program that holds it, in the window's words only.
         QCOMPARE(rig.messages.shown.size(), 1);
         QCOMPARE(rig.messages.shown[0],
-                 Wording::portError(1, window.portKeeper.device(), linklayer::ErrorKind::InUse,
-                                    QString(), 9600, window.line.holder()));
+                 wording::Wording::portError(1, window.portKeeper.device(),
+                                             linklayer::ErrorKind::InUse, QString(), 9600,
+                                             window.line.holder()));
         QVERIFY2(rig.messages.shown[0].contains(QString::number(holder.processId())),
                  qPrintable(rig.messages.shown[0]));
         QVERIFY2(!rig.messages.shown[0].contains(heldText), qPrintable(rig.messages.shown[0]));
@@ -313,7 +314,7 @@ void TestFaults::faultTable() {
     QVERIFY(rig.runUntil([&] { return everyStepShown(rig, displaysBefore) && rig.idle(); }, 5000));
     QVERIFY2(rig.misattributed == 0, qPrintable(rig.notes.join(u'\n')));
     QCOMPARE(rig.stale, 0);
-    QCOMPARE(ui.activityLamp->color(), PanelWindow::kLampOn);
+    QCOMPARE(ui.activityLamp->color(), panel::PanelWindow::kLampOn);
 
     // The write: on the wire once, ended, and in the PLC unless the fault refused it.
     for (int i = 0; i < sims; ++i) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-struct RecordingMessages : MessageSeam {
+struct RecordingMessages : panel::MessageSeam {
     QStringList shown;
     void information(QWidget*, const QString& text) override { shown << text; }
 };
@@ -104,10 +104,10 @@ private:
 // The window as fp0panel builds it, opening `target` at start.
 struct TcpWindow {
     RecordingMessages messages;
-    PanelWindow window{std::make_unique<linklayer::PortDevice>(), [](int) { return QString(); },
-                       messages};
+    panel::PanelWindow window{std::make_unique<linklayer::PortDevice>(),
+                              [](int) { return QString(); }, messages};
     explicit TcpWindow(const QString& target) {
-        Choices c;
+        panel::Choices c;
         c.port = target;
         window.setChoices(c, true);
         window.start();
@@ -115,9 +115,9 @@ struct TcpWindow {
     QString status() const { return window.ui.linkStatus->text(); }
 };
 
-const QString kOk = Wording::linkStatus(exchange::LinkStatus::Ok);
-const QString kFailed = Wording::linkStatus(exchange::LinkStatus::Failed);
-const QString kMissing = Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kOk = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
+const QString kFailed = wording::Wording::linkStatus(exchange::LinkStatus::Failed);
+const QString kMissing = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
 
 // A port on loopback that nothing listens at.
 quint16 deadPort() {
@@ -196,8 +196,8 @@ void TestTcpDevice::nothingListeningOneBoxNamingEndpoint() {
     // The box of a refused connection, naming the endpoint as given.
     const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     QCOMPARE(w.messages.shown[0],
-             Wording::portError(0, target, linklayer::ErrorKind::ConnectionRefused,
-                                w.window.line.errorText()));
+             wording::Wording::portError(0, target, linklayer::ErrorKind::ConnectionRefused,
+                                         w.window.line.errorText()));
     // Quiet tries after it, and the endpoint taken up once something listens there.
     PlcServer plc;
     QTest::qWait(300);

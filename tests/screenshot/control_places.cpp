@@ -13,16 +13,16 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QStringList names = QApplication::arguments().mid(1);
     if (names.value(0) == u"--lang") {
-        const std::optional<Language> language = languageNamed(names.value(1));
+        const std::optional<panel::Language> language = panel::languageNamed(names.value(1));
         if (!language) {
             std::fprintf(stderr, "control_places: --lang takes zh or en\n");
             return 2;
         }
-        useLanguage(*language);
+        panel::useLanguage(*language);
         names = names.mid(2);
     }
     QWidget form;
-    buildControls(&form);
+    panel::ui::buildControls(&form);
     std::printf("window %d %d\n", form.width(), form.height());
     int missing = 0;
     for (const QString& name : names) {

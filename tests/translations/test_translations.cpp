@@ -306,16 +306,16 @@ void TestTranslations::embeddedTranslationLoads() {
 void TestTranslations::qtOwnTextsInChinese() {
     // The box buttons and the text boxes' menus come from Qt's own translations (Debian's
     // qt6-translations-l10n), loaded as the window loads them.
-    useLanguage(Language::Chinese);
+    panel::useLanguage(panel::Language::Chinese);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
     QVERIFY(!QCoreApplication::translate("QLineEdit", "&Copy").contains(u"Copy"));
 }
 
 void TestTranslations::systemLanguages_data() {
     QTest::addColumn<QStringList>("ui");
-    QTest::addColumn<Language>("language");
-    const Language zh = Language::Chinese;
-    const Language en = Language::English;
+    QTest::addColumn<panel::Language>("language");
+    const panel::Language zh = panel::Language::Chinese;
+    const panel::Language en = panel::Language::English;
     QTest::newRow("C") << QStringList{"C"} << zh;
     QTest::newRow("none") << QStringList{} << zh;
     QTest::newRow("POSIX") << QStringList{"POSIX"} << zh;
@@ -330,15 +330,15 @@ void TestTranslations::systemLanguages_data() {
 
 void TestTranslations::systemLanguages() {
     QFETCH(QStringList, ui);
-    QFETCH(Language, language);
-    QCOMPARE(languageOfSystem(ui), language);
+    QFETCH(panel::Language, language);
+    QCOMPARE(panel::languageOfSystem(ui), language);
 }
 
 void TestTranslations::languageOption() {
-    QCOMPARE(languageNamed(u"zh"), std::optional(Language::Chinese));
-    QCOMPARE(languageNamed(u"en"), std::optional(Language::English));
+    QCOMPARE(panel::languageNamed(u"zh"), std::optional(panel::Language::Chinese));
+    QCOMPARE(panel::languageNamed(u"en"), std::optional(panel::Language::English));
     for (const char* bad : {"", "EN", "zh_CN", "fr", "english", " en"}) {
-        QVERIFY2(!languageNamed(QString::fromLatin1(bad)), bad);
+        QVERIFY2(!panel::languageNamed(QString::fromLatin1(bad)), bad);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
-struct AnsweredMessages : DialogMessages {
+struct AnsweredMessages : panel::DialogMessages {
     QStringList shown;
     QTimer watcher;
     AnsweredMessages() {

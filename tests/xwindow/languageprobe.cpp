@@ -22,17 +22,17 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    std::optional<Language> option;
+    std::optional<panel::Language> option;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--lang") == 0) {
-            option = languageNamed(QString::fromLocal8Bit(argv[i + 1]));
+            option = panel::languageNamed(QString::fromLocal8Bit(argv[i + 1]));
         }
     }
     QApplication app(argc, argv);
-    useLanguage(chosenLanguage(option));
+    panel::useLanguage(panel::chosenLanguage(option));
 
-    DialogMessages messages;
-    PanelWindow window(
+    panel::DialogMessages messages;
+    panel::PanelWindow window(
         std::make_unique<linklayer::QSerialDevice>(),
         [](int) { return QStringLiteral("/nonexistent/fp0-language-probe"); }, messages);
     QJsonArray boxes;

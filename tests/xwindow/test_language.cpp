@@ -25,13 +25,13 @@ Seen seenIn(bool english) {
     if (english && translator.load(QStringLiteral("fp0panel_en"), QStringLiteral(":/i18n"))) {
         QCoreApplication::installTranslator(&translator);
     }
-    const WindowWords words = Wording::window();
-    Seen seen{Wording::windowTitle(), words.runButton, words.portCaption,
-              Wording::linkStatus(exchange::LinkStatus::PortMissing),
+    const wording::WindowWords words = wording::Wording::window();
+    Seen seen{wording::Wording::windowTitle(), words.runButton, words.portCaption,
+              wording::Wording::linkStatus(exchange::LinkStatus::PortMissing),
               // The box goes on with the device layer's own text.
-              Wording::portError(1, QStringLiteral("/nonexistent/fp0-language-probe"),
-                                 linklayer::ErrorKind::NoSuchDevice, QString()),
-              Wording::refusal(commands::RefusalKind::NoAddress),
+              wording::Wording::portError(1, QStringLiteral("/nonexistent/fp0-language-probe"),
+                                          linklayer::ErrorKind::NoSuchDevice, QString()),
+              wording::Wording::refusal(commands::RefusalKind::NoAddress),
               english ? QStringLiteral("OK") : QStringLiteral("确定"),
               english ? QStringLiteral("&Undo") : QStringLiteral("撤消(&U)")};
     QCoreApplication::removeTranslator(&translator);

@@ -125,9 +125,9 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     QVERIFY(tty >= 0);
     const auto closeTty = qScopeGuard([tty] { ::close(tty); });
     QTemporaryDir config;
-    Settings settings(config.filePath(QStringLiteral("fp0panel/fp0panel.conf")));
+    panel::Settings settings(config.filePath(QStringLiteral("fp0panel/fp0panel.conf")));
     AnsweredMessages messages;
-    auto window = std::make_unique<PanelWindow>(
+    auto window = std::make_unique<panel::PanelWindow>(
         std::make_unique<linklayer::QSerialDevice>(),
         [&sim](int n) { return n == 1 ? sim.linkPath() : QString(); }, messages);
     window->setSettings(&settings);
@@ -136,7 +136,7 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(window->ui.linkStatus->text(),
-                              Wording::linkStatus(exchange::LinkStatus::Failed), 4000);
+                              wording::Wording::linkStatus(exchange::LinkStatus::Failed), 4000);
     QCOMPARE(rateOf(tty), 9600);
 
     // The port box's own menu, with the right button; its entry, with the left. The menu runs a
@@ -160,8 +160,8 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     clickOn(window->ui.portList, 3);
     QTRY_VERIFY(!picker.isActive());
     QCOMPARE(menuActions, QList<QAction*>{window->lineSettingsAction});
-    LineSettingsDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = window->findChild<LineSettingsDialog*>()) != nullptr);
+    panel::LineSettingsDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window->findChild<panel::LineSettingsDialog*>()) != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* station = dialog->findChild<QLineEdit*>(QStringLiteral("stationBox"));
     auto* rate = dialog->findChild<QComboBox*>(QStringLiteral("rateList"));
@@ -176,14 +176,14 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     clickOn(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
 
     QTRY_COMPARE_WITH_TIMEOUT(window->ui.linkStatus->text(),
-                              Wording::linkStatus(exchange::LinkStatus::Ok), 4000);
+                              wording::Wording::linkStatus(exchange::LinkStatus::Ok), 4000);
     QCOMPARE(rateOf(tty), 19200);
     sim.clearTrace();
     QTRY_VERIFY(sim.rxCount() >= 10); // the window's own loop sends them
     QCOMPARE(stationsReceived(sim), QSet<QString>{QStringLiteral("07")});
     QVERIFY(repliesSent(sim) > 0);
     QCOMPARE(window->ui.linkStatus->toolTip(),
-             Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, kDefaultGapMs));
+             wording::Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, panel::kDefaultGapMs));
     QCOMPARE(messages.shown, QStringList{});
     window.reset(); // the port closed, as the program ends
 

@@ -35,7 +35,7 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     QTemporaryDir dir;
     const QString com1 = dir.filePath(QStringLiteral("com1"));
     AnsweredMessages messages;
-    PanelWindow window(
+    panel::PanelWindow window(
         std::make_unique<linklayer::QSerialDevice>(),
         [&](int n) { return n == 1 ? com1 : QString(); }, messages);
     window.start(); // the box is up and answered in here
@@ -45,10 +45,10 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     const QString box = messages.shown[0];
     qInfo("the box: %s", qPrintable(box));
     QCOMPARE(window.line.errorKind(), linklayer::ErrorKind::NoSuchDevice);
-    QCOMPARE(box, Wording::portError(1, com1, linklayer::ErrorKind::NoSuchDevice,
-                                     window.line.errorText()));
+    QCOMPARE(box, wording::Wording::portError(1, com1, linklayer::ErrorKind::NoSuchDevice,
+                                              window.line.errorText()));
     QTRY_COMPARE(window.ui.linkStatus->text(),
-                 Wording::linkStatus(exchange::LinkStatus::PortMissing));
+                 wording::Wording::linkStatus(exchange::LinkStatus::PortMissing));
 
     sim::SimProcess sim;
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
@@ -59,7 +59,7 @@ void TestPortWindow::missingPortBoxThenTakenUp() {
     // About a second (the next try, then one reply); the bound leaves room for the sanitizer
     // round, where the first reply alone may take two.
     QTRY_COMPARE_WITH_TIMEOUT(window.ui.linkStatus->text(),
-                              Wording::linkStatus(exchange::LinkStatus::Ok), 6000);
+                              wording::Wording::linkStatus(exchange::LinkStatus::Ok), 6000);
     qInfo("the window showed the link working %lld ms after the device appeared",
           sinceAppeared.elapsed());
     QTRY_COMPARE_WITH_TIMEOUT(window.ui.registerBoxes[1]->text(), QStringLiteral("2024"), 3000);

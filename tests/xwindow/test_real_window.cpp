@@ -89,10 +89,14 @@ void TestRealWindow::lampsOnScreen() {
     w.must(QStringLiteral("set WY0 0x0102")); // Y1, Y8
     w.must(QStringLiteral("set WR0 0x0081")); // R0, R7
     showWindow(w);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.inputLamps[15]->color(), PanelWindow::kLampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.outputLamps[8]->color(), PanelWindow::kLampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.relayLamps[7]->color(), PanelWindow::kLampOn, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.modeLamps[0]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.inputLamps[15]->color(), panel::PanelWindow::kLampOn,
+                              3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.outputLamps[8]->color(), panel::PanelWindow::kLampOn,
+                              3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.relayLamps[7]->color(), panel::PanelWindow::kLampOn,
+                              3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.modeLamps[0]->color(), panel::PanelWindow::kModeLit,
+                              3000);
     QTest::qWait(100);
 
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -104,18 +108,21 @@ void TestRealWindow::lampsOnScreen() {
     // The lamp rows stand where the layout puts them: frames at left 120, tops 480, 1320, 2160.
     const QList<int> xOn = {0, 2, 15};
     for (int i = 0; i < 16; ++i) {
-        const QColor want = xOn.contains(i) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
+        const QColor want =
+            xOn.contains(i) ? panel::PanelWindow::kLampOn : panel::PanelWindow::kLampOff;
         QCOMPARE(pixel(twipsCentre(&w.window, 120 + 210 + 442 * i, 480 + 240, 105)), want);
-        const QColor wantY = (i == 1 || i == 8) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
+        const QColor wantY =
+            (i == 1 || i == 8) ? panel::PanelWindow::kLampOn : panel::PanelWindow::kLampOff;
         QCOMPARE(pixel(twipsCentre(&w.window, 120 + 285 + 437 * i, 1320 + 240, 105)), wantY);
     }
     const int rLeft[8] = {1605, 2040, 2475, 2910, 3360, 3795, 4230, 4665};
     for (int i = 0; i < 8; ++i) {
-        const QColor want = (i == 0 || i == 7) ? PanelWindow::kLampOn : PanelWindow::kLampOff;
+        const QColor want =
+            (i == 0 || i == 7) ? panel::PanelWindow::kLampOn : panel::PanelWindow::kLampOff;
         QCOMPARE(pixel(twipsCentre(&w.window, 120 + rLeft[i], 2160 + 240, 105)), want);
     }
     // RUN lamp lit red, PROG lamp in the window's background colour.
-    QCOMPARE(pixel(twipsCentre(&w.window, 480, 150, 200)), PanelWindow::kModeLit);
+    QCOMPARE(pixel(twipsCentre(&w.window, 480, 150, 200)), panel::PanelWindow::kModeLit);
     QCOMPARE(pixel(twipsCentre(&w.window, 1320, 150, 200)),
              w.window.palette().color(QPalette::Base));
 }
@@ -124,17 +131,18 @@ void TestRealWindow::clicksReachThePlc() {
     Window w;
     showWindow(w);
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
-                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+                              panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
 
     clickOn(w.window.ui.contactYOption); // Y
     QVERIFY(w.window.ui.contactYOption->isChecked());
     typeInto(w.window.ui.contactAddress, QStringLiteral("3"));
     clickOn(w.window.ui.setButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("get Y3")), QStringLiteral("1"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.outputLamps[3]->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.outputLamps[3]->color(), panel::PanelWindow::kLampOn,
+                              3000);
 
     clickOn(w.window.ui.queryButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.contactLamp->color(), PanelWindow::kLampOn, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.contactLamp->color(), panel::PanelWindow::kLampOn, 3000);
 
     clickOn(w.window.ui.hexOption);    // hexadecimal
     clickOn(w.window.ui.bits32Option); // 32 bits
@@ -148,7 +156,8 @@ void TestRealWindow::clicksReachThePlc() {
 
     clickOn(w.window.ui.progButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.must(QStringLiteral("mode")), QStringLiteral("prog"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.modeLamps[1]->color(), PanelWindow::kModeLit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.modeLamps[1]->color(), panel::PanelWindow::kModeLit,
+                              3000);
 
     const QStringList frames = w.received();
     for (const char* sent : {"%01#WCSY00031", "%01#RCP1Y0003", "%01#WDD000020000340E20100",
@@ -162,25 +171,25 @@ void TestRealWindow::refusedEntriesSendNothing() {
     Window w;
     showWindow(w);
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
-                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+                              panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
     w.sim.command(QStringLiteral("trace clear"));
 
     typeInto(w.window.ui.contactAddress, QString());
     clickOn(w.window.ui.setButton);
     QTRY_COMPARE(w.messages.shown.size(), 1);
-    QCOMPARE(w.messages.shown.last(), Wording::refusal(commands::RefusalKind::NoAddress));
+    QCOMPARE(w.messages.shown.last(), wording::Wording::refusal(commands::RefusalKind::NoAddress));
     // Without a window manager the window is not re-activated after the box; its focus child is.
     QTRY_COMPARE(w.window.focusWidget(), w.window.ui.contactAddress);
 
     typeInto(w.window.ui.contactAddress, QStringLiteral("12345"));
     clickOn(w.window.ui.queryButton);
     QTRY_COMPARE(w.messages.shown.size(), 2);
-    QCOMPARE(w.messages.shown.last(), Wording::refusal(commands::RefusalKind::NoAddress));
+    QCOMPARE(w.messages.shown.last(), wording::Wording::refusal(commands::RefusalKind::NoAddress));
 
     typeInto(w.window.ui.registerValue, QStringLiteral("32768"));
     clickOn(w.window.ui.registerButtons[1]);
     QTRY_COMPARE(w.messages.shown.size(), 3);
-    QCOMPARE(w.messages.shown.last(), Wording::refusal(commands::RefusalKind::OutOfRange));
+    QCOMPARE(w.messages.shown.last(), wording::Wording::refusal(commands::RefusalKind::OutOfRange));
 
     QTest::qWait(400); // a few poll cycles' worth
     for (const QString& frame : w.received()) {
@@ -192,7 +201,7 @@ void TestRealWindow::refusedCommandShowsItsCode() {
     Window w;
     showWindow(w);
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
-                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+                              panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
     // The polls pause once the exchange in flight has ended; the fault is armed, the button
     // clicked, and the command sent by a tick of the test's own, so that no poll takes the fault.
     w.window.scheduler.setTickInterval(3600 * 1000);
@@ -203,11 +212,11 @@ void TestRealWindow::refusedCommandShowsItsCode() {
     w.window.scheduler.setTickInterval(10);
     w.window.scheduler.onSendTick();
     QTRY_COMPARE_WITH_TIMEOUT(w.messages.shown.size(), 1, 3000);
-    QCOMPARE(w.messages.shown[0],
-             Wording::failure(exchange::Failure::Refused, Wording::window().runButton,
-                              QStringLiteral("Com1"), 63, 1));
+    QCOMPARE(w.messages.shown[0], wording::Wording::failure(exchange::Failure::Refused,
+                                                            wording::Wording::window().runButton,
+                                                            QStringLiteral("Com1"), 63, 1));
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
-                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+                              panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
 }
 
 void TestRealWindow::clickWithoutPortIsNeverSent() {
@@ -219,17 +228,18 @@ void TestRealWindow::clickWithoutPortIsNeverSent() {
     w.window.openChosenPort();
     QTRY_COMPARE(w.messages.shown.size(), 1);
     QTRY_COMPARE(w.window.ui.linkStatus->text(),
-                 PanelWindow::linkStatusText(exchange::LinkStatus::PortMissing));
+                 panel::PanelWindow::linkStatusText(exchange::LinkStatus::PortMissing));
     w.sim.command(QStringLiteral("trace clear"));
     clickOn(w.window.ui.runButton);
     QTRY_COMPARE(w.messages.shown.size(), 2);
     QCOMPARE(w.messages.shown[1],
-             Wording::portNotOpen(QStringLiteral("Com2"), Wording::window().runButton));
+             wording::Wording::portNotOpen(QStringLiteral("Com2"),
+                                           wording::Wording::window().runButton));
     // Com1 again: the polls go out, the click never does.
     w.window.ui.portList->setCurrentIndex(0);
     w.window.openChosenPort();
     QTRY_COMPARE_WITH_TIMEOUT(w.window.ui.linkStatus->text(),
-                              PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
+                              panel::PanelWindow::linkStatusText(exchange::LinkStatus::Ok), 3000);
     QTest::qWait(500);
     QVERIFY(!w.received().isEmpty());
     QVERIFY(!w.received().contains(QStringLiteral("%01#RMR")));

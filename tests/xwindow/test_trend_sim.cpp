@@ -27,7 +27,7 @@ void TestTrendSim::plotMovesWithTheDemo() {
     s.window.start();
     s.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
-    TrendWindow* trend = s.window.trend();
+    panel::TrendWindow* trend = s.window.trend();
     QVERIFY(!trend->isVisible());
     // Ctrl+T in the main window, and the context menu holds the same action.
     QVERIFY(s.window.actions().contains(s.window.trendAction));

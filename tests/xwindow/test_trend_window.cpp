@@ -25,11 +25,11 @@ constexpr qint64 kCycleMs = 333;
 
 class Feeder {
 public:
-    explicit Feeder(TrendWindow& w) : window_(w) {}
+    explicit Feeder(panel::TrendWindow& w) : window_(w) {}
     // n cycles, DT0 counting up from its last value, X0 toggling every cycle.
     void feed(int n, std::vector<std::optional<qint64>> watched = {}) {
         for (int i = 0; i < n; ++i) {
-            CycleSample s;
+            history::CycleSample s;
             s.time = QDateTime::fromMSecsSinceEpoch(t_);
             s.run = true;
             s.dt = {{qint16(dt0_), 2, 3, 4, 5}};
@@ -46,7 +46,7 @@ public:
     int lastDt0() const { return dt0_ - 1; }
 
 private:
-    TrendWindow& window_;
+    panel::TrendWindow& window_;
     qint64 t_ = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
     int dt0_ = 0;
 };
@@ -63,7 +63,7 @@ void mouse(QWidget* on, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) 
     QApplication::sendEvent(on, &e);
 }
 
-QPoint plotCentre(TrendWindow& w) {
+QPoint plotCentre(panel::TrendWindow& w) {
     const QRectF area = w.chart()->plotArea();
     return w.chartView()->mapFromScene(w.chart()->mapToScene(area.center()));
 }
@@ -91,14 +91,14 @@ private slots:
     void refusedRegisterAndRecordButtons();
 
 private:
-    std::unique_ptr<TrendWindow> window_;
+    std::unique_ptr<panel::TrendWindow> window_;
 };
 
 void TestTrendWindow::init() {
     if (QGuiApplication::platformName() != u"xcb") {
         QSKIP("needs an X display (./test runs one)");
     }
-    window_ = std::make_unique<TrendWindow>();
+    window_ = std::make_unique<panel::TrendWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QCOMPARE(window_->windowTitle(), QStringLiteral("趋势"));
@@ -109,7 +109,7 @@ void TestTrendWindow::cleanup() {
 }
 
 void TestTrendWindow::plotMovesAsCyclesCome() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(60);
     // The window draws itself shortly after the cycles, without being asked.
@@ -130,7 +130,7 @@ void TestTrendWindow::plotMovesAsCyclesCome() {
 }
 
 void TestTrendWindow::pauseHoldsThePlot() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(30);
     w.redraw();
@@ -138,7 +138,7 @@ void TestTrendWindow::pauseHoldsThePlot() {
     const qint64 to = w.shownTo();
     const QList<QPointF> points = w.plotted("DT0");
     feed.feed(30);
-    QTest::qWait(3 * TrendWindow::kRedrawMs);
+    QTest::qWait(3 * panel::TrendWindow::kRedrawMs);
     QCOMPARE(w.shownTo(), to);
     QCOMPARE(w.plotted("DT0"), points);
     QCOMPARE(w.model().cycles(), 60); // the history went on filling
@@ -149,33 +149,33 @@ void TestTrendWindow::pauseHoldsThePlot() {
 
 // Hidden, the window keeps the history but draws nothing; shown again, it draws at once.
 void TestTrendWindow::hiddenDrawsOnShow() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(10);
     w.redraw();
     w.hide();
     feed.feed(10);
-    QTest::qWait(3 * TrendWindow::kRedrawMs);
+    QTest::qWait(3 * panel::TrendWindow::kRedrawMs);
     QCOMPARE(w.plotted("DT0").last().y(), 9.0);
     w.show();
     QCOMPARE(w.plotted("DT0").last().y(), double(feed.lastDt0()));
 }
 
 void TestTrendWindow::spans() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(600); // 200 s
-    const std::pair<TrendWindow::Span, qint64> spans[] = {
-        {TrendWindow::Span::TenMinutes, 600'000},
-        {TrendWindow::Span::Hour, 3'600'000},
-        {TrendWindow::Span::Minute, 60'000},
+    const std::pair<panel::TrendWindow::Span, qint64> spans[] = {
+        {panel::TrendWindow::Span::TenMinutes, 600'000},
+        {panel::TrendWindow::Span::Hour, 3'600'000},
+        {panel::TrendWindow::Span::Minute, 60'000},
     };
     for (const auto& [span, ms] : spans) {
         w.setSpan(span);
         QCOMPARE(w.shownTo() - w.shownFrom(), ms);
         QCOMPARE(w.shownTo(), feed.lastTime() + 1);
     }
-    w.setSpan(TrendWindow::Span::All);
+    w.setSpan(panel::TrendWindow::Span::All);
     QCOMPARE(w.shownFrom(), *w.model().firstTime());
     QCOMPARE(w.plotted("DT0").first().y(), 0.0);
     // Clicking the button does the same.
@@ -190,10 +190,10 @@ void TestTrendWindow::spans() {
 }
 
 void TestTrendWindow::zoomAndPanTheTimeAxis() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(600);
-    w.setSpan(TrendWindow::Span::Minute);
+    w.setSpan(panel::TrendWindow::Span::Minute);
     QWidget* viewport = w.chartView()->viewport();
     const QPoint centre = plotCentre(w);
     const qint64 middle = (w.shownFrom() + w.shownTo()) / 2;
@@ -214,14 +214,14 @@ void TestTrendWindow::zoomAndPanTheTimeAxis() {
     // Zoomed or panned, new cycles do not move the axis; a span follows them again.
     const qint64 to = w.shownTo();
     feed.feed(10);
-    QTest::qWait(2 * TrendWindow::kRedrawMs);
+    QTest::qWait(2 * panel::TrendWindow::kRedrawMs);
     QCOMPARE(w.shownTo(), to);
-    w.setSpan(TrendWindow::Span::Minute);
+    w.setSpan(panel::TrendWindow::Span::Minute);
     QCOMPARE(w.shownTo(), feed.lastTime() + 1);
 }
 
 void TestTrendWindow::checkBoxesShowAndHide() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(20);
     w.redraw();
@@ -238,7 +238,7 @@ void TestTrendWindow::checkBoxesShowAndHide() {
 }
 
 void TestTrendWindow::contactsAsSteps() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(10); // X0: 0,1,0,1,...
     w.setSeriesShown("X0", true);
@@ -254,10 +254,10 @@ void TestTrendWindow::contactsAsSteps() {
 }
 
 void TestTrendWindow::valueUnderThePointer() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(100);
-    w.setSpan(TrendWindow::Span::Minute);
+    w.setSpan(panel::TrendWindow::Span::Minute);
     const qint64 t = feed.lastTime() - 10 * kCycleMs;
     const QString text = w.valueText(t);
     QVERIFY2(text.contains(QStringLiteral("DT0 %1").arg(feed.lastDt0() - 10)), qPrintable(text));
@@ -272,7 +272,7 @@ void TestTrendWindow::valueUnderThePointer() {
 }
 
 void TestTrendWindow::watchedRegisterInItsFormat() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     w.setWatchList(*commands::parseWatchList(u"DT100:h,DT200:d32").list);
     QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("show_DT100")));
     Feeder feed(w);
@@ -286,9 +286,9 @@ void TestTrendWindow::watchedRegisterInItsFormat() {
 void TestTrendWindow::fixedRegisterWatchedInAnotherFormat() {
     // DT4 watched in hex is a series of its own: the fixed DT4 goes on reading signed. (The
     // window's entry refuses DT0-DT4; a list given in code may still hold them.)
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     w.setWatchList({{4, commands::WatchFormat::Hex16}});
-    CycleSample s;
+    history::CycleSample s;
     s.time = QDateTime::currentDateTime();
     s.run = true;
     s.dt = {{0, 0, 0, 0, -1}};
@@ -299,7 +299,7 @@ void TestTrendWindow::fixedRegisterWatchedInAnotherFormat() {
 }
 
 void TestTrendWindow::exportWhatIsShown() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     Feeder feed(w);
     feed.feed(50);
     w.setSeriesShown("DT2", false);
@@ -327,25 +327,25 @@ void TestTrendWindow::exportWhatIsShown() {
 }
 
 void TestTrendWindow::statusLine() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     w.setCounts({1200, 3, 2, 1}, 331.5);
     bool found = false;
     for (const QLabel* label : w.findChildren<QLabel*>()) {
-        found = found || label->text() == TrendWindow::countsText({1200, 3, 2, 1}, 331.5);
+        found = found || label->text() == panel::TrendWindow::countsText({1200, 3, 2, 1}, 331.5);
     }
     QVERIFY(found);
-    QCOMPARE(TrendWindow::countsText({}, std::nullopt),
+    QCOMPARE(panel::TrendWindow::countsText({}, std::nullopt),
              QStringLiteral("应答 0　超时 0　PLC 拒绝 0　回复无效 0　周期中值 —"));
 }
 
 // The window's entry: a list that is not one is refused in a box naming the entry and the list
 // stays; a good one is shown and handed on.
 void TestTrendWindow::watchListEntry() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     QStringList boxes;
     w.showMessage = [&](const QString& text) { boxes << text; };
     std::vector<commands::WatchList> chosen;
-    connect(&w, &TrendWindow::watchListChosen,
+    connect(&w, &panel::TrendWindow::watchListChosen,
             [&](const commands::WatchList& l) { chosen.push_back(l); });
     auto* edit = w.findChild<QLineEdit*>(QStringLiteral("watchList"));
     QVERIFY(edit);
@@ -365,7 +365,7 @@ void TestTrendWindow::watchListEntry() {
     edit->setText(QStringLiteral("DT100,DT4:h"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[1], HistoryTexts::watchRefusal(
+    QCOMPARE(boxes[1], wording::HistoryTexts::watchRefusal(
                            {commands::WatchRefusalKind::FixedPoll, QStringLiteral("DT4:h")}));
     QCOMPARE(edit->text(), QStringLiteral("DT100"));
     QVERIFY(chosen.empty());
@@ -380,7 +380,7 @@ void TestTrendWindow::watchListEntry() {
 }
 
 void TestTrendWindow::refusedRegisterAndRecordButtons() {
-    TrendWindow& w = *window_;
+    panel::TrendWindow& w = *window_;
     w.setWatchList(*commands::parseWatchList(u"DT100").list);
     auto* box = w.findChild<QCheckBox*>(QStringLiteral("show_DT100"));
     w.setRefused(QStringLiteral("DT100"), true);
@@ -399,7 +399,7 @@ void TestTrendWindow::refusedRegisterAndRecordButtons() {
     w.setRecording(QStringLiteral("/tmp/r.csv"));
     QVERIFY(!record->isEnabled() && stop->isEnabled());
     bool stopAsked = false;
-    connect(&w, &TrendWindow::recordStopRequested, [&] { stopAsked = true; });
+    connect(&w, &panel::TrendWindow::recordStopRequested, [&] { stopAsked = true; });
     QTest::mouseClick(stop, Qt::LeftButton);
     QVERIFY(stopAsked);
 }

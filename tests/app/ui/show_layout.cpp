@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     QWidget window;
-    Controls c = buildControls(&window);
+    panel::ui::Controls c = panel::ui::buildControls(&window);
 
     if (args.contains(QStringLiteral("--lit"))) {
         const QColor on(192, 0, 0), off(224, 224, 224);

@@ -91,7 +91,7 @@ void TestCopies::texts_data() {
 
 void TestCopies::panelCopyLooksFresh() {
     QFETCH(QString, text);
-    PanelStyle style(QStyleFactory::create(QApplication::style()->name()));
+    panel::ui::PanelStyle style(QStyleFactory::create(QApplication::style()->name()));
     Host h(new QLineEdit);
     h.tested->setStyle(&style);
     h.show(text);
@@ -105,7 +105,7 @@ void TestCopies::panelCopyLooksFresh() {
 
 void TestCopies::displayBoxCopyLooksFresh() {
     QFETCH(QString, text);
-    auto* box = new DisplayBox;
+    auto* box = new panel::ui::DisplayBox;
     Host h(box);
     h.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.window));
@@ -119,7 +119,7 @@ void TestCopies::displayBoxCopyLooksFresh() {
 }
 
 void TestCopies::displayBoxFollowsItsText() {
-    auto* box = new DisplayBox;
+    auto* box = new panel::ui::DisplayBox;
     Host h(box);
     h.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.window));
@@ -145,7 +145,7 @@ void TestCopies::displayBoxFollowsItsText() {
 }
 
 void TestCopies::selectionIsDrawnAfresh() {
-    auto* box = new DisplayBox;
+    auto* box = new panel::ui::DisplayBox;
     Host h(box);
     h.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.window));

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(Lamp::Shape)
+Q_DECLARE_METATYPE(panel::ui::Lamp::Shape)
 
 namespace {
 
@@ -25,14 +25,14 @@ struct PaintCounter : QObject {
 // A lamp on a white host, as a frame or the window holds it.
 struct Host {
     QWidget host;
-    Lamp* lamp;
-    Host(Lamp::Shape shape, QSize size) {
+    panel::ui::Lamp* lamp;
+    Host(panel::ui::Lamp::Shape shape, QSize size) {
         host.setAutoFillBackground(true);
         QPalette p = host.palette();
         p.setColor(QPalette::Window, kBackground);
         host.setPalette(p);
         host.resize(size + QSize(20, 20));
-        lamp = new Lamp(shape, kFill, &host);
+        lamp = new panel::ui::Lamp(shape, kFill, &host);
         lamp->setGeometry(QRect(QPoint(10, 10), size));
     }
     QColor at(QPoint p) { return host.grab(lamp->geometry()).toImage().pixelColor(p); }
@@ -50,11 +50,11 @@ private slots:
 };
 
 void TestLamp::painted_data() {
-    QTest::addColumn<Lamp::Shape>("shape");
+    QTest::addColumn<panel::ui::Lamp::Shape>("shape");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<bool>("filled");
-    using S = Lamp::Shape;
+    using S = panel::ui::Lamp::Shape;
     QTest::newRow("oval, middle") << S::Oval << QSize(7, 7) << QPoint(3, 3) << true;
     QTest::newRow("oval, corner") << S::Oval << QSize(20, 20) << QPoint(1, 1) << false;
     QTest::newRow("wide oval reaches its ends")
@@ -69,7 +69,7 @@ void TestLamp::painted_data() {
 }
 
 void TestLamp::painted() {
-    QFETCH(Lamp::Shape, shape);
+    QFETCH(panel::ui::Lamp::Shape, shape);
     QFETCH(QSize, size);
     QFETCH(QPoint, at);
     QFETCH(bool, filled);
@@ -78,7 +78,7 @@ void TestLamp::painted() {
 }
 
 void TestLamp::repaintsOnlyOnChange() {
-    Host h(Lamp::Shape::Oval, QSize(7, 7));
+    Host h(panel::ui::Lamp::Shape::Oval, QSize(7, 7));
     h.host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.host));
     QCoreApplication::processEvents();
@@ -100,7 +100,9 @@ void TestLamp::repaintsOnlyOnChange() {
 
 void TestLamp::blinkShowsEachColour() {
     // Each shape keeps what it drew for the colours it blinks between.
-    for (Lamp::Shape shape : {Lamp::Shape::Oval, Lamp::Shape::Circle, Lamp::Shape::Box}) {
+    for (panel::ui::Lamp::Shape shape :
+         {panel::ui::Lamp::Shape::Oval, panel::ui::Lamp::Shape::Circle,
+          panel::ui::Lamp::Shape::Box}) {
         Host h(shape, QSize(13, 13));
         const QColor colours[] = {QColor(192, 192, 192), kFill, QColor(192, 192, 192), kFill,
                                   QColor(0, 128, 0),     kFill, QColor(192, 192, 192)};

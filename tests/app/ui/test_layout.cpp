@@ -33,7 +33,7 @@ const QColor kCaptionBrown(192, 64, 0); // &H000040C0&
 // The controls alone, built on a plain widget as the panel window builds them on itself.
 struct Panel {
     QWidget window;
-    Controls c = buildControls(&window);
+    panel::ui::Controls c = panel::ui::buildControls(&window);
     QWidget* get(const QString& name) const {
         QWidget* w = window.findChild<QWidget*>(name);
         if (w == nullptr) {
@@ -413,7 +413,7 @@ void TestLayout::fonts() {
 
 void TestLayout::startLooks() {
     Panel fresh;
-    const Controls& c = fresh.c;
+    const panel::ui::Controls& c = fresh.c;
     for (int i = 0; i < 16; ++i) {
         QCOMPARE(c.inputLamps[i]->color(), kLampGrey);
         QCOMPARE(c.outputLamps[i]->color(), kLampGrey);
@@ -528,7 +528,7 @@ void TestLayout::sameMarginRightBottomAsLeft() {
     QCOMPARE(left, 8);
     QCOMPARE(w->window.width() - right, left);
     QCOMPARE(w->window.height() - bottom, left);
-    QCOMPARE(w->window.size(), QSize(kFormClientWidth, kFormClientHeight));
+    QCOMPARE(w->window.size(), QSize(panel::ui::kFormClientWidth, panel::ui::kFormClientHeight));
 }
 
 // Captions may touch what stands next to them, as they did when sized for 宋体; everything
@@ -606,7 +606,7 @@ void TestLayout::centredOnScreen() {
     const QPoint middle = f.window.screen()->availableGeometry().center();
     QVERIFY((f.window.frameGeometry().center() - middle).manhattanLength() <= 2);
     f.window.move(0, 0);
-    centreOnScreen(&f.window);
+    panel::ui::centreOnScreen(&f.window);
     QVERIFY((f.window.frameGeometry().center() - middle).manhattanLength() <= 2);
 }
 

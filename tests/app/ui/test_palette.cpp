@@ -130,8 +130,8 @@ struct DarkWindow {
         if (when == DarkFrom::Start) {
             makeDark();
         }
-        QApplication::setStyle(new PanelStyle(QStyleFactory::create(baseStyle)));
-        buildControls(&form);
+        QApplication::setStyle(new panel::ui::PanelStyle(QStyleFactory::create(baseStyle)));
+        panel::ui::buildControls(&form);
         form.show();
         ready = QTest::qWaitForWindowExposed(&form);
         if (when == DarkFrom::WhileOpen) {
@@ -281,7 +281,7 @@ void TestPalette::captionsAsDrawn() {
 void TestPalette::modeLampsUnlitInTheWindowColour() {
     DarkWindow& w = *window_;
     QCOMPARE(w.form.palette().color(QPalette::Base), White);
-    const Lamp* prog = w.get<Lamp>("Picture1_1");
+    const panel::ui::Lamp* prog = w.get<panel::ui::Lamp>("Picture1_1");
     QVERIFY(prog);
     QCOMPARE(prog->color(), White);
 }
