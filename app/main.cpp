@@ -260,9 +260,9 @@ int main(int argc, char* argv[]) {
                               messages);
     window.setChoices(choices, line.port.has_value());
     // Before the settings: a list given on the command line is for this run, not written back.
-    window.setWatchList(watchList);
+    window.session.setWatchList(watchList);
     window.setSettings(&settings);
-    window.takeRecord(std::move(record));
+    window.session.takeRecord(std::move(record));
     window.start();
     if (quitOnSignals.caught()) {
         return 0; // during the box of a failed open, before the event loop ran

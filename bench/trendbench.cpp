@@ -165,9 +165,10 @@ struct PaintCounter : QObject {
 };
 
 void redrawFigures(bool quick, qint64 hours, panel::TrendWindow::Span span, bool many = true) {
-    panel::TrendWindow window;
+    history::Session session;
+    panel::TrendWindow window(session);
     const commands::WatchList watched = watchList(many ? 10 : 0);
-    window.setWatchList(watched);
+    session.setWatchList(watched);
     if (many) {
         for (const char* contact : {"X0", "X1", "Y0", "R0"}) {
             window.setSeriesShown(contact, true);
@@ -235,8 +236,9 @@ void openWindowCpu(bool quick, panel::TrendWindow::Span span) {
     const int seconds = quick ? 3 : 20;
     double percent[2] = {0, 0};
     for (const bool shown : {false, true}) {
-        panel::TrendWindow window;
-        window.setWatchList(watched);
+        history::Session session;
+        panel::TrendWindow window(session);
+        session.setWatchList(watched);
         for (const char* contact : {"X0", "X1", "Y0", "R0"}) {
             window.setSeriesShown(contact, true);
         }

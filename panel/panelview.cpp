@@ -13,45 +13,16 @@
 
 namespace panel {
 
-void PanelWindow::completed(const std::optional<history::CycleSample>& sample) {
-    if (!sample) {
-        return;
-    }
-    if (cycle.plans() != syncedPlans_) { // a refusal has left registers out of the cycle
-        syncWatchedFrames();
-    }
-    if (record_ && !record_->append(*sample)) {
-        const QString path = record_->path();
-        const history::RecordFailure failure = record_->failure();
-        stopRecord();
-        // From the event loop: a box opened here would hold the exchange's handler.
-        QMetaObject::invokeMethod(
-            this,
-            [this, text = wording::HistoryTexts::recordStopped(path, failure)] {
-                showMessage(text);
-            },
-            Qt::QueuedConnection);
-    }
-    trend_->addSample(*sample);
-    if (trend_->isVisible()) { // a hidden window's status line is brought up to date as it opens
-        showCounts();
-    }
-    emit cycleCompleted(*sample);
-}
-
 void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& words) {
-    completed(cycle.frame(frame, words, QDateTime::currentDateTimeUtc()));
+    session.frame(frame, words, QDateTime::currentDateTimeUtc());
 }
 
 void PanelWindow::pollUnanswered(int step) {
-    completed(cycle.unanswered(step, QDateTime::currentDateTimeUtc()));
+    session.unanswered(step, QDateTime::currentDateTimeUtc());
 }
 
 void PanelWindow::watchedRefused(int frame, int errorCode) {
-    // Said once, in the trend's list: the registers are left out until the list changes.
-    for (const QString& name : cycle.refuseFrame(frame, errorCode)) {
-        trend_->setRefused(name, true);
-    }
+    session.refuseFrame(frame, errorCode);
 }
 
 void PanelWindow::showReply(const exchange::Request& request, const QString& reply) {
@@ -145,7 +116,7 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
         break;
     }
     }
-    completed(cycle.poll(display, QDateTime::currentDateTimeUtc()));
+    session.poll(display, QDateTime::currentDateTimeUtc());
 }
 
 } // namespace panel

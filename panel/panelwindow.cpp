@@ -76,7 +76,7 @@ PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap 
     connect(recordAction, &QAction::triggered, this, &PanelWindow::chooseRecordFile);
     stopRecordAction = new QAction(tr("停止记录"), this);
     stopRecordAction->setEnabled(false);
-    connect(stopRecordAction, &QAction::triggered, this, &PanelWindow::stopRecord);
+    connect(stopRecordAction, &QAction::triggered, &session, &history::Session::stopRecord);
     lineSettingsAction = new QAction(tr("通讯设置…"), this);
     connect(lineSettingsAction, &QAction::triggered, this, &PanelWindow::chooseLineSettings);
     auto* separator = new QAction(this);
@@ -93,11 +93,13 @@ PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap 
         }
     });
 
-    trend_ = std::make_unique<TrendWindow>();
+    connect(&session, &history::Session::framesChanged, this, &PanelWindow::syncWatchedFrames);
+    connect(&session, &history::Session::watchListChanged, this, &PanelWindow::watchListChanged);
+    connect(&session, &history::Session::recordingChanged, this, &PanelWindow::showRecording);
+    connect(&session, &history::Session::recordEnded, this, &PanelWindow::recordEnded);
+
+    trend_ = std::make_unique<TrendWindow>(session, &scheduler);
     trend_->showMessage = [this](const QString& text) { showMessage(text); };
-    connect(trend_.get(), &TrendWindow::watchListChosen, this, &PanelWindow::setWatchList);
-    connect(trend_.get(), &TrendWindow::recordChosen, this, &PanelWindow::startRecordWithBox);
-    connect(trend_.get(), &TrendWindow::recordStopRequested, this, &PanelWindow::stopRecord);
 }
 
 PanelWindow::~PanelWindow() = default;
@@ -108,76 +110,54 @@ void PanelWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void PanelWindow::showCounts() {
-    trend_->setCounts(scheduler.counts(), scheduler.cycleMedianMs());
-}
-
 void PanelWindow::showTrend() {
-    showCounts();
     trend_->show();
     trend_->raise();
     trend_->activateWindow();
 }
 
-void PanelWindow::setWatchList(const commands::WatchList& list) {
-    const bool changed = list != cycle.watchList();
-    cycle.setWatchList(list);
-    syncWatchedFrames();
-    if (trend_->watchList() != list) { // the trend's own entry has set it already
-        trend_->setWatchList(list);
-    }
-    if (settings_ && changed) {
+void PanelWindow::watchListChanged(const commands::WatchList& list) {
+    if (settings_) {
         settings_->saveWatchList(list);
-    }
-    if (changed && record_) {
-        const QString path = record_->path();
-        stopRecord();
-        showMessage(tr("监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请"
-                       "重新选择记录文件。")
-                        .arg(path));
     }
 }
 
 void PanelWindow::syncWatchedFrames() {
-    syncedPlans_ = cycle.plans();
     std::vector<exchange::RegisterRange> ranges;
-    ranges.reserve(cycle.frames().size());
-    for (const commands::WatchFrame& f : cycle.frames()) {
+    ranges.reserve(session.frames().size());
+    for (const commands::WatchFrame& f : session.frames()) {
         ranges.push_back({f.first, f.last});
     }
     scheduler.setWatchedFrames(ranges);
 }
 
-history::RecordFailure PanelWindow::startRecord(const QString& path) {
-    stopRecord();
-    history::Record::Opened opened = history::Record::open(path, cycle.watchList());
-    if (!opened.record) {
-        return opened.failure;
+void PanelWindow::showRecording(const QString& path) {
+    recordAction->setEnabled(path.isEmpty());
+    stopRecordAction->setEnabled(!path.isEmpty());
+}
+
+void PanelWindow::recordEnded(const QString& path, history::RecordEnd why,
+                              const history::RecordFailure& failure) {
+    switch (why) {
+    case history::RecordEnd::WatchListChanged:
+        showMessage(tr("监视列表已改变，记录文件 %1 的表头与之不符，记录已停止。如需继续记录，请"
+                       "重新选择记录文件。")
+                        .arg(path));
+        break;
+    case history::RecordEnd::WriteFailed:
+        // From the event loop: a box opened here would hold the exchange's handler.
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = wording::HistoryTexts::recordStopped(path, failure)] {
+                showMessage(text);
+            },
+            Qt::QueuedConnection);
+        break;
     }
-    record_ = std::move(opened.record);
-    showRecording();
-    return {};
-}
-
-void PanelWindow::takeRecord(std::unique_ptr<history::Record> record) {
-    record_ = std::move(record);
-    showRecording();
-}
-
-void PanelWindow::stopRecord() {
-    record_.reset();
-    showRecording();
-}
-
-void PanelWindow::showRecording() {
-    const QString path = record_ ? record_->path() : QString();
-    recordAction->setEnabled(!record_);
-    stopRecordAction->setEnabled(record_ != nullptr);
-    trend_->setRecording(path);
 }
 
 void PanelWindow::startRecordWithBox(const QString& path) {
-    if (const history::RecordFailure failure = startRecord(path)) {
+    if (const history::RecordFailure failure = session.startRecord(path)) {
         showMessage(wording::HistoryTexts::recordNotOpened(path, failure));
     }
 }

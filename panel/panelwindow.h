@@ -5,8 +5,7 @@
 
 #include "commands/commands.h"
 #include "exchange/scheduler.h"
-#include "history/cyclecollector.h"
-#include "history/record.h"
+#include "history/session.h"
 #include "link/line.h"
 #include "link/portmap.h"
 #include "panel/linesettingsdialog.h"
@@ -58,17 +57,6 @@ public:
     void readRegister();
     void writeRegister();
 
-    // The registers watched after the fixed polls, in the cycle, the trend and the settings. A
-    // record under way is stopped, with a box saying so: its header names the old list.
-    void setWatchList(const commands::WatchList& list);
-    const commands::WatchList& watchList() const { return cycle.watchList(); }
-    // Starts the record at path (any record under way is stopped first). Nothing on failure:
-    // the caller words it (a box, or stderr from the command line).
-    history::RecordFailure startRecord(const QString& path);
-    // A record the command line opened.
-    void takeRecord(std::unique_ptr<history::Record> record);
-    void stopRecord();
-    const history::Record* record() const { return record_.get(); }
     // The trend window, made at start so that its history begins with the program.
     void showTrend();
     TrendWindow* trend() const { return trend_.get(); }
@@ -116,8 +104,8 @@ public:
     exchange::Scheduler scheduler;
     PortKeeper portKeeper;
 
-    // The polls of each cycle gathered into one sample; its watch list names the watched frames.
-    history::CycleCollector cycle;
+    // The watch list, the cycle and the record: the trend window follows the same object.
+    history::Session session;
 
     static const QColor kLampOn;
     static const QColor kLampOff;
@@ -128,21 +116,16 @@ public:
     QAction* stopRecordAction = nullptr;   // 停止记录
     QAction* lineSettingsAction = nullptr; // 通讯设置…, also in the port box's menu
 
-signals:
-    // A cycle completed, with what its polls read (the record's row, the trend's sample).
-    void cycleCompleted(const history::CycleSample& sample);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The trend window's status line: the exchange counts and the cycle's median.
-    void showCounts();
-    // A cycle completed: its row, its sample in the trend, the counts, and the frames of the
-    // next cycle (a refusal may have changed them).
-    void completed(const std::optional<history::CycleSample>& sample);
+    // The session's frames to the scheduler, its list to the settings, its record to the menu.
     void syncWatchedFrames();
-    void showRecording();
+    void watchListChanged(const commands::WatchList& list);
+    void showRecording(const QString& path);
+    void recordEnded(const QString& path, history::RecordEnd why,
+                     const history::RecordFailure& failure);
     void startRecordWithBox(const QString& path);
     void contactCommand(commands::ContactAction action);
     void refreshPortToolTips();
@@ -165,7 +148,6 @@ private:
     MessageSeam& messages_;
     Choices choices_;
     std::optional<exchange::LinkStatus> shownLinkStatus_; // as the link row last showed it
-    int syncedPlans_ = -1; // the collector's plans() when its frames last went to the scheduler
     bool portFromCommandLine_ = false;
     bool linePending_ = false;     // setLine waits for the frame on the line to end
     bool reopeningInTick_ = false; // a box of the reopen waits for the event loop
@@ -173,7 +155,6 @@ private:
     QString byIdFolder_ = linklayer::kByIdFolder;
     QStringList waitingMessages_;
     bool showingMessage_ = false;
-    std::unique_ptr<history::Record> record_;
     std::unique_ptr<TrendWindow> trend_;
 };
 

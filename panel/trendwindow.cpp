@@ -47,7 +47,9 @@ qint64 spanMs(TrendWindow::Span span) {
 
 } // namespace
 
-TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
+TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* scheduler,
+                         QWidget* parent)
+    : QWidget(parent), session_(session), scheduler_(scheduler) {
     setWindowFlag(Qt::Window);
     setWindowTitle(tr("趋势"));
     showMessage = [this](const QString& text) { QMessageBox::warning(this, tr("趋势"), text); };
@@ -127,10 +129,12 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
             QFileDialog::getSaveFileName(this, tr("记录到文件"), QString(), tr("CSV 文件 (*.csv)"),
                                          nullptr, QFileDialog::DontConfirmOverwrite);
         if (!path.isEmpty()) {
-            emit recordChosen(path);
+            if (const history::RecordFailure failure = session_.startRecord(path)) {
+                showMessage(wording::HistoryTexts::recordNotOpened(path, failure));
+            }
         }
     });
-    connect(stopRecordButton_, &QPushButton::clicked, this, &TrendWindow::recordStopRequested);
+    connect(stopRecordButton_, &QPushButton::clicked, &session_, &history::Session::stopRecord);
     second->addWidget(recordButton_);
     second->addWidget(stopRecordButton_);
 
@@ -171,6 +175,25 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
     redrawTimer_->setSingleShot(true);
     connect(redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
     resize(960, 600);
+
+    // The session owns the list, the record and the cycles; this window shows them.
+    showWatchList(session_.watchList());
+    setRecording(session_.recordPath());
+    connect(&session_, &history::Session::watchListChanged, this, &TrendWindow::showWatchList);
+    connect(&session_, &history::Session::recordingChanged, this, &TrendWindow::setRecording);
+    connect(&session_, &history::Session::entriesRefused, this, [this](const QStringList& names) {
+        for (const QString& name : names) {
+            setRefused(name, true);
+        }
+    });
+    connect(
+        &session_, &history::Session::cycleCompleted, this,
+        [this](const history::CycleSample& sample) {
+            addSample(sample);
+            if (isVisible()) { // a hidden window's status line is brought up to date as it opens
+                showCounts();
+            }
+        });
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -208,15 +231,11 @@ void TrendWindow::applyWatchText() {
     const commands::WatchParse parsed = commands::parseWatchList(watchEdit_->text());
     if (!parsed.list) {
         showMessage(wording::HistoryTexts::watchRefusal(*parsed.refusal));
-        watchEdit_->setText(commands::watchListText(watched_)); // the list stays as it was
+        watchEdit_->setText(commands::watchListText(watchList())); // the list stays as it was
         return;
     }
-    if (*parsed.list == watched_) {
-        watchEdit_->setText(commands::watchListText(watched_));
-        return;
-    }
-    setWatchList(*parsed.list);
-    emit watchListChosen(watched_);
+    session_.setWatchList(*parsed.list); // said back through watchListChanged when it changes
+    watchEdit_->setText(commands::watchListText(watchList()));
 }
 
 void TrendWindow::setRefused(const QString& name, bool refused) {
@@ -235,8 +254,7 @@ void TrendWindow::setRecording(const QString& path) {
     stopRecordButton_->setToolTip(path);
 }
 
-void TrendWindow::setWatchList(const commands::WatchList& list) {
-    watched_ = list;
+void TrendWindow::showWatchList(const commands::WatchList& list) {
     watchEdit_->setText(commands::watchListText(list));
     model_.setWatchList(list);
     for (Plot& p : plots_) {
@@ -259,7 +277,14 @@ void TrendWindow::addSample(const history::CycleSample& sample) {
 
 void TrendWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    showCounts();
     redraw();
+}
+
+void TrendWindow::showCounts() {
+    if (scheduler_) {
+        setCounts(scheduler_->counts(), scheduler_->cycleMedianMs());
+    }
 }
 
 void TrendWindow::setCounts(const exchange::ExchangeCounts& counts,

@@ -1,12 +1,13 @@
 #pragma once
 // The trend window ("趋势"): a second top-level window that plots what the cycle read against
 // time, from the trend model's min/max columns, so a redraw costs the plot's width, not the
-// history. It takes cycles through addSample and the exchange counts through setCounts; the main
-// window owns it and feeds both.
+// history. It follows the session (its watch list, record and cycles) and reads the exchange
+// counts from the scheduler; it keeps no copy of the session's state.
 
 #include "commands/watchlist.h"
 #include "exchange/scheduler.h"
 #include "history/cyclesample.h"
+#include "history/session.h"
 #include "history/trendmodel.h"
 
 #include <QWidget>
@@ -34,13 +35,12 @@ class TrendWindow : public QWidget {
 public:
     enum class Span { Minute, TenMinutes, Hour, All };
 
-    explicit TrendWindow(QWidget* parent = nullptr);
+    // The counts of the status line come from scheduler (none: only what setCounts gives).
+    explicit TrendWindow(history::Session& session, const exchange::Scheduler* scheduler = nullptr,
+                         QWidget* parent = nullptr);
     ~TrendWindow() override;
 
-    // The watched registers of the samples that follow: their series, check boxes and the list's
-    // text in the window's entry.
-    void setWatchList(const commands::WatchList& list);
-    const commands::WatchList& watchList() const { return watched_; }
+    const commands::WatchList& watchList() const { return session_.watchList(); }
     // A watched register the PLC refused: marked in the list of series until the list changes.
     void setRefused(const QString& name, bool refused);
     // Whether a record is being written (to path): which of its two buttons is offered.
@@ -83,14 +83,6 @@ public:
     // The plotted points of a series shown (empty if hidden).
     QList<QPointF> plotted(const QString& name) const;
 
-signals:
-    // The operator applied a new watch list in the window's entry; the window already shows it.
-    // Whoever reads the cycle applies it too.
-    void watchListChosen(const commands::WatchList& list);
-    // "记录到文件…" with the file chosen, and "停止记录".
-    void recordChosen(const QString& path);
-    void recordStopRequested();
-
 public:
     // Message boxes go through here (tests answer them).
     std::function<void(const QString&)> showMessage;
@@ -110,6 +102,10 @@ private:
         QLineSeries* line = nullptr; // made when first shown
     };
 
+    // The watched registers of the samples that follow: their series, check boxes and the list's
+    // text in the window's entry.
+    void showWatchList(const commands::WatchList& list);
+    void showCounts();
     void addSeriesBox(int series);
     QLineSeries* lineOf(int series);
     void scheduleRedraw();
@@ -120,8 +116,9 @@ private:
     int plotColumns() const;
     QString seriesValueText(int series, qint32 value) const;
 
+    history::Session& session_;
+    const exchange::Scheduler* scheduler_;
     history::TrendModel model_;
-    commands::WatchList watched_;
     std::vector<Plot> plots_; // by series
     QChart* chart_ = nullptr;
     View* view_ = nullptr;

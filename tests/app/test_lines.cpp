@@ -53,7 +53,7 @@ struct Run {
             commandLine(c);
         }
         f.window.setChoices(c);
-        f.window.setWatchList(c.watch); // as main() does: before the settings
+        f.window.session.setWatchList(c.watch); // as main() does: before the settings
         f.window.setSettings(&settings);
         f.window.start();
     }
@@ -422,7 +422,7 @@ void TestLines::corruptSettingsFile() {
     QCOMPARE(run.f.window.scheduler.station(), 1);
     QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
     QCOMPARE(run.f.window.scheduler.tickInterval(), 10);
-    QVERIFY(run.f.window.watchList().empty());
+    QVERIFY(run.f.window.session.watchList().empty());
     QCOMPARE(run.f.window.scheduler.cycle().size(), std::size_t(protocol::kFixedPolls));
 }
 
@@ -444,7 +444,7 @@ void TestLines::watchListAppliedInTheTrendIsRemembered() {
     }
     Run next;
     QVERIFY(next.problems.isEmpty());
-    QCOMPARE(commands::watchListText(next.f.window.watchList()),
+    QCOMPARE(commands::watchListText(next.f.window.session.watchList()),
              commands::watchListText(*commands::parseWatchList(u"DT100-DT101,DT300:h").list));
     QCOMPARE(next.f.window.scheduler.cycle().size(), std::size_t(protocol::kFixedPolls + 2));
 }

@@ -37,7 +37,7 @@ private slots:
 void TestWindowCycle::oneSampleACycle() {
     WindowFixture f;
     std::vector<history::CycleSample> samples;
-    QObject::connect(&f.window, &panel::PanelWindow::cycleCompleted,
+    QObject::connect(&f.window.session, &history::Session::cycleCompleted,
                      [&](const history::CycleSample& s) { samples.push_back(s); });
     f.window.start();
     for (const QString& reply : kReplies) {
@@ -60,10 +60,10 @@ void TestWindowCycle::recordWritesARowACycle() {
     const QString path = dir.filePath(QStringLiteral("r.csv"));
     WindowFixture f;
     f.window.start();
-    QVERIFY(!f.window.startRecord(path));
+    QVERIFY(!f.window.session.startRecord(path));
     answerCycle(f);
     answerCycle(f);
-    f.window.stopRecord();
+    f.window.session.stopRecord();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -77,7 +77,7 @@ void TestWindowCycle::writeErrorStopsTheRecordWithOneBoxAndPollingGoesOn() {
     const QString path = dir.filePath(QStringLiteral("full.csv"));
     WindowFixture f;
     f.window.start();
-    QVERIFY(!f.window.startRecord(path));
+    QVERIFY(!f.window.session.startRecord(path));
     struct sigaction ignore {};
     struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
@@ -90,7 +90,7 @@ void TestWindowCycle::writeErrorStopsTheRecordWithOneBoxAndPollingGoesOn() {
     answerCycle(f);
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &before, nullptr);
-    QVERIFY(!f.window.record());
+    QVERIFY(!f.window.session.record());
     QVERIFY(f.window.recordAction->isEnabled());
     QTRY_COMPARE(f.messages.shown.size(), 1);
     QVERIFY(f.messages.shown[0].contains(path));
@@ -106,15 +106,15 @@ void TestWindowCycle::watchListChangeStopsTheRecordWithABox() {
     const QString path = dir.filePath(QStringLiteral("r.csv"));
     WindowFixture f;
     f.window.start();
-    QVERIFY(!f.window.startRecord(path));
-    f.window.setWatchList(*commands::parseWatchList(u"DT100").list);
-    QVERIFY(!f.window.record());
+    QVERIFY(!f.window.session.startRecord(path));
+    f.window.session.setWatchList(*commands::parseWatchList(u"DT100").list);
+    QVERIFY(!f.window.session.record());
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY(f.messages.shown[0].contains(path));
     // The same list again changes nothing.
-    QVERIFY(!f.window.startRecord(dir.filePath(QStringLiteral("s.csv"))));
-    f.window.setWatchList(*commands::parseWatchList(u"DT100").list);
-    QVERIFY(f.window.record());
+    QVERIFY(!f.window.session.startRecord(dir.filePath(QStringLiteral("s.csv"))));
+    f.window.session.setWatchList(*commands::parseWatchList(u"DT100").list);
+    QVERIFY(f.window.session.record());
     QCOMPARE(f.messages.shown.size(), 1);
 }
 

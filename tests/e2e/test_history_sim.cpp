@@ -90,7 +90,7 @@ void TestHistorySim::cycleTableAgainstSim() {
         QVERIFY2(s.sim.command(QString::fromLatin1(line)).startsWith(u"ok"), line);
     }
     // A run of four, one in hexadecimal too far to merge, a 32-bit pair: three frames.
-    s.window.setWatchList(listOf("DT100-DT103,DT200:h,DT300:d32"));
+    s.window.session.setWatchList(listOf("DT100-DT103,DT200:h,DT300:d32"));
     const exchange::CycleTable& table = s.window.scheduler.cycle();
     QCOMPARE(table.size(), std::size_t(8));
     for (int i = 0; i < protocol::kFixedPolls; ++i) {
@@ -100,7 +100,7 @@ void TestHistorySim::cycleTableAgainstSim() {
     QCOMPARE(table[6].command, protocol::readRegisters(200, 200));
     QCOMPARE(table[7].command, protocol::readRegisters(300, 301));
 
-    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 2, 5000);
     QVERIFY(s.messages.shown.isEmpty());
@@ -140,8 +140,8 @@ void TestHistorySim::refusedWatchedRegisterIsReportedOnceAndLeftOut() {
     s.must(QStringLiteral("set DT101 77"));
     // Every frame that starts reading at DT100 is refused: the merged one, then DT100 alone.
     s.must(QStringLiteral("fault error 61 1000000 RDD00100"));
-    s.window.setWatchList(listOf("DT100,DT101"));
-    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
+    s.window.session.setWatchList(listOf("DT100,DT101"));
+    QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
 
     const auto refusedBox = [&] {
@@ -171,7 +171,7 @@ void TestHistorySim::refusedWatchedRegisterIsReportedOnceAndLeftOut() {
 
     // A new list reads it again.
     s.must(QStringLiteral("fault clear"));
-    s.window.setWatchList(listOf("DT100,DT101:u"));
+    s.window.session.setWatchList(listOf("DT100,DT101:u"));
     QTRY_VERIFY_WITH_TIMEOUT(!refusedBox(), 1000);
     const qsizetype before = s.received().count(protocol::readRegisters(100, 101).text);
     QTRY_VERIFY_WITH_TIMEOUT(s.received().count(protocol::readRegisters(100, 101).text) > before,
@@ -200,14 +200,14 @@ void TestHistorySim::refusalByItsCodeInTheRecord() {
     s.must(QStringLiteral("fault error %1 1 RDD00100").arg(code));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.csv"));
-    s.window.setWatchList(listOf("DT100"));
-    QVERIFY(!s.window.startRecord(path));
-    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
+    s.window.session.setWatchList(listOf("DT100"));
+    QVERIFY(!s.window.session.startRecord(path));
+    QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(s.window.scheduler.counts().refused == 1, 5000);
     const qsizetype at = cycles.size();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= at + 4, 6000);
-    s.window.stopRecord();
+    s.window.session.stopRecord();
 
     QList<QByteArray> header;
     const QList<QList<QByteArray>> rows = recordRows(path, &header);
@@ -256,14 +256,14 @@ void TestHistorySim::recordHasRowsAndEmptyCellsOfATimedOutPoll() {
     s.must(QStringLiteral("fault silence RCCX"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.csv"));
-    s.window.setWatchList(listOf("DT100"));
-    QVERIFY(!s.window.startRecord(path));
+    s.window.session.setWatchList(listOf("DT100"));
+    QVERIFY(!s.window.session.startRecord(path));
     QVERIFY(!s.window.recordAction->isEnabled());
     QVERIFY(s.window.stopRecordAction->isEnabled());
-    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
+    QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 3, 6000);
-    s.window.stopRecord();
+    s.window.session.stopRecord();
     QVERIFY(s.window.recordAction->isEnabled());
 
     QFile f(path);
@@ -302,9 +302,9 @@ void TestHistorySim::entryOnAFixedRegisterRefused() {
     s.must(QStringLiteral("set DT100 9"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.csv"));
-    s.window.setWatchList(listOf("DT100"));
-    QVERIFY(!s.window.startRecord(path));
-    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
+    s.window.session.setWatchList(listOf("DT100"));
+    QVERIFY(!s.window.session.startRecord(path));
+    QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 1, 5000);
 
@@ -316,11 +316,11 @@ void TestHistorySim::entryOnAFixedRegisterRefused() {
              QStringList{wording::HistoryTexts::watchRefusal(
                  {commands::WatchRefusalKind::FixedPoll, QStringLiteral("DT4:h")})});
     QCOMPARE(edit->text(), QStringLiteral("DT100"));
-    QCOMPARE(s.window.cycle.watchList(), listOf("DT100"));
+    QCOMPARE(s.window.session.cycle().watchList(), listOf("DT100"));
     QVERIFY(s.window.stopRecordAction->isEnabled()); // the record goes on
     const qsizetype at = cycles.size();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= at + 2, 5000);
-    s.window.stopRecord();
+    s.window.session.stopRecord();
 
     QList<QByteArray> header;
     const QList<QList<QByteArray>> rows = recordRows(path, &header);
@@ -349,12 +349,12 @@ void TestHistorySim::recordWithLfHeaderContinuedInLf() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(before);
     }
-    s.window.setWatchList(list);
-    QVERIFY(!s.window.startRecord(path));
-    QSignalSpy cycles(&s.window, &panel::PanelWindow::cycleCompleted);
+    s.window.session.setWatchList(list);
+    QVERIFY(!s.window.session.startRecord(path));
+    QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
     QTRY_VERIFY_WITH_TIMEOUT(cycles.size() >= 2, 5000);
-    s.window.stopRecord();
+    s.window.session.stopRecord();
     QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.shown.join(u'\n')));
 
     QFile f(path);

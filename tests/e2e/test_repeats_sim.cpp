@@ -128,7 +128,7 @@ void TestRepeatsSim::everyValueIsThePlcsOwn() {
     });
     // And what it records.
     QList<history::CycleSample> samples;
-    QObject::connect(&s.window, &panel::PanelWindow::cycleCompleted,
+    QObject::connect(&s.window.session, &history::Session::cycleCompleted,
                      [&](const history::CycleSample& sample) { samples << sample; });
     s.window.start();
 

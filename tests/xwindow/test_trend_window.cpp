@@ -91,6 +91,8 @@ private slots:
     void refusedRegisterAndRecordButtons();
 
 private:
+    // What the window follows, fresh for each test; the tests change it as the panel would.
+    std::unique_ptr<history::Session> session_;
     std::unique_ptr<panel::TrendWindow> window_;
 };
 
@@ -98,7 +100,8 @@ void TestTrendWindow::init() {
     if (QGuiApplication::platformName() != u"xcb") {
         QSKIP("needs an X display (./test runs one)");
     }
-    window_ = std::make_unique<panel::TrendWindow>();
+    session_ = std::make_unique<history::Session>();
+    window_ = std::make_unique<panel::TrendWindow>(*session_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QCOMPARE(window_->windowTitle(), QStringLiteral("趋势"));
@@ -106,6 +109,7 @@ void TestTrendWindow::init() {
 
 void TestTrendWindow::cleanup() {
     window_.reset();
+    session_.reset();
 }
 
 void TestTrendWindow::plotMovesAsCyclesCome() {
@@ -273,7 +277,7 @@ void TestTrendWindow::valueUnderThePointer() {
 
 void TestTrendWindow::watchedRegisterInItsFormat() {
     panel::TrendWindow& w = *window_;
-    w.setWatchList(*commands::parseWatchList(u"DT100:h,DT200:d32").list);
+    session_->setWatchList(*commands::parseWatchList(u"DT100:h,DT200:d32").list);
     QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("show_DT100")));
     Feeder feed(w);
     feed.feed(5, {0xBEEF, -100000});
@@ -287,7 +291,7 @@ void TestTrendWindow::fixedRegisterWatchedInAnotherFormat() {
     // DT4 watched in hex is a series of its own: the fixed DT4 goes on reading signed. (The
     // window's entry refuses DT0-DT4; a list given in code may still hold them.)
     panel::TrendWindow& w = *window_;
-    w.setWatchList({{4, commands::WatchFormat::Hex16}});
+    session_->setWatchList({{4, commands::WatchFormat::Hex16}});
     history::CycleSample s;
     s.time = QDateTime::currentDateTime();
     s.run = true;
@@ -339,18 +343,18 @@ void TestTrendWindow::statusLine() {
 }
 
 // The window's entry: a list that is not one is refused in a box naming the entry and the list
-// stays; a good one is shown and handed on.
+// stays; a good one goes to the session, and the window shows what the session says.
 void TestTrendWindow::watchListEntry() {
     panel::TrendWindow& w = *window_;
     QStringList boxes;
     w.showMessage = [&](const QString& text) { boxes << text; };
-    std::vector<commands::WatchList> chosen;
-    connect(&w, &panel::TrendWindow::watchListChosen,
-            [&](const commands::WatchList& l) { chosen.push_back(l); });
     auto* edit = w.findChild<QLineEdit*>(QStringLiteral("watchList"));
     QVERIFY(edit);
-    w.setWatchList(*commands::parseWatchList(u"DT100").list);
+    session_->setWatchList(*commands::parseWatchList(u"DT100").list);
     QCOMPARE(edit->text(), QStringLiteral("DT100"));
+    std::vector<commands::WatchList> chosen;
+    connect(session_.get(), &history::Session::watchListChanged,
+            [&](const commands::WatchList& l) { chosen.push_back(l); });
 
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("DT10,DT5-DT2"));
@@ -374,18 +378,25 @@ void TestTrendWindow::watchListEntry() {
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("applyWatchList")), Qt::LeftButton);
     QCOMPARE(chosen.size(), std::size_t(1));
     QCOMPARE(chosen[0], *commands::parseWatchList(u"DT200:h,DT201:h").list);
+    QCOMPARE(session_->watchList(), chosen[0]);
     QCOMPARE(edit->text(), QStringLiteral("DT200:h,DT201:h"));
     QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("show_DT201")));
     QCOMPARE(boxes.size(), 2);
+
+    // The same list again, written otherwise: nothing changes, and the entry shows it as kept.
+    edit->setText(QStringLiteral("DT200-DT201:h"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(chosen.size(), std::size_t(1));
+    QCOMPARE(edit->text(), QStringLiteral("DT200:h,DT201:h"));
 }
 
 void TestTrendWindow::refusedRegisterAndRecordButtons() {
     panel::TrendWindow& w = *window_;
-    w.setWatchList(*commands::parseWatchList(u"DT100").list);
+    session_->setWatchList(*commands::parseWatchList(u"DT100").list);
     auto* box = w.findChild<QCheckBox*>(QStringLiteral("show_DT100"));
-    w.setRefused(QStringLiteral("DT100"), true);
+    session_->refuseFrame(0, 61); // a data error: DT100, alone in its frame, is left out
     QVERIFY(box->text().contains(u"拒绝"));
-    w.setWatchList(*commands::parseWatchList(u"DT100,DT7").list); // a new list: tried again
+    session_->setWatchList(*commands::parseWatchList(u"DT100,DT7").list); // a new list: tried again
     QCOMPARE(box->text(), QStringLiteral("DT100"));
 
     QPushButton* record = nullptr;
@@ -396,12 +407,13 @@ void TestTrendWindow::refusedRegisterAndRecordButtons() {
     }
     QVERIFY(record && stop);
     QVERIFY(record->isEnabled() && !stop->isEnabled());
-    w.setRecording(QStringLiteral("/tmp/r.csv"));
+    // A record started elsewhere (the main window's menu) shows here; this window's stop ends it.
+    QTemporaryDir dir;
+    QVERIFY(!session_->startRecord(dir.filePath(QStringLiteral("r.csv"))));
     QVERIFY(!record->isEnabled() && stop->isEnabled());
-    bool stopAsked = false;
-    connect(&w, &panel::TrendWindow::recordStopRequested, [&] { stopAsked = true; });
     QTest::mouseClick(stop, Qt::LeftButton);
-    QVERIFY(stopAsked);
+    QVERIFY(!session_->record());
+    QVERIFY(record->isEnabled() && !stop->isEnabled());
 }
 
 QTEST_MAIN(TestTrendWindow)
