@@ -52,7 +52,7 @@ struct Run {
 };
 
 // The line time of one frame and its reply, from the builders: what a watched frame adds.
-double frameWireMs(const protocol::Command& c) {
+double frameWireMs(const protocol::Message& c) {
     const auto sent = protocol::toWire(protocol::frame(c.text)).size();
     return double(sent + c.replyLength) * kCharMs;
 }

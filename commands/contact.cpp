@@ -47,7 +47,7 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
     const QString contact =
         contactType.toString() +
         (QStringLiteral("0000") + address.toUpper()).right(protocol::kContactAddressLength);
-    const protocol::Command command =
+    const protocol::Message command =
         action == ContactAction::Query
             ? protocol::readContacts({contact}, station)
             : protocol::writeContact(contact, action == ContactAction::Set, station);

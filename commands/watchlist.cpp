@@ -174,7 +174,7 @@ std::vector<WatchFrame> planFrames(const WatchList& list) {
         frames.push_back({e.address, e.lastAddress(), {}});
     }
     for (WatchFrame& f : frames) {
-        f.command = protocol::readRegisters(f.first, f.last);
+        f.message = protocol::readRegisters(f.first, f.last);
     }
     return frames;
 }

@@ -75,7 +75,7 @@ QString watchListText(const WatchList& list);
 struct WatchFrame {
     int first = 0;
     int last = 0;
-    protocol::Command command;
+    protocol::Message message;
 };
 
 // A frame reads at most this many words: 9 + 4 * 24 = 105 reply characters, within a frame's 118.

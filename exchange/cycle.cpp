@@ -24,7 +24,7 @@ CycleTable cycleTable(int station, const std::vector<RegisterRange>& watched) {
                          {}});
     }
     for (PollRow& row : table) {
-        row.frame = protocol::frame(row.command.text);
+        row.frame = protocol::frame(row.message.text);
         row.wire = protocol::toWire(row.frame);
     }
     return table;

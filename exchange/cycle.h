@@ -33,7 +33,7 @@ struct RegisterRange {
 
 struct PollRow {
     PollReads reads = PollReads::Registers;
-    protocol::Command command;
+    protocol::Message message;
     int watchedFrame = -1; // Watched: the frame's index among the watched frames
     int words = 0;         // Watched: the registers its reply carries
     // The frame with its check code and its bytes on the wire: made once with the table, since

@@ -21,7 +21,7 @@ enum class RequestKind {
 
 struct Request {
     RequestKind kind = RequestKind::Mode;
-    protocol::Command command;
+    protocol::Message message;
     QString subject; // what it acts on, as the operator reads it: "DT100", "X0001", "RUN"
 };
 

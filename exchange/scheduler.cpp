@@ -172,11 +172,11 @@ void Scheduler::onSendTick() {
     QList<Report> reports;
     const bool placed = slot_ == SlotState::Waiting || slot_ == SlotState::Held;
     if (placed && unanswered_.isEmpty()) {
-        outstanding_ = {Outstanding::Request, request_, request_.command, {}};
+        outstanding_ = {Outstanding::Request, request_, request_.message, {}};
         slot_ = SlotState::OnLine;
     } else {
         // While a frame is unanswered its reply may still come, and an error reply names no
-        // command: taken for the request's, it could report a command the PLC carried out as
+        // message: taken for the request's, it could report a command the PLC carried out as
         // refused. Polls go first until one is answered in a way only it could be.
         // A request held behind polls is dropped once a cycle of them went out without one
         // showing the line to be in step: a PLC that answers nothing but refusals must not keep
@@ -200,18 +200,18 @@ void Scheduler::onSendTick() {
             cycleTimes_.cycleStarts();
         }
         const PollRow& row = table_[static_cast<std::size_t>(pollStep_)];
-        outstanding_ = {Outstanding::Poll, {}, row.command, row.frame, pollStep_, generation_};
+        outstanding_ = {Outstanding::Poll, {}, row.message, row.frame, pollStep_, generation_};
     }
     if (outstanding_.what == Outstanding::Request) {
-        outstanding_.frame = protocol::frame(outstanding_.command.text);
+        outstanding_.frame = protocol::frame(outstanding_.message.text);
     }
 
     // An error reply is complete at nine characters, whatever the normal reply's length: the
     // line hands up the first nine, and the reply scan says how many more a normal reply needs.
     // The normal reply's length lets a real line sleep until it could be there, so that it is
     // taken in one go: an error reply is then seen that many character times late, at most 23 ms.
-    line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.command.replyLength),
-                          outstanding_.command.replyLength);
+    line_.awaitCharacters(std::min(protocol::kBareReplyLength, outstanding_.message.replyLength),
+                          outstanding_.message.replyLength);
     line_.discardBuffers();
     // What came since the last reply belongs to no frame; a reply's start there shows copies. One
     // whole by now came within the gap; one cut short needs a longer gap than this.
@@ -257,20 +257,20 @@ void Scheduler::endWaitWithoutReply(Failure failure, QList<Report>& reports) {
         takeNextWaiting(); // its own turn comes: held behind polls, it may still go out
     }
     if (outstanding_.what != Outstanding::None) {
-        noteUnanswered(outstanding_.command);
+        noteUnanswered(outstanding_.message);
     }
     outstanding_ = {};
 }
 
-void Scheduler::noteUnanswered(const protocol::Command& command) {
-    if (!unanswered_.contains(command)) {
-        unanswered_.append(command);
+void Scheduler::noteUnanswered(const protocol::Message& message) {
+    if (!unanswered_.contains(message)) {
+        unanswered_.append(message);
     }
 }
 
-bool Scheduler::mayBeLate(const protocol::Command& awaited, bool errorReply) const {
+bool Scheduler::mayBeLate(const protocol::Message& awaited, bool errorReply) const {
     return std::any_of(unanswered_.cbegin(), unanswered_.cend(),
-                       [&](const protocol::Command& earlier) {
+                       [&](const protocol::Message& earlier) {
                            return errorReply || (earlier.replyLength == awaited.replyLength &&
                                                  earlier.replyCode == awaited.replyCode);
                        });
@@ -322,7 +322,7 @@ void Scheduler::onCharactersArrived() {
         line_.takeReceived();
         return;
     }
-    const protocol::Command& awaited = outstanding_.command;
+    const protocol::Message& awaited = outstanding_.message;
     const protocol::ReplyScan scan = protocol::scanReply(line_.received(), awaited);
     // A whole, sound reply of another frame's shape in this wait is a second reply for one frame.
     const QByteArrayView skipped = line_.received().first(scan.consumed);
@@ -370,11 +370,11 @@ void Scheduler::onCharactersArrived() {
     const bool errorReply = reply.errorCode.has_value();
     ++(errorReply ? counts_.refused : counts_.answered);
     const bool late = mayBeLate(awaited, errorReply);
-    // Whichever of them sent it, a normal reply of frames that all carry the same command text
+    // Whichever of them sent it, a normal reply of frames that all carry the same message text
     // means the same: the values are at most one wait old.
     const bool sameMeaning =
         !errorReply && std::all_of(unanswered_.cbegin(), unanswered_.cend(),
-                                   [&](const protocol::Command& earlier) {
+                                   [&](const protocol::Message& earlier) {
                                        return earlier.replyCode != awaited.replyCode ||
                                               earlier.replyLength != awaited.replyLength ||
                                               earlier.text == awaited.text;

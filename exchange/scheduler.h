@@ -91,7 +91,7 @@ public:
     struct Outstanding {
         enum What { None, Poll, Request } what = None;
         exchange::Request request; // for a request
-        protocol::Command command; // what was sent, with the reply it awaits
+        protocol::Message message; // what was sent, with the reply it awaits
         QString frame;             // the frame as it went out
         int step = 0;              // for a poll: its row of the cycle
         int generation = 0;        // for a poll: the cycle table it was sent from
@@ -190,9 +190,9 @@ private:
     // Enables the send tick, with the waker armed for the moment its interval is up.
     void enableSendTick();
     // Whether a frame that went unanswered could have sent `reply` to the frame awaiting
-    // `awaited`: any, for an error reply, which names no command; one of the same shape else.
-    bool mayBeLate(const protocol::Command& awaited, bool errorReply) const;
-    void noteUnanswered(const protocol::Command& command);
+    // `awaited`: any, for an error reply, which names no message; one of the same shape else.
+    bool mayBeLate(const protocol::Message& awaited, bool errorReply) const;
+    void noteUnanswered(const protocol::Message& message);
     // The poll answered, refused or not, goes on to the next row; a poll from a table since
     // replaced leaves the step where the change put it.
     void advancePoll(const Outstanding& answered);
@@ -226,7 +226,7 @@ private:
     // reply to a later frame of the same shape (code and length), or for any frame's refusal.
     // Cleared once a reply comes that none of them could have sent: replies come in the order
     // of their frames, so that shows the line to be in step again.
-    QList<protocol::Command> unanswered_;
+    QList<protocol::Message> unanswered_;
     // Wakes the event loop the moment the send tick is due. Qt rounds each wait up to a whole
     // millisecond from when the loop goes to sleep, so without it the repaint that follows a
     // reply would be added to the gap instead of overlapping it. Nothing hears its timeout: the

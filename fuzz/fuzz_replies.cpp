@@ -148,7 +148,7 @@ void checkAccepted(QStringView received, QStringView code, int length, ReplyData
 // The scan for the awaited reply in the bytes as the line delivers them: what it finds lies
 // whole in the bytes and passes the reply check; what it skips is within the bytes; without a
 // reply it asks for more than it has.
-void checkScan(const QByteArray& received, const protocol::Command& awaited) {
+void checkScan(const QByteArray& received, const protocol::Message& awaited) {
     const protocol::ReplyScan scan = protocol::scanReply(received, awaited);
     FUZZ_CHECK(scan.consumed >= 0 && scan.consumed <= received.size(),
                QString::fromLatin1(received));
@@ -213,7 +213,7 @@ void checkWellFormed(const std::uint8_t* data, std::size_t size) {
     }
 
     // Found by the scan behind noise that holds no "%", and with what follows it.
-    protocol::Command awaited{QString(), code, length, kind};
+    protocol::Message awaited{QString(), code, length, kind};
     const QByteArray noise = QByteArray(data[0] % 4, '\x55');
     const protocol::ReplyScan scan =
         protocol::scanReply(noise + reply.toLatin1() + trailing.toLatin1(), awaited);
@@ -289,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReceived(protocol::fromWire(bytes));
     checkReceived(fuzz::Utf16(data, size));
     checkWellFormed(data, size);
-    for (const protocol::Command& poll : protocol::polls()) {
+    for (const protocol::Message& poll : protocol::polls()) {
         checkScan(bytes, poll);
     }
     return 0;

@@ -46,7 +46,7 @@ void PanelWindow::showReadValue(const exchange::Request& request, const QString&
     // chosen, since a second register is not in it.
     const bool sixteenBit =
         ui.bits16Option->isChecked() ||
-        request.command.replyLength == protocol::readRegisters(0, 0).replyLength;
+        request.message.replyLength == protocol::readRegisters(0, 0).replyLength;
     ui.registerValue->setText(
         protocol::readValueText(reply, sixteenBit, ui.hexOption->isChecked()));
 }

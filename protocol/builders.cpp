@@ -19,7 +19,7 @@ QString lowByteFirst(QStringView h) {
     return out;
 }
 
-Command command(QStringView code, QStringView subcode, QStringView data, int replyCharacters,
+Message message(QStringView code, QStringView subcode, QStringView data, int replyCharacters,
                 ReplyData replyData, int station) {
     station = validStation(station); // as stationField() writes it
     return {commandText(QString(code.toString() + subcode.toString()), data, station),
@@ -29,41 +29,41 @@ Command command(QStringView code, QStringView subcode, QStringView data, int rep
 
 } // namespace
 
-Command readRegisters(int first, int last, int station) {
-    return command(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
+Message readRegisters(int first, int last, int station) {
+    return message(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
                    ReplyData::Hex, station);
 }
 
-Command writeRegisters(int first, int last, QStringView h, int station) {
-    return command(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
+Message writeRegisters(int first, int last, QStringView h, int station) {
+    return message(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
                    ReplyData::None, station);
 }
 
-Command readContacts(const QStringList& contacts, int station) {
-    return command(u"RC", u"P", QString::number(contacts.size()) + contacts.join(QString()),
+Message readContacts(const QStringList& contacts, int station) {
+    return message(u"RC", u"P", QString::number(contacts.size()) + contacts.join(QString()),
                    static_cast<int>(contacts.size()), ReplyData::Digits, station);
 }
 
-Command readContactWords(QChar type, int first, int last, int station) {
-    return command(u"RC", u"C", type + digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
+Message readContactWords(QChar type, int first, int last, int station) {
+    return message(u"RC", u"C", type + digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
                    ReplyData::Hex, station);
 }
 
-Command writeContact(QStringView contact, bool on, int station) {
-    return command(u"WC", u"S", contact.toString() + (on ? u'1' : u'0'), 0, ReplyData::None,
+Message writeContact(QStringView contact, bool on, int station) {
+    return message(u"WC", u"S", contact.toString() + (on ? u'1' : u'0'), 0, ReplyData::None,
                    station);
 }
 
-Command setMode(bool run, int station) {
-    return command(u"RM", run ? u"R" : u"P", {}, 0, ReplyData::None, station);
+Message setMode(bool run, int station) {
+    return message(u"RM", run ? u"R" : u"P", {}, 0, ReplyData::None, station);
 }
 
-Command readStatus(int station) {
-    return command(u"RT", {}, {}, 16, ReplyData::Hex, station);
+Message readStatus(int station) {
+    return message(u"RT", {}, {}, 16, ReplyData::Hex, station);
 }
 
-const std::array<Command, kFixedPolls>& polls(int station) {
-    using Cycle = std::array<Command, kFixedPolls>;
+const std::array<Message, kFixedPolls>& polls(int station) {
+    using Cycle = std::array<Message, kFixedPolls>;
     // Built once for every station: the scheduler asks for a poll at each tick.
     static const std::array<Cycle, kLastStation + 1> cycles = [] {
         std::array<Cycle, kLastStation + 1> all;

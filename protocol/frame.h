@@ -1,8 +1,8 @@
 #pragma once
 // The MEWTOCOL-COM frame, as this panel sends and reads it. Every frame is one line of text:
 //
-//   command  % 0 1 # C C d d d ... s s CR      C C   command code ("RD", "WC", ...)
-//   reply    % 0 1 $ C C d d d ... s s CR      d ... data (its layout is the command's)
+//   message  % 0 1 # C C d d d ... s s CR      C C   its code ("RD", "WC", ...)
+//   reply    % 0 1 $ C C d d d ... s s CR      d ... data (its layout is the message's)
 //   error    % 0 1 ! e e s s CR                e e   error code, two decimal digits
 //            0 1 2 3 4 5 6 ...                  s s   check code of everything before it
 //
@@ -32,7 +32,7 @@ inline constexpr char16_t kEnd = u'\r';
 
 inline constexpr qsizetype kStationAt = 1;
 inline constexpr qsizetype kMarkAt = 3;
-inline constexpr qsizetype kCodeAt = 4; // the command code, or an error reply's error code
+inline constexpr qsizetype kCodeAt = 4; // the message code, or an error reply's error code
 inline constexpr qsizetype kCodeLength = 2;
 inline constexpr qsizetype kDataAt = 6;
 inline constexpr qsizetype kCheckLength = 2;
@@ -42,7 +42,7 @@ inline constexpr int kBareReplyLength = 9;
 // The station's two digits ("07"); a number outside 1..99 is taken as the default station.
 QString stationField(int station);
 
-// "%NN#" + code + data: the command text that a frame to station NN carries.
+// "%NN#" + code + data: the message text that a frame to station NN carries.
 QString commandText(QStringView code, QStringView data, int station = kDefaultStation);
 
 // Check code of a text: the XOR of its character codes, in upper-case hex, at least two digits.
@@ -50,7 +50,7 @@ QString commandText(QStringView code, QStringView data, int station = kDefaultSt
 // character can get three or four digits.
 QString checkCode(QStringView text);
 
-// The frame of a command text: text + its check code + CR.
+// The frame of a message text: text + its check code + CR.
 QString frame(QStringView text);
 
 // Conversions between text and the bytes on the line.

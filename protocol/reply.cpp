@@ -125,7 +125,7 @@ QList<QByteArrayView> soundRepliesIn(QByteArrayView bytes, int station) {
     return replies;
 }
 
-ReplyScan scanReply(QByteArrayView received, const Command& awaited) {
+ReplyScan scanReply(QByteArrayView received, const Message& awaited) {
     const auto start = static_cast<char>(kStart);
     // "%NN$": the start of a normal reply from the awaited station.
     const std::array<char, 4> headChars{start, tens(awaited.station), units(awaited.station),

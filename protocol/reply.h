@@ -16,7 +16,7 @@ struct Reply {
     std::optional<int> errorCode; // set for an error reply ("%NN!" + two digits)
 };
 
-// The reply at the start of `received`, if it answers the command outstanding, whose normal
+// The reply at the start of `received`, if it answers the message outstanding, whose normal
 // reply echoes `code`, is `length` characters long and carries `data`: "%NN" then "$" + the
 // echoed code and data of that kind, or "!" + two digits (an error reply, nine characters
 // whatever was awaited); then a correct check code (or "**", no check) and a CR. Characters after
@@ -25,7 +25,7 @@ struct Reply {
 std::optional<Reply> acceptReply(QStringView received, QStringView code, int length,
                                  ReplyData data = ReplyData::None, int station = 1);
 
-// Where the line's bytes stand for the command outstanding.
+// Where the line's bytes stand for the message outstanding.
 struct ReplyScan {
     std::optional<Reply> reply; // the awaited reply, when the bytes hold it whole
     qsizetype consumed = 0;     // bytes done with: noise before a reply, and the reply itself
@@ -37,9 +37,9 @@ struct ReplyScan {
 // Looks for the awaited reply from each "%" in turn: bytes before it (a converter's turn-round
 // byte, the rest of a broken reply) are noise and skipped, and so is a "%" that starts no reply.
 // A reply needs at least nine bytes before it can be told apart: its mark says how many more.
-// Only a reply from the awaited command's station is the reply; one from another station on the
+// Only a reply from the awaited message's station is the reply; one from another station on the
 // same line is skipped like noise.
-ReplyScan scanReply(QByteArrayView received, const Command& awaited);
+ReplyScan scanReply(QByteArrayView received, const Message& awaited);
 
 // Whether `bytes` hold the start of a reply from `station` ("%NN" and a reply's mark), and whether
 // the last such start is followed by its CR. Such bytes where no reply is awaited show a line

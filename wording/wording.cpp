@@ -90,7 +90,7 @@ QString Wording::commandName(const exchange::Request& request) {
     case exchange::RequestKind::ResetContact:
         return named(w.resetButton);
     case exchange::RequestKind::Mode:
-        return request.command == protocol::setMode(true, request.command.station) ? w.runButton
+        return request.message == protocol::setMode(true, request.message.station) ? w.runButton
                                                                                    : w.progButton;
     }
     return request.subject;

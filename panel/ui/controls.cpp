@@ -296,7 +296,7 @@ struct Builder {
         // The longest data of a poll's reply, DT0-DT4's 20 hex digits, shown whole in the
         // layout's width.
         int longest = 0;
-        for (const protocol::Command& poll : protocol::polls()) {
+        for (const protocol::Message& poll : protocol::polls()) {
             longest = qMax(longest, poll.replyLength - protocol::kBareReplyLength);
         }
         replyData->fitWhole(longest, u"0123456789ABCDEF");

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString answer(const protocol::Command& command, sim::Memory& memory) {
+QString answer(const protocol::Message& command, sim::Memory& memory) {
     return QString::fromStdString(
         sim::respond(protocol::toWire(protocol::frame(command.text)).toStdString(), memory));
 }
@@ -53,7 +53,7 @@ runCycle(history::CycleCollector& c, sim::Memory& memory, const QList<int>& refu
         } else {
             const auto& f = c.frames()[size_t(i)];
             done = c.frame(
-                i, protocol::registerWords(answer(f.command, memory), f.last - f.first + 1), kNow);
+                i, protocol::registerWords(answer(f.message, memory), f.last - f.first + 1), kNow);
         }
     }
     return {done, refused};
@@ -126,9 +126,9 @@ void TestCycleCollector::watchedFramesEndTheCycle() {
     }
     const auto& frames = c.frames();
     QCOMPARE(frames.size(), std::size_t(2));
-    QVERIFY(!c.frame(0, protocol::registerWords(answer(frames[0].command, memory), 1), kNow));
+    QVERIFY(!c.frame(0, protocol::registerWords(answer(frames[0].message, memory), 1), kNow));
     const std::optional<history::CycleSample> s =
-        c.frame(1, protocol::registerWords(answer(frames[1].command, memory), 1), kNow);
+        c.frame(1, protocol::registerWords(answer(frames[1].message, memory), 1), kNow);
     QVERIFY(s);
     // In the list's order, not the frames'.
     const std::vector<std::optional<qint64>> expected = {0x10, -2};
@@ -142,7 +142,7 @@ void TestCycleCollector::unansweredFrameLeavesItsValuesEmpty() {
     for (int step = 0; step < 5; ++step) {
         c.poll(polled(step, memory), kNow);
     }
-    QVERIFY(!c.frame(0, protocol::registerWords(answer(c.frames()[0].command, memory), 1), kNow));
+    QVERIFY(!c.frame(0, protocol::registerWords(answer(c.frames()[0].message, memory), 1), kNow));
     const std::optional<history::CycleSample> s = c.unanswered(6, kNow);
     QVERIFY(s);
     const std::vector<std::optional<qint64>> expected = {-2, std::nullopt};

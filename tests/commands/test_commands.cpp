@@ -70,9 +70,9 @@ void TestCommands::modeCommands() {
     const Outcome o = switchMode(run);
     QVERIFY(o.request);
     QCOMPARE(o.request->kind, RequestKind::Mode);
-    QCOMPARE(o.request->command.text, text);
-    QCOMPARE(o.request->command.replyCode, QStringLiteral("RM"));
-    QCOMPARE(o.request->command.replyLength, 9);
+    QCOMPARE(o.request->message.text, text);
+    QCOMPARE(o.request->message.replyCode, QStringLiteral("RM"));
+    QCOMPARE(o.request->message.replyLength, 9);
     QCOMPARE(o.request->subject, subject);
     QVERIFY(!o.refusal);
 }
@@ -133,11 +133,11 @@ void TestCommands::contactCommands() {
     QVERIFY(!o.refusal);
     QVERIFY(o.request);
     QCOMPARE(o.request->kind, kind);
-    QCOMPARE(o.request->command.text, text);
+    QCOMPARE(o.request->message.text, text);
     // A query's reply carries the contact's one digit; a set or reset's reply carries no data.
     const bool query = action == ContactAction::Query;
-    QCOMPARE(o.request->command.replyCode, query ? QStringLiteral("RC") : QStringLiteral("WC"));
-    QCOMPARE(o.request->command.replyLength, query ? 10 : 9);
+    QCOMPARE(o.request->message.replyCode, query ? QStringLiteral("RC") : QStringLiteral("WC"));
+    QCOMPARE(o.request->message.replyLength, query ? 10 : 9);
     QCOMPARE(o.request->subject, subject);
 }
 
@@ -185,8 +185,8 @@ void TestCommands::contactRequestsAlwaysWellFormed() {
         const Outcome o = contactCommand(ContactAction(rng.bounded(3)), u"R", address);
         QVERIFY(o.request.has_value() != o.refusal.has_value());
         if (o.request) {
-            QVERIFY2(wellFormed.match(o.request->command.text).hasMatch(),
-                     qPrintable(o.request->command.text));
+            QVERIFY2(wellFormed.match(o.request->message.text).hasMatch(),
+                     qPrintable(o.request->message.text));
         }
     }
 }
@@ -230,10 +230,10 @@ void TestCommands::readRegister() {
     QVERIFY(!o.refusal);
     QVERIFY(o.request);
     QCOMPARE(o.request->kind, RequestKind::ReadRegister);
-    QCOMPARE(o.request->command.text, text);
+    QCOMPARE(o.request->message.text, text);
     // Four hex digits back for each register read.
-    QCOMPARE(o.request->command.replyCode, QStringLiteral("RD"));
-    QCOMPARE(o.request->command.replyLength, sixteenBit ? 13 : 17);
+    QCOMPARE(o.request->message.replyCode, QStringLiteral("RD"));
+    QCOMPARE(o.request->message.replyLength, sixteenBit ? 13 : 17);
     QCOMPARE(o.request->subject, subject);
 }
 
@@ -333,9 +333,9 @@ void TestCommands::writeRegister() {
     QVERIFY(!o.refusal);
     QVERIFY(o.request);
     QCOMPARE(o.request->kind, RequestKind::WriteRegister);
-    QCOMPARE(o.request->command.text, head + field);
-    QCOMPARE(o.request->command.replyCode, QStringLiteral("WD"));
-    QCOMPARE(o.request->command.replyLength, 9);
+    QCOMPARE(o.request->message.text, head + field);
+    QCOMPARE(o.request->message.replyCode, QStringLiteral("WD"));
+    QCOMPARE(o.request->message.replyLength, 9);
     QCOMPARE(o.request->subject, QStringLiteral("DT100"));
 }
 
@@ -413,8 +413,8 @@ void TestCommands::writeRequestsAlwaysWellFormed() {
         QVERIFY(o.request.has_value() != o.refusal.has_value());
         if (o.request) {
             const QRegularExpression& re = sixteenBit ? field16 : field32;
-            QVERIFY2(re.match(o.request->command.text).hasMatch(),
-                     qPrintable(o.request->command.text));
+            QVERIFY2(re.match(o.request->message.text).hasMatch(),
+                     qPrintable(o.request->message.text));
         }
     }
 }
@@ -448,7 +448,7 @@ void TestCommands::roundTrip() {
     const QString shown = protocol::readValueText(readReply(field), sixteenBit, hex);
     const Outcome o = commands::writeRegister(u"2", shown, sixteenBit, !hex);
     QVERIFY2(o.request, qPrintable(shown));
-    QCOMPARE(o.request->command.text, head + field);
+    QCOMPARE(o.request->message.text, head + field);
 }
 
 void TestCommands::roundTripEvery16BitValue() {
@@ -459,7 +459,7 @@ void TestCommands::roundTripEvery16BitValue() {
             const QString shown = protocol::readValueText(readReply(field), true, hex);
             const Outcome o = commands::writeRegister(u"2", shown, true, !hex);
             QVERIFY2(o.request, qPrintable(shown));
-            QVERIFY2(o.request->command.text.endsWith(field),
+            QVERIFY2(o.request->message.text.endsWith(field),
                      qPrintable(field + QStringLiteral(" ") + shown));
         }
     }

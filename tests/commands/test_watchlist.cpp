@@ -195,7 +195,7 @@ void TestWatchList::frames() {
     const std::vector<WatchFrame> planned = planFrames(*p.list);
     QCOMPARE(spansOf(planned), frames);
     for (const WatchFrame& f : planned) {
-        QCOMPARE(f.command, protocol::readRegisters(f.first, f.last));
+        QCOMPARE(f.message, protocol::readRegisters(f.first, f.last));
     }
 }
 
@@ -218,8 +218,8 @@ void TestWatchList::framesStayWithinAFrame() {
             QVERIFY(f.first > previousLast);
             previousLast = f.last;
             QVERIFY(f.last - f.first + 1 <= kMaxFrameWords);
-            QVERIFY2(f.command.replyLength <= 118, qPrintable(f.command.text));
-            QVERIFY(protocol::frame(f.command.text).size() <= 118);
+            QVERIFY2(f.message.replyLength <= 118, qPrintable(f.message.text));
+            QVERIFY(protocol::frame(f.message.text).size() <= 118);
         }
         for (const WatchEntry& e : list) {
             const auto whole =
@@ -247,10 +247,10 @@ void TestWatchList::valuesFromTheRealPlc() {
     FrameWords words;
     for (const WatchFrame& f : frames) {
         const QString reply = QString::fromStdString(
-            sim::respond(protocol::toWire(protocol::frame(f.command.text)).toStdString(), memory));
-        QCOMPARE(reply.size(), f.command.replyLength);
-        QVERIFY(protocol::acceptReply(reply, f.command.replyCode, f.command.replyLength,
-                                      f.command.replyData));
+            sim::respond(protocol::toWire(protocol::frame(f.message.text)).toStdString(), memory));
+        QCOMPARE(reply.size(), f.message.replyLength);
+        QVERIFY(protocol::acceptReply(reply, f.message.replyCode, f.message.replyLength,
+                                      f.message.replyData));
         words.push_back(protocol::registerWords(reply, f.last - f.first + 1));
         QVERIFY(words.back());
     }

@@ -100,7 +100,7 @@ void TestAttributionSim::lateRefusalOfAPollIsNoCommandsRefusal() {
     // clicked while that poll waits.
     QCOMPARE(s.must(QStringLiteral("fault error 53 RT after 1020")), QString());
     s.window.scheduler.onSendTick();
-    QVERIFY(s.window.scheduler.outstanding().command == protocol::readStatus());
+    QVERIFY(s.window.scheduler.outstanding().message == protocol::readStatus());
     c.click(s.window);
     QVERIFY(s.window.scheduler.requestPending());
     s.window.scheduler.setTickInterval(10);

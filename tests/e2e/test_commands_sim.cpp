@@ -179,7 +179,7 @@ void TestCommandsSim::clicksAtOnceGoOutInOrderEachOnce() {
     QStringList commands;
     for (const QString& frame : sent) {
         bool poll = false;
-        for (const protocol::Command& p : protocol::polls()) {
+        for (const protocol::Message& p : protocol::polls()) {
             poll = poll || frame == p.text;
         }
         if (!poll) {

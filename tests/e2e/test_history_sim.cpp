@@ -94,11 +94,11 @@ void TestHistorySim::cycleTableAgainstSim() {
     const exchange::CycleTable& table = s.window.scheduler.cycle();
     QCOMPARE(table.size(), std::size_t(8));
     for (int i = 0; i < protocol::kFixedPolls; ++i) {
-        QCOMPARE(table[std::size_t(i)].command, protocol::polls()[std::size_t(i)]);
+        QCOMPARE(table[std::size_t(i)].message, protocol::polls()[std::size_t(i)]);
     }
-    QCOMPARE(table[5].command, protocol::readRegisters(100, 103));
-    QCOMPARE(table[6].command, protocol::readRegisters(200, 200));
-    QCOMPARE(table[7].command, protocol::readRegisters(300, 301));
+    QCOMPARE(table[5].message, protocol::readRegisters(100, 103));
+    QCOMPARE(table[6].message, protocol::readRegisters(200, 200));
+    QCOMPARE(table[7].message, protocol::readRegisters(300, 301));
 
     QSignalSpy cycles(&s.window.session, &history::Session::cycleCompleted);
     s.window.start();
@@ -109,7 +109,7 @@ void TestHistorySim::cycleTableAgainstSim() {
     const auto ex = exchanges(s.sim);
     QVERIFY(ex.size() >= 2 * int(table.size()));
     for (std::size_t i = 0; i < 2 * table.size(); ++i) {
-        const protocol::Command& row = table[i % table.size()].command;
+        const protocol::Message& row = table[i % table.size()].message;
         QCOMPARE(ex[qsizetype(i)].first, row.text);
         QCOMPARE(ex[qsizetype(i)].second.size(), qsizetype(row.replyLength));
     }

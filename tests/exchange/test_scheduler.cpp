@@ -279,7 +279,7 @@ void TestScheduler::pollCycleInOrder() {
     };
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(f.tick(), expected[i].first);
-        QCOMPARE(f.scheduler.outstanding().command.replyLength, expected[i].second);
+        QCOMPARE(f.scheduler.outstanding().message.replyLength, expected[i].second);
         QVERIFY(!f.scheduler.ticking());
         QVERIFY(f.scheduler.awaitingReply());
         QCOMPARE(f.view.activity, std::optional<bool>(false));
@@ -318,7 +318,7 @@ void TestScheduler::requestGoesAheadOfNextPoll() {
     f.scheduler.placeRequest(modeRequest(true));
     f.answerPoll();
     QCOMPARE(f.tick(), QByteArray("%01#RMR4A\r"));
-    QCOMPARE(f.scheduler.outstanding().command.replyLength, 9);
+    QCOMPARE(f.scheduler.outstanding().message.replyLength, 9);
     f.answer(wire(QStringLiteral("%01$RM")));
     QVERIFY(!f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCCX")); // the cycle resumes at its step
@@ -344,7 +344,7 @@ void TestScheduler::requestReplyLengths() {
     Fixture f;
     f.scheduler.placeRequest(request);
     f.tick();
-    QCOMPARE(f.scheduler.outstanding().command.replyLength, length);
+    QCOMPARE(f.scheduler.outstanding().message.replyLength, length);
 }
 
 void TestScheduler::commandsGoOutInTheOrderPlacedEachOnce() {
@@ -434,7 +434,7 @@ void TestScheduler::commandBehindInFlightRequestIsNext() {
     QCOMPARE(f.view.replies, QStringList{QStringLiteral("read:") + protocol::frame(u"%01$RDE803")});
     QVERIFY(f.scheduler.requestPending());
     QVERIFY(f.tick().startsWith("%01#RCP1R0005"));
-    QCOMPARE(f.scheduler.outstanding().command.replyLength, 10);
+    QCOMPARE(f.scheduler.outstanding().message.replyLength, 10);
     f.answer(wire(QStringLiteral("%01$RC1")));
     QCOMPARE(f.view.replies.size(), 2);
     QVERIFY(f.view.replies[1].startsWith(u"query:"));

@@ -289,7 +289,7 @@ void FaultRig::place(Command command) {
         return;
     }
     const exchange::Request& placed = scheduler.lastPlacedRequest();
-    entries_.push_back({command, placed.kind, placed.command.text, target});
+    entries_.push_back({command, placed.kind, placed.message.text, target});
     entries_.back().placedAt = unanswered_;
     ++commandsPlaced;
 }
@@ -542,11 +542,11 @@ void FaultRig::operatorReply(const exchange::Request& request) {
     Entry* e = sentEntry();
     if (!e) {
         misattribution(QStringLiteral("a reply to %1 while no placed command was on the line")
-                           .arg(request.command.text));
+                           .arg(request.message.text));
     } else {
-        if (e->kind != kind || e->text != request.command.text) {
+        if (e->kind != kind || e->text != request.message.text) {
             misattribution(QStringLiteral("%1 was on the line; its reply was shown as that to %2")
-                               .arg(e->text, request.command.text));
+                               .arg(e->text, request.message.text));
         }
         e->state = Entry::Answered;
         ++commandsAnswered;
@@ -576,9 +576,9 @@ void FaultRig::operatorUnconfirmed(const exchange::Request& request) {
     ++exchanges;
     ++commandsUnconfirmed;
     Entry* e = sentEntry();
-    if (!e || e->text != request.command.text) {
+    if (!e || e->text != request.message.text) {
         misattribution(QStringLiteral("%1 said unconfirmed while it was not on the line")
-                           .arg(request.command.text));
+                           .arg(request.message.text));
         return;
     }
     e->state = Entry::TimedOut; // the PLC may or may not have acted, as after a timeout
@@ -590,12 +590,12 @@ void FaultRig::operatorRefused(const exchange::Request& request) {
     Entry* e = sentEntry();
     if (!e) {
         misattribution(QStringLiteral("a refusal of %1 while no placed command was on the line")
-                           .arg(request.command.text));
+                           .arg(request.message.text));
         return;
     }
-    if (e->kind != request.kind || e->text != request.command.text) {
+    if (e->kind != request.kind || e->text != request.message.text) {
         misattribution(QStringLiteral("%1 was on the line; its refusal was shown as that of %2")
-                           .arg(e->text, request.command.text));
+                           .arg(e->text, request.message.text));
     }
     e->state = Entry::Answered;
     ++commandsAnswered;

@@ -121,13 +121,13 @@ void TestLateReplies::heldAfterTimeout() {
 
     Fixture f;
     f.scheduler.placeRequest(first);
-    QCOMPARE(f.tick(), first.command.text);
+    QCOMPARE(f.tick(), first.message.text);
     f.scheduler.placeRequest(next); // waits behind it
     f.scheduler.onReplyTimeout();
     QCOMPARE(f.tick(), kDtPoll);
     QCOMPARE(f.scheduler.slotState(), SlotState::Held);
     f.answer(QStringLiteral("%01$RD01000200030004000500"));
-    QCOMPARE(f.tick(), next.command.text);
+    QCOMPARE(f.tick(), next.message.text);
 }
 
 void TestLateReplies::lateErrorReplyIsNoRequestsRefusal() {
@@ -154,7 +154,7 @@ void TestLateReplies::lateErrorReplyIsNoRequestsRefusal() {
     f.answer(QStringLiteral("%01$RD01000200030004000500"));
     QCOMPARE(f.tick(), kRPoll);
     f.answer(QStringLiteral("%01$RC00000000"));
-    QCOMPARE(f.tick(), run.command.text);
+    QCOMPARE(f.tick(), run.message.text);
     f.answer(QStringLiteral("%01$RM"));
     QVERIFY(f.view.failures.isEmpty());
     QVERIFY(!f.scheduler.requestPending());
@@ -184,7 +184,7 @@ void TestLateReplies::heldReadGoesOnceThePollIsAnswered() {
     f.scheduler.placeRequest(readRequest(102));
     f.scheduler.onReplyTimeout();
     QCOMPARE(f.tick(), kDtPoll); // the second read waits; its text stays in the slot
-    QCOMPARE(f.scheduler.pendingRequest().command.text, kReadDt102);
+    QCOMPARE(f.scheduler.pendingRequest().message.text, kReadDt102);
     // The PLC never answered the first read: the poll's reply comes, and shows the line in step.
     f.answer(QStringLiteral("%01$RD01000200030004000500"));
     QCOMPARE(f.view.polls.size(), 1);

@@ -8,9 +8,9 @@
 
 #include <QTest>
 
-using protocol::Command;
+using protocol::Message;
 
-Q_DECLARE_METATYPE(protocol::Command)
+Q_DECLARE_METATYPE(protocol::Message)
 
 class TestBuilders : public QObject {
     Q_OBJECT
@@ -22,7 +22,7 @@ private slots:
 };
 
 void TestBuilders::replyOfTheRealPlc_data() {
-    QTest::addColumn<Command>("command");
+    QTest::addColumn<Message>("command");
     QTest::newRow("RD D, one register") << protocol::readRegisters(100, 100);
     QTest::newRow("RD D, two registers") << protocol::readRegisters(100, 101);
     QTest::newRow("RD D, the DT poll") << protocol::readRegisters(0, 4);
@@ -46,7 +46,7 @@ void TestBuilders::replyOfTheRealPlc_data() {
 }
 
 void TestBuilders::replyOfTheRealPlc() {
-    QFETCH(Command, command);
+    QFETCH(Message, command);
     sim::Memory memory;
     const QByteArray frame = protocol::toWire(protocol::frame(command.text));
     const std::string answer = sim::respond(frame.toStdString(), memory);
@@ -61,7 +61,7 @@ void TestBuilders::replyOfTheRealPlc() {
 }
 
 void TestBuilders::commandTexts_data() {
-    QTest::addColumn<Command>("command");
+    QTest::addColumn<Message>("command");
     QTest::addColumn<QString>("text");
     QTest::newRow("read 16") << protocol::readRegisters(100, 100) << "%01#RDD0010000100";
     QTest::newRow("read 32") << protocol::readRegisters(100, 101) << "%01#RDD0010000101";
@@ -88,7 +88,7 @@ void TestBuilders::commandTexts_data() {
 }
 
 void TestBuilders::commandTexts() {
-    QFETCH(Command, command);
+    QFETCH(Message, command);
     QFETCH(QString, text);
     QCOMPARE(command.text, text);
 }

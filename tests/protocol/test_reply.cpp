@@ -3,10 +3,10 @@
 
 #include <QTest>
 
-using protocol::Command;
+using protocol::Message;
 using protocol::ReplyData;
 
-Q_DECLARE_METATYPE(protocol::Command)
+Q_DECLARE_METATYPE(protocol::Message)
 Q_DECLARE_METATYPE(protocol::ReplyData)
 
 namespace {
@@ -107,12 +107,12 @@ void TestReply::accept() {
 
 void TestReply::scan_data() {
     QTest::addColumn<QByteArray>("received");
-    QTest::addColumn<Command>("awaited");
+    QTest::addColumn<Message>("awaited");
     QTest::addColumn<QString>("taken"); // empty: no reply yet
     QTest::addColumn<int>("consumed");
     QTest::addColumn<int>("wanted");
 
-    const Command x = protocol::readContactWords(u'X', 0, 0); // 13 characters back
+    const Message x = protocol::readContactWords(u'X', 0, 0); // 13 characters back
     const QByteArray word = wire(QStringLiteral("%01$RC0100"));
     const QByteArray error = wire(QStringLiteral("%01!61"));
     QTest::newRow("clean reply") << word << x << QString::fromLatin1(word) << 13 << 0;
@@ -137,7 +137,7 @@ void TestReply::scan_data() {
     QTest::newRow("a wrong check code, then the good reply")
         << QByteArray("%01$RC010000\r") + word << x << QString::fromLatin1(word) << 26 << 0;
     // Station 7 on a line shared with station 1: only station 7's reply answers its frame.
-    const Command x7 = protocol::readContactWords(u'X', 0, 0, 7);
+    const Message x7 = protocol::readContactWords(u'X', 0, 0, 7);
     const QByteArray word7 = wire(QStringLiteral("%07$RC0100"));
     QTest::newRow("station 7's reply") << word7 << x7 << QString::fromLatin1(word7) << 13 << 0;
     QTest::newRow("station 1's reply to a frame for station 7: no reply, skipped")
@@ -151,7 +151,7 @@ void TestReply::scan_data() {
 
 void TestReply::scan() {
     QFETCH(QByteArray, received);
-    QFETCH(Command, awaited);
+    QFETCH(Message, awaited);
     QFETCH(QString, taken);
     QFETCH(int, consumed);
     QFETCH(int, wanted);
