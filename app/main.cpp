@@ -31,6 +31,7 @@ struct Options {
     std::optional<commands::WatchList> watch; // --watch; otherwise the remembered list
     QString recordFile;                       // --record
     bool trend = false;                       // --trend
+    bool monitor = false;                     // --monitor
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -77,6 +78,9 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     const QCommandLineOption trend(QStringLiteral("trend"),
                                    QStringLiteral("Open the trend window at start."));
     parser.addOption(trend);
+    const QCommandLineOption monitor(QStringLiteral("monitor"),
+                                     QStringLiteral("Open the monitor table at start."));
+    parser.addOption(monitor);
     panel::addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
@@ -139,6 +143,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         return std::nullopt;
     }
     options.trend = parser.isSet(trend);
+    options.monitor = parser.isSet(monitor);
     QString bad;
     const std::optional<panel::LineOptions> line = panel::readLineOptions(parser, bad);
     if (!line) {
@@ -268,6 +273,9 @@ int main(int argc, char* argv[]) {
         return 0; // during the box of a failed open, before the event loop ran
     }
     window.show();
+    if (options->monitor) {
+        window.showMonitor();
+    }
     if (options->trend) {
         window.showTrend();
     }

@@ -1,6 +1,7 @@
 #include "panel/panelwindow.h"
 
 #include "link/endpoint.h"
+#include "panel/monitorwindow.h"
 #include "panel/options.h"
 #include "panel/paintpacer.h"
 #include "panel/trendwindow.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <utility>
 
@@ -72,6 +74,10 @@ PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap 
     trendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     trendAction->setShortcutContext(Qt::WindowShortcut);
     connect(trendAction, &QAction::triggered, this, &PanelWindow::showTrend);
+    monitorAction = new QAction(tr("监控表"), this);
+    monitorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    monitorAction->setShortcutContext(Qt::WindowShortcut);
+    connect(monitorAction, &QAction::triggered, this, &PanelWindow::showMonitor);
     recordAction = new QAction(tr("记录到文件…"), this);
     connect(recordAction, &QAction::triggered, this, &PanelWindow::chooseRecordFile);
     stopRecordAction = new QAction(tr("停止记录"), this);
@@ -81,7 +87,8 @@ PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap 
     connect(lineSettingsAction, &QAction::triggered, this, &PanelWindow::chooseLineSettings);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
-    addActions({trendAction, recordAction, stopRecordAction, separator, lineSettingsAction});
+    addActions({trendAction, monitorAction, recordAction, stopRecordAction, separator,
+                lineSettingsAction});
     ui.portList->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui.portList->addAction(lineSettingsAction);
     // Between two exchanges: the tick fired and its frame not yet built.
@@ -100,20 +107,49 @@ PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap 
 
     trend_ = std::make_unique<TrendWindow>(session, &scheduler);
     trend_->showMessage = [this](const QString& text) { showMessage(text); };
+    monitor_ = std::make_unique<MonitorWindow>(
+        session, [this](const commands::Outcome& outcome) { apply(outcome); },
+        [this] { return scheduler.station(); });
+    monitor_->showMessage = [this](const QString& text) { showMessage(text); };
 }
 
 PanelWindow::~PanelWindow() = default;
 
 void PanelWindow::closeEvent(QCloseEvent* event) {
-    // The trend belongs to this window: it does not keep the program running alone.
+    // The trend and the monitor belong to this window: they do not keep the program running alone.
     trend_->close();
+    monitor_->close();
     QWidget::closeEvent(event);
+}
+
+void PanelWindow::placeBeside(QWidget* other) const {
+    // Beside this window, not over it: with no window manager a new window opens at 0,0. On the
+    // side with more room; where neither holds it whole, against the screen's edge, so that it
+    // covers as little of this window as it can.
+    const QRect mine = frameGeometry();
+    const QScreen* s = screen();
+    const QRect room = s ? s->availableGeometry() : QRect(mine.topLeft(), QSize(1 << 16, 1 << 16));
+    const int width = other->frameGeometry().width();
+    const int right = room.right() - mine.right();
+    const int left = mine.left() - room.left();
+    const int x = right >= left ? std::min(mine.right() + 1, room.right() + 1 - width)
+                                : std::max(mine.left() - width, room.left());
+    other->move(x, std::max(room.top(), mine.top()));
 }
 
 void PanelWindow::showTrend() {
     trend_->show();
     trend_->raise();
     trend_->activateWindow();
+}
+
+void PanelWindow::showMonitor() {
+    if (!monitor_->isVisible()) {
+        placeBeside(monitor_.get());
+    }
+    monitor_->show();
+    monitor_->raise();
+    monitor_->activateWindow();
 }
 
 void PanelWindow::watchListChanged(const commands::WatchList& list) {

@@ -22,6 +22,7 @@
 class QAction;
 
 namespace panel {
+class MonitorWindow;
 class TrendWindow;
 
 class PanelWindow : public QWidget, public exchange::ExchangeView {
@@ -60,6 +61,9 @@ public:
     // The trend window, made at start so that its history begins with the program.
     void showTrend();
     TrendWindow* trend() const { return trend_.get(); }
+    // The monitor table (Ctrl+M): every watched entry, its value and a cell to write it.
+    void showMonitor();
+    MonitorWindow* monitor() const { return monitor_.get(); }
     // "记录到文件…" of the context menu: the file asked for, then the record started, or a box.
     void chooseRecordFile();
 
@@ -112,6 +116,7 @@ public:
     static const QColor kModeLit;
 
     QAction* trendAction = nullptr;        // 趋势 (Ctrl+T), in the context menu
+    QAction* monitorAction = nullptr;      // 监控表 (Ctrl+M)
     QAction* recordAction = nullptr;       // 记录到文件…
     QAction* stopRecordAction = nullptr;   // 停止记录
     QAction* lineSettingsAction = nullptr; // 通讯设置…, also in the port box's menu
@@ -129,6 +134,8 @@ private:
     void startRecordWithBox(const QString& path);
     void contactCommand(commands::ContactAction action);
     void refreshPortToolTips();
+    // Moves another top-level window beside this one, on the same screen where it fits.
+    void placeBeside(QWidget* other) const;
     // The station, gap and rate of choices_ to the scheduler and the port keeper, and the notes
     // that name them.
     void useLine();
@@ -156,6 +163,7 @@ private:
     QStringList waitingMessages_;
     bool showingMessage_ = false;
     std::unique_ptr<TrendWindow> trend_;
+    std::unique_ptr<MonitorWindow> monitor_;
 };
 
 } // namespace panel

@@ -75,6 +75,26 @@
         <source>监视列表中的“%1”与每个周期都读取的 DT0–DT4 重复。</source>
         <translation>“%1” in the watch list repeats DT0–DT4, which every cycle reads anyway.</translation>
     </message>
+    <message>
+        <source>“%1”不能写入 %2：%2 的值须为%3。没有发出任何命令。</source>
+        <translation>“%1” cannot be written to %2: a value of %2 is %3. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>-32768 至 32767 的整数</source>
+        <translation>a whole number from -32768 to 32767</translation>
+    </message>
+    <message>
+        <source>0 至 65535 的整数</source>
+        <translation>a whole number from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>1 至 4 位十六进制数</source>
+        <translation>1 to 4 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>-2147483648 至 2147483647 的整数</source>
+        <translation>a whole number from -2147483648 to 2147483647</translation>
+    </message>
 </context>
 <context>
     <name>Wording</name>
@@ -486,6 +506,41 @@
     </message>
 </context>
 <context>
+    <name>panel::MonitorWindow</name>
+    <message>
+        <source>监控表</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>本周期未读到：显示的是上次读到的值。</source>
+        <translation>Not read this cycle: this is the last value read.</translation>
+    </message>
+</context>
+<context>
     <name>panel::PanelWindow</name>
     <message>
         <source>趋势</source>
@@ -514,6 +569,10 @@
     <message>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>监控表</source>
+        <translation>Monitor</translation>
     </message>
 </context>
 <context>

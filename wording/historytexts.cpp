@@ -60,4 +60,23 @@ QString HistoryTexts::recordStopped(const QString& path, const history::RecordFa
     return tr("写入记录文件 %1 时出错：%2记录已停止。").arg(path, cause(f));
 }
 
+QString HistoryTexts::valueRefused(const commands::WatchEntry& entry, const QString& typed) {
+    return tr("“%1”不能写入 %2：%2 的值须为%3。没有发出任何命令。")
+        .arg(typed.trimmed(), entry.name(), formatTakes(entry.format));
+}
+
+QString HistoryTexts::formatTakes(commands::WatchFormat format) {
+    switch (format) {
+    case commands::WatchFormat::Signed16:
+        return tr("-32768 至 32767 的整数");
+    case commands::WatchFormat::Unsigned16:
+        return tr("0 至 65535 的整数");
+    case commands::WatchFormat::Hex16:
+        return tr("1 至 4 位十六进制数");
+    case commands::WatchFormat::Signed32:
+        return tr("-2147483648 至 2147483647 的整数");
+    }
+    return {};
+}
+
 } // namespace wording

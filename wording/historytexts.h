@@ -14,6 +14,10 @@ class HistoryTexts {
     Q_DECLARE_TR_FUNCTIONS(HistoryTexts)
 public:
     static QString watchRefusal(const commands::WatchRefusal& refusal);
+    // A value typed for a watched entry that its format cannot hold: nothing was sent.
+    static QString valueRefused(const commands::WatchEntry& entry, const QString& typed);
+    // What a value of the format is, for the box and the write cell's tooltip.
+    static QString formatTakes(commands::WatchFormat format);
     // Opening the record at path failed.
     static QString recordNotOpened(const QString& path, const history::RecordFailure& failure);
     // Writing to the record at path failed; it has stopped.
