@@ -10,6 +10,7 @@
 #include "panel/trafficlog.h"
 #include "panel/trendwindow.h"
 #include "panel/ui/panelstyle.h"
+#include "wording/historytexts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -171,36 +172,6 @@ bool fillStandardDescriptors() {
     return true;
 }
 
-// Why the record cannot be opened, for a line on stderr.
-QString recordFailureLine(const QString& path, const history::RecordFailure& failure) {
-    QString why;
-    switch (failure.kind) {
-    case history::RecordFailureKind::None:
-        break;
-    case history::RecordFailureKind::FolderMissing:
-        why = QStringLiteral("its folder does not exist");
-        break;
-    case history::RecordFailureKind::NoPermission:
-        why = QStringLiteral("not allowed to write it");
-        break;
-    case history::RecordFailureKind::IsAFolder:
-        why = QStringLiteral("it is a folder");
-        break;
-    case history::RecordFailureKind::OtherHeader:
-        why = QStringLiteral("it has another header (other watched registers); it was left as it "
-                             "is");
-        break;
-    case history::RecordFailureKind::DiskFull:
-        why = QStringLiteral("the disk is full");
-        break;
-    case history::RecordFailureKind::OpenFailed:
-    case history::RecordFailureKind::WriteFailed:
-        why = QString::fromLocal8Bit(std::strerror(failure.systemError));
-        break;
-    }
-    return QStringLiteral("cannot record to %1: %2").arg(path, why);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -256,7 +227,8 @@ int main(int argc, char* argv[]) {
         history::Record::Opened opened = history::Record::open(options->recordFile, watchList);
         if (!opened.record) {
             std::fprintf(stderr, "fp0panel: --record: %s\n",
-                         qUtf8Printable(recordFailureLine(options->recordFile, opened.failure)));
+                         qUtf8Printable(wording::HistoryTexts::recordFailureLine(
+                             options->recordFile, opened.failure)));
             return 2;
         }
         record = std::move(opened.record);

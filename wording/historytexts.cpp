@@ -1,5 +1,7 @@
 #include "wording/historytexts.h"
 
+#include <cstring>
+
 namespace wording {
 
 QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
@@ -54,6 +56,35 @@ QString HistoryTexts::cause(const history::RecordFailure& f) {
 
 QString HistoryTexts::recordNotOpened(const QString& path, const history::RecordFailure& f) {
     return tr("无法记录到文件 %1：%2请选择另一个文件。").arg(path, cause(f));
+}
+
+QString HistoryTexts::recordFailureLine(const QString& path, const history::RecordFailure& f) {
+    QString why;
+    switch (f.kind) {
+    case history::RecordFailureKind::None:
+        break;
+    case history::RecordFailureKind::FolderMissing:
+        why = QStringLiteral("its folder does not exist");
+        break;
+    case history::RecordFailureKind::NoPermission:
+        why = QStringLiteral("not allowed to write it");
+        break;
+    case history::RecordFailureKind::IsAFolder:
+        why = QStringLiteral("it is a folder");
+        break;
+    case history::RecordFailureKind::OtherHeader:
+        why = QStringLiteral("it has another header (other watched registers); it was left as it "
+                             "is");
+        break;
+    case history::RecordFailureKind::DiskFull:
+        why = QStringLiteral("the disk is full");
+        break;
+    case history::RecordFailureKind::OpenFailed:
+    case history::RecordFailureKind::WriteFailed:
+        why = QString::fromLocal8Bit(std::strerror(f.systemError));
+        break;
+    }
+    return QStringLiteral("cannot record to %1: %2").arg(path, why);
 }
 
 QString HistoryTexts::recordStopped(const QString& path, const history::RecordFailure& f) {

@@ -20,6 +20,8 @@ public:
     static QString formatTakes(commands::WatchFormat format);
     // Opening the record at path failed.
     static QString recordNotOpened(const QString& path, const history::RecordFailure& failure);
+    // The same in English, for a line on stderr (the command line's record).
+    static QString recordFailureLine(const QString& path, const history::RecordFailure& failure);
     // Writing to the record at path failed; it has stopped.
     static QString recordStopped(const QString& path, const history::RecordFailure& failure);
 
