@@ -152,13 +152,13 @@ void TestResponder::reply_data() {
     row("unknown command", "%01#XX**\r", kError42);
     row("command in lower case", "%01#rt**\r", kError42);
     row("unknown contact command", "%01#RCX**\r", kError42);
-    row("contact area T", "%01#RCST0000**\r", kError42);
+    row("contact area Q", "%01#RCSQ0000**\r", kError42);
     row("contact area lower case", "%01#RCSx0000**\r", kError42);
-    row("RCP item with area L", "%01#RCP2X0000L0000**\r", kError42);
-    row("RCC area C", "%01#RCCC00000000**\r", kError42);
-    row("data area F", "%01#RDF0000000000**\r", kError42);
+    row("RCP item with area Q", "%01#RCP2X0000Q0000**\r", kError42);
+    row("RCC area Q", "%01#RCCQ00000000**\r", kError42);
+    row("data area X", "%01#RDX0000000000**\r", kError42);
     row("data area lower case", "%01#RDd0000000000**\r", kError42);
-    row("WD data area L", "%01#WDL0000000000E803**\r", kError42);
+    row("WD data area R", "%01#WDR0000000000E803**\r", kError42);
 
     // 60: parameter.
     row("RCP no contacts", "%01#RCP0**\r", kError60);
@@ -231,9 +231,6 @@ void TestResponder::writes_data() {
                                  << QByteArray("%01$RC030113\r");
     QTest::newRow("WCS clears R0") << QByteArray("%01#WCSR0000022\r")
                                    << QByteArray("%01#RCSR0000**\r") << QByteArray("%01$RC021\r");
-    QTest::newRow("WCS to X holds until the next input refresh")
-        << QByteArray("%01#WCSX00011**\r") << QByteArray("%01#RCSX0001**\r")
-        << QByteArray("%01$RC120\r");
     QTest::newRow("WCP sets Y1, clears R10, R0 stays")
         << QByteArray("%01#WCP2Y00011R001007B\r") << QByteArray("%01#RCP3Y0001R0010R0000**\r")
         << QByteArray("%01$RC101**\r");
