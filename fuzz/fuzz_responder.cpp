@@ -30,20 +30,43 @@ struct Snapshot {
 // The harness's own sweeps of the memory teach the fuzzer nothing: keep them out of the coverage.
 #define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
-FUZZ_NO_COVERAGE Snapshot snapshot(const Memory& m) {
-    Snapshot s;
-    s.words.reserve(static_cast<std::size_t>(3 * kIoWords + kRelayWords + m.dtWords()));
-    for (Area area : {Area::X, Area::Y, Area::R}) {
-        for (int i = 0; i < areaWords(area); ++i) {
-            s.words.push_back(m.word(area, i));
+// Every word of every area, in one order: the harness visits them through `each`.
+template <typename M, typename F> FUZZ_NO_COVERAGE void eachWord(M& m, F&& each) {
+    for (Area area : {Area::X, Area::Y, Area::R, Area::L}) {
+        for (int i = 0; i < kSpecialRelayWord + kSpecialRelayWords; ++i) {
+            if (wordsExist(area, i, i)) {
+                each([&m, area, i] { return m.word(area, i); },
+                     [&m, area, i](std::uint16_t v) { m.setWord(area, i, v); });
+            }
         }
     }
     for (int i = 0; i < kIoWords; ++i) {
-        s.words.push_back(m.fieldInput(i));
+        each([&m, i] { return m.fieldInput(i); },
+             [&m, i](std::uint16_t v) { m.setFieldInput(i, v); });
     }
-    for (int i = 0; i < m.dtWords(); ++i) {
-        s.words.push_back(m.dt(i));
+    const auto registers = [&m, &each](DataArea area, int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            each([&m, area, i] { return m.reg(area, i); },
+                 [&m, area, i](std::uint16_t v) { m.setReg(area, i, v); });
+        }
+    };
+    registers(DataArea::DT, 0, m.dtWords());
+    registers(DataArea::DT, m.specialDtStart(), kSpecialDtWords);
+    registers(DataArea::LD, 0, kLinkRegisters);
+    registers(DataArea::FL, 0, modelInfo(m.model()).flWords);
+    for (int n = 0; n < m.timerCounters(); ++n) {
+        each([&m, n] { return m.setValue(n); }, [&m, n](std::uint16_t v) { m.setSetValue(n, v); });
+        each([&m, n] { return m.elapsedValue(n); },
+             [&m, n](std::uint16_t v) { m.setElapsedValue(n, v); });
+        each([&m, n] { return static_cast<std::uint16_t>(m.timerCounterContact(n)); },
+             [&m, n](std::uint16_t v) { m.setTimerCounterContact(n, (v & 1U) != 0); });
     }
+}
+
+FUZZ_NO_COVERAGE Snapshot snapshot(const Memory& m) {
+    Snapshot s;
+    // The setters are never called here.
+    eachWord(const_cast<Memory&>(m), [&s](auto get, auto) { s.words.push_back(get()); });
     s.mode = m.modeByte();
     return s;
 }
@@ -53,17 +76,7 @@ FUZZ_NO_COVERAGE Memory filled(Model model) {
     Memory m(model);
     std::uint16_t v = 0x1234;
     auto next = [&v] { return v = static_cast<std::uint16_t>(v * 40503U + 1); };
-    for (Area area : {Area::X, Area::Y, Area::R}) {
-        for (int i = 0; i < areaWords(area); ++i) {
-            m.setWord(area, i, next());
-        }
-    }
-    for (int i = 0; i < kIoWords; ++i) {
-        m.setFieldInput(i, next());
-    }
-    for (int i = 0; i < m.dtWords(); ++i) {
-        m.setDt(i, next());
-    }
+    eachWord(m, [&next](auto, auto set) { set(next()); });
     return m;
 }
 
@@ -149,9 +162,12 @@ std::string ask(Memory& memory, std::string text) {
 // A read of what a write just stored must give back what it wrote.
 void checkReadBack(std::string_view frame, std::string_view text, Memory& memory) {
     const std::string_view code = text.substr(0, 3);
-    if (code == "WDD") {
-        const std::string back = ask(memory, "%01#RDD" + std::string(text.substr(3, 10)));
+    if (code == "WDD" || code == "WDL" || code == "WDF") {
+        const std::string back = ask(memory, "%01#RD" + std::string(text.substr(2, 11)));
         FUZZ_CHECK(back.size() > 9 && back[3] == '$' && dataOf(back) == text.substr(13), frame);
+    } else if (text.starts_with("WS") || text.starts_with("WK")) {
+        const std::string back = ask(memory, "%01#R" + std::string(text.substr(1, 9)));
+        FUZZ_CHECK(back.size() > 9 && back[3] == '$' && dataOf(back) == text.substr(10), frame);
     } else if (code == "WCS") {
         const std::string back = ask(memory, "%01#RCS" + std::string(text.substr(3, 5)));
         FUZZ_CHECK(back.size() == 10 && back[3] == '$' && dataOf(back) == text.substr(8, 1), frame);
@@ -177,10 +193,13 @@ void checkLength(std::string_view frame, std::string_view text, std::string_view
                  const Memory& memory) {
     const std::string_view code = text.substr(0, 3);
     const std::size_t size = reply.size();
-    if (code == "RDD" || code == "RCC") {
-        const std::size_t width = code == "RDD" ? 5 : 4;
-        const std::string_view first = text.substr(code == "RDD" ? 3 : 4, width);
-        const std::string_view last = text.substr((code == "RDD" ? 3 : 4) + width, width);
+    const bool data = code == "RDD" || code == "RDL" || code == "RDF";
+    const bool values = text.starts_with("RS") || text.starts_with("RK");
+    if (data || code == "RCC" || values) {
+        const std::size_t width = data ? 5 : 4;
+        const std::size_t at = values ? 2 : (data ? 3 : 4);
+        const std::string_view first = text.substr(at, width);
+        const std::string_view last = text.substr(at + width, width);
         FUZZ_CHECK(isDigits(first) && isDigits(last), frame);
         FUZZ_CHECK(size == 9 + 4 * static_cast<std::size_t>(number(last) - number(first) + 1),
                    reply);

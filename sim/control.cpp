@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -38,42 +39,68 @@ std::string err(std::string_view text) {
     return "err " + std::string(text) + "\n";
 }
 
-enum class Target { Contact, Word, Dt, DoubleDt };
+enum class Target { Contact, Word, Register, DoubleDt, TimerCounter, SetValue, ElapsedValue };
 
 struct Address {
     Target target;
     Area area = Area::R;
-    int index = 0; // word, or DT number
+    DataArea data = DataArea::DT;
+    int index = 0; // word, register or timer/counter number
     int bit = 0;
 };
 
-// X3, Y000A, R62F (word in decimal, bit in hex); WX0, WR62; DT10; DDT10.
+// X3, Y000A, R62F, L2A, R9013 (word in decimal, bit in hex); WX0, WR62, WL3; DT10, LD5, FL7;
+// DDT10; T0, C100; SV0, EV100.
 std::optional<Address> parseAddress(std::string_view text, const Memory& memory, std::string& why) {
     why = "bad address";
-    auto indexed = [&](std::string_view digits, int limit, Address a) -> std::optional<Address> {
+    auto indexed = [&](std::string_view digits, auto exists, Address a) -> std::optional<Address> {
         const auto index = unsignedNumber(digits);
         if (!index) {
             return std::nullopt;
         }
-        if (*index >= limit) {
+        if (*index > INT32_MAX || !exists(static_cast<int>(*index))) {
             why = "address out of range";
             return std::nullopt;
         }
         a.index = static_cast<int>(*index);
         return a;
     };
+    const auto registers = [&](DataArea area, int span) {
+        return [&memory, area, span](int n) { return memory.registersExist(area, n, n + span); };
+    };
+    const auto timerCounters = [&memory](int n) { return n < memory.timerCounters(); };
     if (text.starts_with("DDT")) {
-        return indexed(text.substr(3), memory.dtWords() - 1, {Target::DoubleDt});
+        return indexed(text.substr(3), registers(DataArea::DT, 1), {Target::DoubleDt});
     }
-    if (text.starts_with("DT")) {
-        return indexed(text.substr(2), memory.dtWords(), {Target::Dt});
+    const std::pair<std::string_view, DataArea> dataAreas[] = {
+        {"DT", DataArea::DT}, {"LD", DataArea::LD}, {"FL", DataArea::FL}};
+    for (const auto& [prefix, area] : dataAreas) {
+        if (text.starts_with(prefix)) {
+            Address a{Target::Register};
+            a.data = area;
+            return indexed(text.substr(2), registers(area, 0), a);
+        }
+    }
+    if (text.starts_with("SV")) {
+        return indexed(text.substr(2), timerCounters, {Target::SetValue});
+    }
+    if (text.starts_with("EV")) {
+        return indexed(text.substr(2), timerCounters, {Target::ElapsedValue});
     }
     if (text.size() >= 2 && text[0] == 'W') {
         const auto area = areaByCode(text[1]);
         if (!area) {
             return std::nullopt;
         }
-        return indexed(text.substr(2), areaWords(*area), {Target::Word, *area});
+        return indexed(text.substr(2), [area](int n) { return wordsExist(*area, n, n); },
+                       {Target::Word, *area});
+    }
+    if (text.size() >= 2 && (text[0] == 'T' || text[0] == 'C')) {
+        const bool timer = text[0] == 'T';
+        return indexed(
+            text.substr(1),
+            [&memory, timer](int n) { return timer ? memory.isTimer(n) : memory.isCounter(n); },
+            {Target::TimerCounter});
     }
     if (text.size() >= 2) {
         const auto area = areaByCode(text[0]);
@@ -83,9 +110,10 @@ std::optional<Address> parseAddress(std::string_view text, const Memory& memory,
         }
         const std::string_view wordDigits = text.substr(1, text.size() - 2);
         if (wordDigits.empty()) {
-            return Address{Target::Contact, *area, 0, bit};
+            return Address{Target::Contact, *area, DataArea::DT, 0, bit};
         }
-        auto a = indexed(wordDigits, areaWords(*area), {Target::Contact, *area});
+        auto a = indexed(wordDigits, [area](int n) { return wordsExist(*area, n, n); },
+                         {Target::Contact, *area});
         if (a) {
             a->bit = bit;
         }
@@ -100,19 +128,26 @@ std::string getValue(const Address& a, const Memory& memory) {
         return ok(memory.contact(a.area, a.index, a.bit) ? "1" : "0");
     case Target::Word:
         return ok(std::to_string(memory.word(a.area, a.index)));
-    case Target::Dt:
-        return ok(std::to_string(memory.dt(a.index)));
+    case Target::Register:
+        return ok(std::to_string(memory.reg(a.data, a.index)));
     case Target::DoubleDt:
         return ok(std::to_string(static_cast<std::uint32_t>(memory.dt(a.index + 1)) << 16 |
                                  memory.dt(a.index)));
+    case Target::TimerCounter:
+        return ok(memory.timerCounterContact(a.index) ? "1" : "0");
+    case Target::SetValue:
+        return ok(std::to_string(memory.setValue(a.index)));
+    case Target::ElapsedValue:
+        return ok(std::to_string(memory.elapsedValue(a.index)));
     }
     return err("bad address");
 }
 
 std::string setValue(const Address& a, std::int64_t value, Memory& memory) {
     const bool wide = a.target == Target::DoubleDt;
-    const std::int64_t low = a.target == Target::Contact ? 0 : (wide ? INT32_MIN : INT16_MIN);
-    const std::int64_t high = a.target == Target::Contact ? 1 : (wide ? UINT32_MAX : UINT16_MAX);
+    const bool bit = a.target == Target::Contact || a.target == Target::TimerCounter;
+    const std::int64_t low = bit ? 0 : (wide ? INT32_MIN : INT16_MIN);
+    const std::int64_t high = bit ? 1 : (wide ? UINT32_MAX : UINT16_MAX);
     if (value < low || value > high) {
         return err("value out of range");
     }
@@ -139,12 +174,21 @@ std::string setValue(const Address& a, std::int64_t value, Memory& memory) {
             memory.setWord(a.area, a.index, word);
         }
         break;
-    case Target::Dt:
-        memory.setDt(a.index, word);
+    case Target::Register:
+        memory.setReg(a.data, a.index, word);
         break;
     case Target::DoubleDt:
         memory.setDt(a.index, word);
         memory.setDt(a.index + 1, static_cast<std::uint16_t>(bits >> 16));
+        break;
+    case Target::TimerCounter:
+        memory.setTimerCounterContact(a.index, value != 0);
+        break;
+    case Target::SetValue:
+        memory.setSetValue(a.index, word);
+        break;
+    case Target::ElapsedValue:
+        memory.setElapsedValue(a.index, word);
         break;
     }
     return ok();
@@ -264,8 +308,10 @@ std::string helpCommand(Words args, SimState&) {
         return {};
     }
     std::string body =
-        "get ADDR              X3 Y000A R62F (0/1), WX0 WY0 WR5, DT10, DDT10 (low word DT10)\n"
-        "set ADDR VALUE        decimal or 0x hex; X and WX set the field inputs\n"
+        "get ADDR              X3 Y000A R62F L2A R9013 T0 C100 (0/1), WX0 WY0 WR5 WL3,\n"
+        "                      DT10 LD5 FL7 SV0 EV100, DDT10 (low word DT10)\n"
+        "set ADDR VALUE        decimal or 0x hex; X and WX set the field inputs; DT9000 the\n"
+        "                      self-diagnostic error (R9000 follows)\n"
         "get pty | get hangups the line's path, the number of hang-ups so far\n"
         "get connections       TCP clients taken so far\n"
         "mode [run|prog]       show or change the operation mode\n"
@@ -295,7 +341,7 @@ std::string executeControl(std::string_view line, SimState& state, Nanos now) {
     if (w.empty()) {
         return err("empty line (try help)");
     }
-    state.demo.advance(state.memory, now);
+    state.advance(now);
     for (const ControlCommand& c : kControlCommands) {
         if (c.name == w[0]) {
             std::string reply = c.run(Words(w).subspan(1), state);

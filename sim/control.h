@@ -6,6 +6,7 @@
 #include "sim/demo.h"
 #include "sim/faults.h"
 #include "sim/memory.h"
+#include "sim/system.h"
 #include "sim/trace.h"
 #include "sim/wire.h"
 
@@ -16,11 +17,20 @@ namespace sim {
 
 // Everything the control channel can see and change.
 struct SimState {
-    explicit SimState(Model model = Model::C16, bool withDemo = false, Nanos start = 0)
-        : memory(model), demo(withDemo, start) {}
+    // `scan`: the scan time the replies wait for, which the scan time registers show.
+    explicit SimState(Model model = Model::C16, bool withDemo = false, Nanos start = 0,
+                      Nanos scan = 0)
+        : memory(model), demo(withDemo, start), system(start, scan) {}
+
+    // The program and the system up to `now`, before a frame is answered or a command runs.
+    void advance(Nanos now) {
+        demo.advance(memory, now);
+        system.advance(memory, now);
+    }
 
     Memory memory;
     Demo demo;
+    System system;
     Trace trace;
     ArmedFault fault;
     std::string ptyPath; // or tcp://HOST:PORT

@@ -1,7 +1,9 @@
 #pragma once
 
-// The PLC's memory: the contact areas X, Y and R as 16-bit words, the data registers DT, the
-// field inputs that the X area is an image of, and the operation mode.
+// The PLC's memory: the contact areas X, Y, R and L as 16-bit words, the timer and counter
+// contacts with their set and elapsed values, the data registers DT, the link registers LD, the
+// file registers FL, the special relays and registers the system keeps, the field inputs that
+// the X area is an image of, and the operation mode.
 
 #include <array>
 #include <cstdint>
@@ -19,27 +21,43 @@ struct ModelInfo {
     std::uint8_t code;     // model code in the status reply
     std::uint8_t capacity; // program capacity in the status reply, in k steps
     int dtWords;
+    int flWords;        // file registers FL0 on; 0 for a model without them
+    int timerCounters;  // T/C numbers 0 to timerCounters - 1
+    int counterStart;   // the first counter number: below it the numbers are timers
+    int specialDtStart; // DT9000 or DT90000: the special data registers
 };
 
+// Sources and doubts: sim/README.md, "Areas by model".
 inline constexpr std::array<ModelInfo, 5> kModels{{
-    {Model::C10, "C10", 0x05, 0x03, 1660},
-    {Model::C14, "C14", 0x05, 0x03, 1660},
-    {Model::C16, "C16", 0x05, 0x03, 1660},
-    {Model::C32, "C32", 0x06, 0x05, 6144},
-    {Model::T32, "T32", 0x07, 0x0A, 16384},
+    {Model::C10, "C10", 0x05, 0x03, 1660, 0, 144, 100, 9000},
+    {Model::C14, "C14", 0x05, 0x03, 1660, 0, 144, 100, 9000},
+    {Model::C16, "C16", 0x05, 0x03, 1660, 0, 144, 100, 9000},
+    {Model::C32, "C32", 0x06, 0x05, 6144, 32765, 144, 100, 9000},
+    {Model::T32, "T32", 0x07, 0x0A, 16384, 32765, 1024, 1008, 90000},
 }};
 
 const ModelInfo& modelInfo(Model model);
 std::optional<Model> modelByName(std::string_view name);
 
-enum class Area : std::uint8_t { X, Y, R };
+// The areas addressed as words of 16 contacts.
+enum class Area : std::uint8_t { X, Y, R, L };
 
-inline constexpr int kIoWords = 13;    // WX0-WX12, WY0-WY12
-inline constexpr int kRelayWords = 63; // WR0-WR62
+inline constexpr int kIoWords = 13;           // WX0-WX12, WY0-WY12
+inline constexpr int kRelayWords = 63;        // WR0-WR62
+inline constexpr int kSpecialRelayWord = 900; // R9000: WR900 on
+inline constexpr int kSpecialRelayWords = 4;  // R9000-R903F
+inline constexpr int kLinkWords = 64;         // WL0-WL63
+inline constexpr int kLinkRegisters = 128;    // LD0-LD127
+inline constexpr int kSpecialDtWords = 112;   // DT9000-DT9111 (DT90000-DT90111 on a T32)
 
 std::optional<Area> areaByCode(char code);
 char areaCode(Area area);
-int areaWords(Area area);
+// Whether every word from `first` to `last` of the area exists.
+bool wordsExist(Area area, int first, int last);
+
+// The data areas addressed by register number.
+enum class DataArea : std::uint8_t { DT, LD, FL };
+std::optional<DataArea> dataAreaByCode(char code);
 
 namespace modebit {
 inline constexpr std::uint8_t kRun = 0x01;
@@ -52,21 +70,42 @@ inline constexpr std::uint8_t kMessage = 0x40;
 inline constexpr std::uint8_t kRemote = 0x80;
 } // namespace modebit
 
-// Indexes are checked by the callers against areaWords()/dtWords(); out-of-range access throws.
+// Indexes are checked by the callers against the *Exist functions; out-of-range access throws.
 class Memory {
 public:
     explicit Memory(Model model = Model::C16);
 
     Model model() const { return model_; }
     int dtWords() const { return static_cast<int>(dt_.size()); }
+    int specialDtStart() const { return specialDtStart_; }
 
     std::uint16_t word(Area area, int index) const;
     void setWord(Area area, int index, std::uint16_t value);
     bool contact(Area area, int word, int bit) const;
     void setContact(Area area, int word, int bit, bool on);
 
-    std::uint16_t dt(int index) const { return dt_.at(index); }
-    void setDt(int index, std::uint16_t value) { dt_.at(index) = value; }
+    // DT (with its special registers), LD and FL, by register number.
+    bool registersExist(DataArea area, int first, int last) const;
+    std::uint16_t reg(DataArea area, int index) const;
+    void setReg(DataArea area, int index, std::uint16_t value);
+    bool isSpecialDt(int index) const { return index >= specialDtStart_; }
+
+    std::uint16_t dt(int index) const { return reg(DataArea::DT, index); }
+    void setDt(int index, std::uint16_t value) { setReg(DataArea::DT, index, value); }
+
+    // Timers and counters share one run of numbers; the counters start at counterStart().
+    int timerCounters() const { return static_cast<int>(sv_.size()); }
+    int counterStart() const { return counterStart_; }
+    // The counter start is a system register; the demo program moves it on a T32.
+    void setCounterStart(int start) { counterStart_ = start; }
+    bool isTimer(int n) const { return n >= 0 && n < counterStart_; }
+    bool isCounter(int n) const { return n >= counterStart_ && n < timerCounters(); }
+    bool timerCounterContact(int n) const { return tc_.at(n) != 0; }
+    void setTimerCounterContact(int n, bool on) { tc_.at(n) = on ? 1 : 0; }
+    std::uint16_t setValue(int n) const { return sv_.at(n); }
+    void setSetValue(int n, std::uint16_t value) { sv_.at(n) = value; }
+    std::uint16_t elapsedValue(int n) const { return ev_.at(n); }
+    void setElapsedValue(int n, std::uint16_t value) { ev_.at(n) = value; }
 
     // What the switches wired to the inputs say. The X area only follows them at an input
     // refresh; until then a write to X stands.
@@ -77,19 +116,34 @@ public:
     bool run() const { return run_; }
     // Entering PROG turns the outputs off, as the output refresh of a stopped PLC does.
     void setRun(bool run);
+    // How many times the PLC has entered RUN from PROG: the system sees a new first scan.
+    int runStarts() const { return runStarts_; }
     std::uint8_t modeByte() const;
 
 private:
     std::array<std::uint16_t, kIoWords>& io(Area area);
     const std::array<std::uint16_t, kIoWords>& io(Area area) const;
+    const std::uint16_t& wordRef(Area area, int index) const;
+    const std::uint16_t& regRef(DataArea area, int index) const;
 
     Model model_;
     bool run_ = true;
+    int runStarts_ = 0;
+    int counterStart_;
+    int specialDtStart_;
     std::array<std::uint16_t, kIoWords> field_{};
     std::array<std::uint16_t, kIoWords> x_{};
     std::array<std::uint16_t, kIoWords> y_{};
     std::array<std::uint16_t, kRelayWords> r_{};
+    std::array<std::uint16_t, kSpecialRelayWords> specialR_{};
+    std::array<std::uint16_t, kLinkWords> l_{};
     std::vector<std::uint16_t> dt_;
+    std::array<std::uint16_t, kSpecialDtWords> specialDt_{};
+    std::array<std::uint16_t, kLinkRegisters> ld_{};
+    std::vector<std::uint16_t> fl_;
+    std::vector<std::uint8_t> tc_;
+    std::vector<std::uint16_t> sv_;
+    std::vector<std::uint16_t> ev_;
 };
 
 } // namespace sim

@@ -54,25 +54,56 @@ Outcome done(std::string data = {}) {
     return {0, std::move(data)};
 }
 
+// One contact: a bit of a word area, or a timer or counter's contact by its number.
 struct Contact {
-    Area area;
-    int word;
-    int bit;
+    bool timerCounter = false;
+    Area area = Area::R;
+    int word = 0;
+    int bit = 0;
+    int number = 0; // T and C
 };
 
-// Area code and four address characters: three decimal digits of the word, one hex bit.
-int parseContact(std::string_view field, Contact& out) {
+bool contactOn(const Contact& c, const Memory& memory) {
+    return c.timerCounter ? memory.timerCounterContact(c.number)
+                          : memory.contact(c.area, c.word, c.bit);
+}
+
+// Area code and four address characters: for X, Y, R and L three decimal digits of the word and
+// one hex bit; for T and C the decimal number. A T number must be a timer's, a C number a
+// counter's.
+int parseContact(std::string_view field, const Memory& memory, Contact& out) {
+    if (field[0] == 'T' || field[0] == 'C') {
+        const auto number = decimal(field.substr(1, 4));
+        if (!number || !(field[0] == 'T' ? memory.isTimer(*number) : memory.isCounter(*number))) {
+            return errc::kData;
+        }
+        out = {true, Area::R, 0, 0, *number};
+        return 0;
+    }
     const auto area = areaByCode(field[0]);
     if (!area) {
         return errc::kNotSupported;
     }
     const auto word = decimal(field.substr(1, 3));
     const int bit = hexDigit(field[4]);
-    if (!word || bit < 0 || *word >= areaWords(*area)) {
+    if (!word || bit < 0 || !wordsExist(*area, *word, *word)) {
         return errc::kData;
     }
-    out = {*area, *word, bit};
+    out = {false, *area, *word, bit, 0};
     return 0;
+}
+
+// What the line may write: Y, R and L, but not the special relays the system sets. X is the
+// input image, T and C belong to the program.
+bool writable(Area area, int word) {
+    return area != Area::X && !(area == Area::R && word >= kSpecialRelayWord);
+}
+
+int parseWritableContact(std::string_view field, const Memory& memory, Contact& out) {
+    if (int e = parseContact(field, memory, out)) {
+        return e;
+    }
+    return !out.timerCounter && writable(out.area, out.word) ? 0 : errc::kData;
 }
 
 struct Range {
@@ -81,10 +112,11 @@ struct Range {
     int count() const { return end - start + 1; }
 };
 
-int parseRange(std::string_view digits, std::size_t width, int limit, Range& out) {
+// Two decimal fields of `width` digits; whether the range exists is the caller's to say.
+int parseRange(std::string_view digits, std::size_t width, Range& out) {
     const auto start = decimal(digits.substr(0, width));
     const auto end = decimal(digits.substr(width, width));
-    if (!start || !end || *start > *end || *end >= limit) {
+    if (!start || !end || *start > *end) {
         return errc::kData;
     }
     out = {*start, *end};
@@ -111,10 +143,10 @@ Outcome readContactSingle(std::string_view args, Memory& memory) {
         return fail(errc::kFormat);
     }
     Contact c{};
-    if (int e = parseContact(args, c)) {
+    if (int e = parseContact(args, memory, c)) {
         return fail(e);
     }
-    return done(memory.contact(c.area, c.word, c.bit) ? "1" : "0");
+    return done(contactOn(c, memory) ? "1" : "0");
 }
 
 int contactCount(char c) {
@@ -136,31 +168,52 @@ Outcome readContactPlural(std::string_view args, Memory& memory) {
     std::string data;
     for (int i = 0; i < n; ++i) {
         Contact c{};
-        if (int e = parseContact(args.substr(1 + 5 * i, 5), c)) {
+        if (int e = parseContact(args.substr(1 + 5 * i, 5), memory, c)) {
             return fail(e);
         }
-        data += memory.contact(c.area, c.word, c.bit) ? '1' : '0';
+        data += contactOn(c, memory) ? '1' : '0';
     }
     return done(data);
+}
+
+// The word area of RCC and WCC. T and C are areas, but not of words: a data error, as for any
+// area the command does not take; a letter that names no area is not supported.
+int parseWordArea(char code, Area& out) {
+    if (code == 'T' || code == 'C') {
+        return errc::kData;
+    }
+    const auto area = areaByCode(code);
+    if (!area) {
+        return errc::kNotSupported;
+    }
+    out = *area;
+    return 0;
 }
 
 Outcome readContactWords(std::string_view args, Memory& memory) {
     if (args.size() != 9) {
         return fail(errc::kFormat);
     }
-    const auto area = areaByCode(args[0]);
-    if (!area) {
-        return fail(errc::kNotSupported);
+    Area area{};
+    if (int e = parseWordArea(args[0], area)) {
+        return fail(e);
     }
     Range r{};
-    if (int e = parseRange(args.substr(1), 4, areaWords(*area), r)) {
+    if (int e = parseRange(args.substr(1), 4, r)) {
         return fail(e);
+    }
+    if (!wordsExist(area, r.start, r.end)) {
+        return fail(errc::kData);
     }
     std::string data;
     for (int w = r.start; w <= r.end; ++w) {
-        appendWireWord(data, memory.word(*area, w));
+        appendWireWord(data, memory.word(area, w));
     }
     return done(data);
+}
+
+void writeContact(const Contact& c, bool on, Memory& memory) {
+    memory.setContact(c.area, c.word, c.bit, on);
 }
 
 Outcome writeContactSingle(std::string_view args, Memory& memory) {
@@ -168,13 +221,13 @@ Outcome writeContactSingle(std::string_view args, Memory& memory) {
         return fail(errc::kFormat);
     }
     Contact c{};
-    if (int e = parseContact(args, c)) {
+    if (int e = parseWritableContact(args, memory, c)) {
         return fail(e);
     }
     if (args[5] != '0' && args[5] != '1') {
         return fail(errc::kData);
     }
-    memory.setContact(c.area, c.word, c.bit, args[5] == '1');
+    writeContact(c, args[5] == '1', memory);
     return done();
 }
 
@@ -193,7 +246,7 @@ Outcome writeContactPlural(std::string_view args, Memory& memory) {
     Contact contacts[8]{};
     for (int i = 0; i < n; ++i) {
         const std::string_view item = args.substr(1 + 6 * i, 6);
-        if (int e = parseContact(item, contacts[i])) {
+        if (int e = parseWritableContact(item, memory, contacts[i])) {
             return fail(e);
         }
         if (item[5] != '0' && item[5] != '1') {
@@ -201,8 +254,7 @@ Outcome writeContactPlural(std::string_view args, Memory& memory) {
         }
     }
     for (int i = 0; i < n; ++i) {
-        const Contact& c = contacts[i];
-        memory.setContact(c.area, c.word, c.bit, args[1 + 6 * i + 5] == '1');
+        writeContact(contacts[i], args[1 + 6 * i + 5] == '1', memory);
     }
     return done();
 }
@@ -211,13 +263,16 @@ Outcome writeContactWords(std::string_view args, Memory& memory) {
     if (args.size() < 9) {
         return fail(errc::kFormat);
     }
-    const auto area = areaByCode(args[0]);
-    if (!area) {
-        return fail(errc::kNotSupported);
+    Area area{};
+    if (int e = parseWordArea(args[0], area)) {
+        return fail(e);
     }
     Range r{};
-    if (int e = parseRange(args.substr(1, 8), 4, areaWords(*area), r)) {
+    if (int e = parseRange(args.substr(1, 8), 4, r)) {
         return fail(e);
+    }
+    if (!wordsExist(area, r.start, r.end) || !writable(area, r.start)) {
+        return fail(errc::kData);
     }
     const std::string_view data = args.substr(9);
     std::vector<std::uint16_t> words;
@@ -225,53 +280,110 @@ Outcome writeContactWords(std::string_view args, Memory& memory) {
         return fail(e);
     }
     for (int i = 0; i < r.count(); ++i) {
-        memory.setWord(*area, r.start + i, words[i]);
+        memory.setWord(area, r.start + i, words[i]);
     }
     return done();
 }
 
-Outcome readData(std::string_view args, Memory& memory) {
+// RD and WD: the data area code (D for DT, L for LD, F for FL) and two five-digit numbers.
+int parseDataRange(std::string_view args, const Memory& memory, DataArea& area, Range& r) {
     if (args.empty()) {
+        return errc::kFormat;
+    }
+    const auto code = dataAreaByCode(args[0]);
+    if (!code) {
+        return errc::kNotSupported;
+    }
+    if (args.size() < 11) {
+        return errc::kFormat;
+    }
+    if (int e = parseRange(args.substr(1, 10), 5, r)) {
+        return e;
+    }
+    if (!memory.registersExist(*code, r.start, r.end)) {
+        return errc::kData;
+    }
+    area = *code;
+    return 0;
+}
+
+Outcome readData(std::string_view args, Memory& memory) {
+    if (!args.empty() && dataAreaByCode(args[0]) && args.size() != 11) {
         return fail(errc::kFormat);
     }
-    if (args[0] != 'D') {
-        return fail(errc::kNotSupported);
-    }
-    if (args.size() != 11) {
-        return fail(errc::kFormat);
-    }
+    DataArea area{};
     Range r{};
-    if (int e = parseRange(args.substr(1), 5, memory.dtWords(), r)) {
+    if (int e = parseDataRange(args, memory, area, r)) {
         return fail(e);
     }
     std::string data;
     for (int i = r.start; i <= r.end; ++i) {
-        appendWireWord(data, memory.dt(i));
+        appendWireWord(data, memory.reg(area, i));
     }
     return done(data);
 }
 
 Outcome writeData(std::string_view args, Memory& memory) {
-    if (args.empty()) {
-        return fail(errc::kFormat);
-    }
-    if (args[0] != 'D') {
-        return fail(errc::kNotSupported);
-    }
-    if (args.size() < 11) {
-        return fail(errc::kFormat);
-    }
+    DataArea area{};
     Range r{};
-    if (int e = parseRange(args.substr(1, 10), 5, memory.dtWords(), r)) {
+    if (int e = parseDataRange(args, memory, area, r)) {
         return fail(e);
     }
-    const std::string_view data = args.substr(11);
+    // The special data registers are the system's.
+    if (area == DataArea::DT && memory.isSpecialDt(r.start)) {
+        return fail(errc::kData);
+    }
     std::vector<std::uint16_t> words;
-    if (int e = parseWords(data, r, words)) {
+    if (int e = parseWords(args.substr(11), r, words)) {
         return fail(e);
     }
     for (int i = 0; i < r.count(); ++i) {
-        memory.setDt(r.start + i, words[i]);
+        memory.setReg(area, r.start + i, words[i]);
+    }
+    return done();
+}
+
+// RS, RK, WS and WK: the first and last timer/counter number, four decimal digits each.
+int parseTimerCounterRange(std::string_view args, const Memory& memory, Range& r) {
+    if (args.size() < 8) {
+        return errc::kFormat;
+    }
+    if (int e = parseRange(args.substr(0, 8), 4, r)) {
+        return e;
+    }
+    return r.end < memory.timerCounters() ? 0 : errc::kData;
+}
+
+template <bool kSetValues> Outcome readTimerCounterValues(std::string_view args, Memory& memory) {
+    if (args.size() != 8) {
+        return fail(errc::kFormat);
+    }
+    Range r{};
+    if (int e = parseTimerCounterRange(args, memory, r)) {
+        return fail(e);
+    }
+    std::string data;
+    for (int n = r.start; n <= r.end; ++n) {
+        appendWireWord(data, kSetValues ? memory.setValue(n) : memory.elapsedValue(n));
+    }
+    return done(data);
+}
+
+template <bool kSetValues> Outcome writeTimerCounterValues(std::string_view args, Memory& memory) {
+    Range r{};
+    if (int e = parseTimerCounterRange(args, memory, r)) {
+        return fail(e);
+    }
+    std::vector<std::uint16_t> values;
+    if (int e = parseWords(args.substr(8), r, values)) {
+        return fail(e);
+    }
+    for (int i = 0; i < r.count(); ++i) {
+        if (kSetValues) {
+            memory.setSetValue(r.start + i, values[i]);
+        } else {
+            memory.setElapsedValue(r.start + i, values[i]);
+        }
     }
     return done();
 }
@@ -324,8 +436,12 @@ constexpr Command kCommands[] = {
     {"WCS", writeContactSingle},
     {"WCP", writeContactPlural},
     {"WCC", writeContactWords},
-    {"RD", readData},  // RDD: D is the only data area there is
-    {"WD", writeData}, // WDD
+    {"RD", readData},  // RDD, RDL, RDF
+    {"WD", writeData}, // WDD, WDL, WDF
+    {"RS", readTimerCounterValues<true>},
+    {"RK", readTimerCounterValues<false>},
+    {"WS", writeTimerCounterValues<true>},
+    {"WK", writeTimerCounterValues<false>},
     {"RT", readStatus},
     {"RM", changeMode}, // RMR, RMP
 };

@@ -34,7 +34,9 @@ timespec toTimespec(Nanos ns) {
 } // namespace
 
 Simulator::Simulator(Config config)
-    : config_(std::move(config)), state_(config_.model, config_.demo, monotonicNow()),
+    : config_(std::move(config)),
+      state_(config_.model, config_.demo, monotonicNow(),
+             config_.pacing ? static_cast<Nanos>(config_.scanMs) * 1'000'000 : 0),
       line_(LineSettings{config_.device, config_.tcp, config_.baud}),
       control_(config_.control, [this](std::string_view line) {
           // The line first: what arrived and what fell due while earlier commands ran is taken
@@ -242,7 +244,7 @@ void Simulator::service(Nanos now) {
 
 void Simulator::answer(const RxFrame& frame, Nanos due) {
     // The end of the scan in which the request was taken in: the program has run up to now.
-    state_.demo.advance(state_.memory, monotonicNow());
+    state_.advance(monotonicNow());
     if (!addressedTo(frame.bytes, responder_.station)) {
         return;
     }

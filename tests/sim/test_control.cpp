@@ -49,6 +49,18 @@ void TestControl::control_data() {
     row("bad values", "set Y0 2; set DT0 65536; set DT0 -32769; set DT0 abc; set DDT0 4294967296",
         "err; err; err; err; err");
     row("bad addresses", "get Q0; get DTX; get W; get X; set DT0", "err; err; err; err; err");
+    row("link relays and words", "set L2A 1; get WL2; set WL63 0x8000; get L63F; get WL64",
+        "ok; ok 1024; ok; ok 1; err");
+    row("LD and FL", "set LD127 5; get LD127; get LD128; get FL0", "ok; ok 5; err; err");
+    row("timer and counter contacts", "set T3 1; get T3; get C100; get T100; get C99; get C144",
+        "ok; ok 1; ok 0; err; err; err");
+    row("set and elapsed values", "set SV0 30; get SV0; set EV143 -1; get EV143; get SV144",
+        "ok; ok 30; ok; ok 65535; err");
+    row("special relays by the system", "get R9010; get R9011; set R9010 0; get R9010",
+        "ok 1; ok 0; ok; ok 1");
+    row("self-diagnostic error", "get R9000; set DT9000 45; get R9000; get DT9000",
+        "ok 0; ok; ok 1; ok 45");
+    row("special registers end at DT9111", "get DT9111; get DT9112; get DT8999", "ok 0; err; err");
     row("mode", "mode; mode prog; mode; mode run; mode; mode stop",
         "ok run; ok; ok prog; ok; ok run; err");
     row("PROG turns outputs off", "set Y0 1; mode prog; get Y0", "ok; ok; ok 0");

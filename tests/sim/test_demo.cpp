@@ -21,6 +21,13 @@ private slots:
     void demoStandsStillInProg();
     void demoOverwritesInputWrites();
     void demoOffDoesNothing();
+    void timerRunsToSetValueAndAgain_data();
+    void timerRunsToSetValueAndAgain();
+    void timerTakesWrittenValues();
+    void counterCountsInputEdges_data();
+    void counterCountsInputEdges();
+    void counterStandsStillInProg();
+    void countersStartAt100OnT32();
 };
 
 void TestDemo::demoPattern() {
@@ -92,6 +99,114 @@ void TestDemo::demoOffDoesNothing() {
     QVERIFY(m.contact(Area::X, 0, 5));
     QCOMPARE(m.dt(0), std::uint16_t(0));
     QCOMPARE(m.word(Area::R, 0), std::uint16_t(0));
+    QCOMPARE(m.setValue(0), std::uint16_t(0));
+}
+
+// T0 with SV0 = 30: EV0 counts down every 0.1 s, T0 is on for 1 s at 0, then it starts again.
+void TestDemo::timerRunsToSetValueAndAgain_data() {
+    QTest::addColumn<qint64>("atMs");
+    QTest::addColumn<int>("ev");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("start: preset") << qint64(0) << 30 << false;
+    QTest::newRow("one tick") << qint64(150) << 29 << false;
+    QTest::newRow("last tick before 0") << qint64(2950) << 1 << false;
+    QTest::newRow("at 0: T0 on") << qint64(3000) << 0 << true;
+    QTest::newRow("held on") << qint64(3950) << 0 << true;
+    QTest::newRow("again from SV0") << qint64(4000) << 30 << false;
+    QTest::newRow("counting again") << qint64(4100) << 29 << false;
+    QTest::newRow("second time on") << qint64(7000) << 0 << true;
+}
+
+void TestDemo::timerRunsToSetValueAndAgain() {
+    QFETCH(qint64, atMs);
+    QFETCH(int, ev);
+    QFETCH(bool, on);
+    // Looked at once, or at every 10 ms: the same timer.
+    Memory once;
+    Demo demo(true, 0);
+    demo.advance(once, atMs * kMs);
+    Memory often;
+    Demo scanned(true, 0);
+    for (Nanos t = 0; t <= atMs * kMs; t += 10 * kMs) {
+        scanned.advance(often, t);
+    }
+    for (const Memory* m : {&once, &often}) {
+        QCOMPARE(int(m->setValue(Demo::kTimer)), 30);
+        QCOMPARE(int(m->elapsedValue(Demo::kTimer)), ev);
+        QCOMPARE(m->timerCounterContact(Demo::kTimer), on);
+    }
+}
+
+void TestDemo::timerTakesWrittenValues() {
+    Memory m;
+    Demo demo(true, 0);
+    demo.advance(m, 1000 * kMs);
+    QCOMPARE(int(m.elapsedValue(0)), 20);
+    // A written EV goes on counting from there; a written SV is the next preset.
+    m.setElapsedValue(0, 5);
+    m.setSetValue(0, 10);
+    demo.advance(m, 1400 * kMs);
+    QCOMPARE(int(m.elapsedValue(0)), 1);
+    demo.advance(m, 1500 * kMs);
+    QVERIFY(m.timerCounterContact(0));
+    demo.advance(m, 2500 * kMs);
+    QCOMPARE(int(m.elapsedValue(0)), 10);
+    demo.advance(m, 3500 * kMs);
+    QVERIFY(m.timerCounterContact(0));
+}
+
+// C100 with SV100 = 4 counts X0's rising edges, one every 8 s from 0.5 s on.
+void TestDemo::counterCountsInputEdges_data() {
+    QTest::addColumn<qint64>("atMs");
+    QTest::addColumn<int>("ev");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("before the first edge") << qint64(400) << 4 << false;
+    QTest::newRow("first edge") << qint64(600) << 3 << false;
+    QTest::newRow("X0 falls: no count") << qint64(4600) << 3 << false;
+    QTest::newRow("second edge") << qint64(8600) << 2 << false;
+    QTest::newRow("fourth edge: 0, C100 on") << qint64(24600) << 0 << true;
+    QTest::newRow("fifth edge resets") << qint64(32600) << 4 << false;
+    QTest::newRow("counting again") << qint64(40600) << 3 << false;
+}
+
+void TestDemo::counterCountsInputEdges() {
+    QFETCH(qint64, atMs);
+    QFETCH(int, ev);
+    QFETCH(bool, on);
+    Memory m;
+    Demo demo(true, 0);
+    demo.advance(m, atMs * kMs);
+    QCOMPARE(int(m.setValue(Demo::kCounter)), 4);
+    QCOMPARE(int(m.elapsedValue(Demo::kCounter)), ev);
+    QCOMPARE(m.timerCounterContact(Demo::kCounter), on);
+}
+
+void TestDemo::counterStandsStillInProg() {
+    Memory m;
+    Demo demo(true, 0);
+    demo.advance(m, 1000 * kMs);
+    QCOMPARE(int(m.elapsedValue(100)), 3);
+    QCOMPARE(int(m.elapsedValue(0)), 20);
+    m.setRun(false);
+    demo.advance(m, 20'000 * kMs); // two edges of X0 in PROG
+    QCOMPARE(int(m.elapsedValue(100)), 3);
+    QCOMPARE(int(m.elapsedValue(0)), 20);
+    m.setRun(true);
+    demo.advance(m, 20'000 * kMs);
+    demo.advance(m, 25'000 * kMs); // the edge at 24.5 s; 6 s of RUN in all
+    QCOMPARE(int(m.elapsedValue(100)), 2);
+    QCOMPARE(int(m.elapsedValue(0)), 10); // on at 3 s, again from 30 at 4 s
+    QVERIFY(!m.timerCounterContact(0));
+}
+
+void TestDemo::countersStartAt100OnT32() {
+    Memory m(Model::T32);
+    QVERIFY(m.isTimer(100));
+    Demo demo(true, 0);
+    demo.advance(m, 0);
+    QVERIFY(m.isCounter(100));
+    QVERIFY(m.isTimer(99));
+    QCOMPARE(int(m.elapsedValue(100)), 4);
 }
 
 QTEST_APPLESS_MAIN(TestDemo)

@@ -69,6 +69,8 @@ private slots:
     void servesWithStandardFdsClosed();
     void servesADevice();
     void demoLives();
+    void everyAreaOnTheLine_data();
+    void everyAreaOnTheLine();
 };
 
 void TestProcess::commandLine_data() {
@@ -611,6 +613,14 @@ void TestProcess::demoLives() {
     // Two steps of the walking pattern later the inputs are not what they were.
     QVERIFY(QStringLiteral("ok %1").arg(x.mid(6, 2).toInt(nullptr, 16)) != x0);
     QVERIFY(sim.command(QStringLiteral("get DT0")) != QStringLiteral("ok 0"));
+    // The timer runs on the line's clock: EV0 counts down from SV0.
+    client.write("%01#RK00000000**\r");
+    const QByteArray ev = client.read(2000).bytes;
+    QThread::msleep(250);
+    client.write("%01#RK00000000**\r");
+    const QByteArray later = client.read(2000).bytes;
+    QVERIFY(ev.startsWith("%01$RK") && later.startsWith("%01$RK"));
+    QVERIFY2(ev != later, ev.constData());
     // PROG: outputs off, the program stops.
     client.write("%01#RMP48\r");
     QCOMPARE(client.read(2000).bytes, QByteArray("%01$RM1F\r"));
@@ -618,6 +628,35 @@ void TestProcess::demoLives() {
     QThread::msleep(1100);
     QCOMPARE(sim.command(QStringLiteral("get DT0")), dt0);
     QCOMPARE(sim.command(QStringLiteral("get WY0")), QStringLiteral("ok 0"));
+}
+
+// The areas as a client on the pty meets them, with the demo running and the scan paced.
+void TestProcess::everyAreaOnTheLine_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("reply"); // without its check code and CR
+    QTest::newRow("R9010 always on") << QByteArray("%01#RCSR9010**\r") << QByteArray("%01$RC1");
+    QTest::newRow("R9011 always off") << QByteArray("%01#RCSR9011**\r") << QByteArray("%01$RC0");
+    QTest::newRow("scan time 2 ms: now, least, most")
+        << QByteArray("%01#RDD0902209024**\r") << QByteArray("%01$RD140014001400");
+    QTest::newRow("SV0 of the demo's timer")
+        << QByteArray("%01#RS00000000**\r") << QByteArray("%01$RS1E00");
+    QTest::newRow("SV100 of the demo's counter")
+        << QByteArray("%01#RS01000100**\r") << QByteArray("%01$RS0400");
+    QTest::newRow("LD written") << QByteArray("%01#WDL0012700127FFFF**\r") << QByteArray("%01$WD");
+    QTest::newRow("WCS to X refused") << QByteArray("%01#WCSX00001**\r") << QByteArray("%01!61");
+    QTest::newRow("C16 has no FL") << QByteArray("%01#RDF0000000000**\r") << QByteArray("%01!61");
+}
+
+void TestProcess::everyAreaOnTheLine() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, reply);
+    sim::SimProcess sim({QStringLiteral("--demo")});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    SerialEnd client(sim.linkPath());
+    client.write(frame);
+    const QByteArray expected =
+        reply + QByteArray::fromStdString(sim::checkCode(reply.toStdString())) + '\r';
+    QCOMPARE(client.read(2000).bytes, expected);
 }
 
 QTEST_APPLESS_MAIN(TestProcess)

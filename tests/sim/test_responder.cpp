@@ -22,6 +22,22 @@ Memory filledMemory(Model model = Model::C16) {
     m.setDt(1, 0xFFFF);
     m.setDt(4, 0x1234);
     m.setDt(m.dtWords() - 1, 7);
+    m.setWord(Area::L, 2, 0x0400);                    // L2A
+    m.setWord(Area::L, 63, 0x8000);                   // L63F, the last link relay
+    m.setWord(Area::R, 901, 0x0001);                  // R9010, a special relay
+    m.setTimerCounterContact(3, true);                // T3
+    m.setTimerCounterContact(m.counterStart(), true); // C100 (C1008 on a T32)
+    m.setSetValue(0, 30);
+    m.setSetValue(m.timerCounters() - 1, 0x1234);
+    m.setElapsedValue(0, 12);
+    m.setElapsedValue(100, 4);
+    m.setReg(DataArea::LD, 0, 0x00FF);
+    m.setReg(DataArea::LD, kLinkRegisters - 1, 7);
+    if (modelInfo(model).flWords > 0) {
+        m.setReg(DataArea::FL, 0, 0x0102);
+        m.setReg(DataArea::FL, modelInfo(model).flWords - 1, 9);
+    }
+    m.setDt(m.specialDtStart() + 22, 20); // DT9022, the scan time: 2 ms
     return m;
 }
 
@@ -50,6 +66,8 @@ private slots:
     void writes();
     void failedWriteChangesNothing_data();
     void failedWriteChangesNothing();
+    void refusedWrites_data();
+    void refusedWrites();
     void modeChange();
     void crIsOptional();
 };
@@ -101,6 +119,39 @@ void TestResponder::reply_data() {
     row("RD DT0-DT4", "%01#RDD000000000451\r", "%01$RDE803FFFF0000000034126C\r");
     row("RD last DT of C16", "%01#RDD016590165955\r", "%01$RD070011\r");
     row("RD last DT of C32", "%01#RDD0614306143**\r", "%01$RD0700**\r", "C32");
+    // Every area of every model: the first and the last of each, and the special ones.
+    row("RCS L2A", "%01#RCSL002A**\r", "%01$RC1**\r");
+    row("RCS L63F, last link relay", "%01#RCSL063F**\r", "%01$RC1**\r");
+    row("RCS T3, a timer contact", "%01#RCST0003**\r", "%01$RC1**\r");
+    row("RCS T0 off", "%01#RCST0000**\r", "%01$RC0**\r");
+    row("RCS C100, first counter", "%01#RCSC0100**\r", "%01$RC1**\r");
+    row("RCS C143, last counter", "%01#RCSC0143**\r", "%01$RC0**\r");
+    row("RCS T1007, last timer of T32", "%01#RCST1007**\r", "%01$RC0**\r", "T32");
+    row("RCS C1008, first counter of T32", "%01#RCSC1008**\r", "%01$RC1**\r", "T32");
+    row("RCS R9010, a special relay", "%01#RCSR9010**\r", "%01$RC1**\r");
+    row("RCS R903F, last special relay", "%01#RCSR903F**\r", "%01$RC0**\r");
+    row("RCP6 one of each area", "%01#RCP6X0000Y0001R0007L002AT0003C0100**\r", "%01$RC111111**\r");
+    row("RCC L", "%01#RCCL00020002**\r", "%01$RC0004**\r");
+    row("RCC the special relays", "%01#RCCR09000903**\r", "%01$RC0000010000000000**\r");
+    row("RD LD0", "%01#RDL0000000000**\r", "%01$RDFF00**\r");
+    row("RD last LD", "%01#RDL0012700127**\r", "%01$RD0700**\r");
+    row("RD FL0 of C32", "%01#RDF0000000000**\r", "%01$RD0201**\r", "C32");
+    row("RD last FL of T32", "%01#RDF3276432764**\r", "%01$RD0900**\r", "T32");
+    row("RD DT9022, the scan time", "%01#RDD0902209022**\r", "%01$RD1400**\r");
+    row("RD DT90022, the scan time of T32", "%01#RDD9002290022**\r", "%01$RD1400**\r", "T32");
+    row("RD DT9022 of T32 is a plain register", "%01#RDD0902209022**\r", "%01$RD0000**\r", "T32");
+    row("RS SV0-SV1", "%01#RS00000001**\r", "%01$RS1E000000**\r");
+    row("RS last SV of C16", "%01#RS01430143**\r", "%01$RS3412**\r");
+    row("RS last SV of T32", "%01#RS10231023**\r", "%01$RS3412**\r", "T32");
+    row("RK EV0", "%01#RK00000000**\r", "%01$RK0C00**\r");
+    row("RK EV100", "%01#RK01000100**\r", "%01$RK0400**\r");
+    row("RS 27 values fill one reply", "%01#RS00000026**\r",
+        "%01$RS1E00" + QByteArray(26 * 4, '0') + "**\r");
+    row("WCS L", "%01#WCSL00001**\r", "%01$WC14\r");
+    row("WD LD", "%01#WDL0000000000E803**\r", "%01$WD13\r");
+    row("WD FL of C32", "%01#WDF0000000000E803**\r", "%01$WD13\r", "C32");
+    row("WS", "%01#WS000000011E000A00**\r", "%01$WS**\r");
+    row("WK", "%01#WK010001000500**\r", "%01$WK**\r");
     row("RMP", "%01#RMP48\r", "%01$RM1F\r");
     row("RMR", "%01#RMR4A\r", "%01$RM1F\r");
     row("WCS", "%01#WCSY0000128\r", "%01$WC14\r");
@@ -147,18 +198,24 @@ void TestResponder::reply_data() {
     row("WCP item short", "%01#WCP1Y0000**\r", kError41);
     row("RT with data", "%01#RTX**\r", kError41);
     row("RM without mode", "%01#RM**\r", kError41);
+    row("RS short", "%01#RS0000**\r", kError41);
+    row("RK long", "%01#RK000000000**\r", kError41);
+    row("RK without range", "%01#RK**\r", kError41);
+    row("RD LD short", "%01#RDL00000**\r", kError41);
+    row("WS data short", "%01#WS000000011E00**\r", kError41);
+    row("WK data long", "%01#WK0000000005000**\r", kError41);
 
     // 42: not supported.
     row("unknown command", "%01#XX**\r", kError42);
     row("command in lower case", "%01#rt**\r", kError42);
     row("unknown contact command", "%01#RCX**\r", kError42);
-    row("contact area T", "%01#RCST0000**\r", kError42);
+    row("contact area Q", "%01#RCSQ0000**\r", kError42);
     row("contact area lower case", "%01#RCSx0000**\r", kError42);
-    row("RCP item with area L", "%01#RCP2X0000L0000**\r", kError42);
-    row("RCC area C", "%01#RCCC00000000**\r", kError42);
-    row("data area F", "%01#RDF0000000000**\r", kError42);
+    row("RCP item with area Q", "%01#RCP2X0000Q0000**\r", kError42);
+    row("RCC area Q", "%01#RCCQ00000000**\r", kError42);
+    row("data area X", "%01#RDX0000000000**\r", kError42);
     row("data area lower case", "%01#RDd0000000000**\r", kError42);
-    row("WD data area L", "%01#WDL0000000000E803**\r", kError42);
+    row("WD data area R", "%01#WDR0000000000E803**\r", kError42);
 
     // 60: parameter.
     row("RCP no contacts", "%01#RCP0**\r", kError60);
@@ -167,6 +224,7 @@ void TestResponder::reply_data() {
     row("RM unknown mode", "%01#RMX**\r", kError60);
     row("RD 28 words do not fit one reply", "%01#RDD0000000027**\r", kError60);
     row("RCC 28 words do not fit one reply", "%01#RCCR00000027**\r", kError60);
+    row("RS 28 values do not fit one reply", "%01#RS00000027**\r", kError60);
 
     // 61: data.
     row("bit in lower case hex", "%01#RCSX000a**\r", kError61);
@@ -186,6 +244,30 @@ void TestResponder::reply_data() {
     row("WCS value 2", "%01#WCSY00002**\r", kError61);
     row("WCC data in lower case", "%01#WCCY00000000abcd**\r", kError61);
     row("WCP value 2", "%01#WCP1Y00002**\r", kError61);
+    // 61: an address the model does not have, or an area the command does not take.
+    row("L word 64 beyond WL63", "%01#RCSL0640**\r", kError61);
+    row("R word 899, between the relays and the special ones", "%01#RCSR8990**\r", kError61);
+    row("R word 904 beyond R903F", "%01#RCSR9040**\r", kError61);
+    row("RCC from WR62 into the special relays", "%01#RCCR00620900**\r", kError61);
+    row("T100 is a counter", "%01#RCST0100**\r", kError61);
+    row("C99 is a timer", "%01#RCSC0099**\r", kError61);
+    row("C144 beyond the last counter", "%01#RCSC0144**\r", kError61);
+    row("C1008 of T32 on a C16", "%01#RCSC1008**\r", kError61);
+    row("T number not decimal", "%01#RCST00A0**\r", kError61);
+    row("RCP item T100", "%01#RCP2X0000T0100**\r", kError61);
+    row("RCC area C: counters are no words", "%01#RCCC00000000**\r", kError61);
+    row("RCC area T", "%01#RCCT00000000**\r", kError61);
+    row("RD LD128 beyond LD127", "%01#RDL0012800128**\r", kError61);
+    row("RD FL on a C16, which has none", "%01#RDF0000000000**\r", kError61);
+    row("RD FL32765 beyond the last of C32", "%01#RDF3276532765**\r", kError61, "C32");
+    row("RD DT9112 beyond the special registers", "%01#RDD0911209112**\r", kError61);
+    row("RD from DT1659 across to DT9000", "%01#RDD0165909000**\r", kError61);
+    row("RD DT90000 on a C16", "%01#RDD9000090000**\r", kError61);
+    row("RS SV144 beyond the last of C16", "%01#RS01440144**\r", kError61);
+    row("RS start after end", "%01#RS00030000**\r", kError61);
+    row("RK not decimal", "%01#RK000A0000**\r", kError61);
+    row("WS data not hex", "%01#WS00000000G000**\r", kError61);
+    row("WK beyond the last of C16", "%01#WK014401440500**\r", kError61);
 }
 
 void TestResponder::reply() {
@@ -226,33 +308,54 @@ void TestResponder::writes_data() {
     QTest::addColumn<QByteArray>("write");
     QTest::addColumn<QByteArray>("read");
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("model"); // C16 when left out
     QTest::newRow("WCS sets Y0") << QByteArray("%01#WCSY0000128\r")
                                  << QByteArray("%01#RCCY000000000C\r")
-                                 << QByteArray("%01$RC030113\r");
-    QTest::newRow("WCS clears R0") << QByteArray("%01#WCSR0000022\r")
-                                   << QByteArray("%01#RCSR0000**\r") << QByteArray("%01$RC021\r");
-    QTest::newRow("WCS to X holds until the next input refresh")
-        << QByteArray("%01#WCSX00011**\r") << QByteArray("%01#RCSX0001**\r")
-        << QByteArray("%01$RC120\r");
+                                 << QByteArray("%01$RC030113\r") << QString();
+    QTest::newRow("WCS clears R0")
+        << QByteArray("%01#WCSR0000022\r") << QByteArray("%01#RCSR0000**\r")
+        << QByteArray("%01$RC021\r") << QString();
     QTest::newRow("WCP sets Y1, clears R10, R0 stays")
         << QByteArray("%01#WCP2Y00011R001007B\r") << QByteArray("%01#RCP3Y0001R0010R0000**\r")
-        << QByteArray("%01$RC101**\r");
+        << QByteArray("%01$RC101**\r") << QString();
     QTest::newRow("WCC writes R1-R2 words")
         << QByteArray("%01#WCCR00010002E80301007E\r") << QByteArray("%01#RCCR00000002**\r")
-        << QByteArray("%01$RC8100E8030100**\r");
+        << QByteArray("%01$RC8100E8030100**\r") << QString();
     QTest::newRow("WD DT1-DT2, low byte first")
         << QByteArray("%01#WDD0000100002E80301002C\r") << QByteArray("%01#RDD0000000002**\r")
-        << QByteArray("%01$RDE803E8030100**\r");
+        << QByteArray("%01$RDE803E8030100**\r") << QString();
     QTest::newRow("WD 32-bit pair, low word first")
         << QByteArray("%01#WDD0001000011A0860100**\r") << QByteArray("%01#RDD0001000011**\r")
-        << QByteArray("%01$RDA0860100**\r");
+        << QByteArray("%01$RDA0860100**\r") << QString();
+    QTest::newRow("WCS sets L0") << QByteArray("%01#WCSL00001**\r")
+                                 << QByteArray("%01#RCCL00000000**\r")
+                                 << QByteArray("%01$RC0100**\r") << QString();
+    QTest::newRow("WCC writes WL62-WL63")
+        << QByteArray("%01#WCCL00620063E8030100**\r") << QByteArray("%01#RCCL00620063**\r")
+        << QByteArray("%01$RCE8030100**\r") << QString();
+    QTest::newRow("WD LD1-LD2") << QByteArray("%01#WDL0000100002E8030100**\r")
+                                << QByteArray("%01#RDL0000100002**\r")
+                                << QByteArray("%01$RDE8030100**\r") << QString();
+    QTest::newRow("WD FL5 of T32")
+        << QByteArray("%01#WDF0000500005FFFF**\r") << QByteArray("%01#RDF0000500005**\r")
+        << QByteArray("%01$RDFFFF**\r") << QStringLiteral("T32");
+    QTest::newRow("WS SV0-SV1") << QByteArray("%01#WS000000011E000A00**\r")
+                                << QByteArray("%01#RS00000001**\r")
+                                << QByteArray("%01$RS1E000A00**\r") << QString();
+    QTest::newRow("WK EV100, the elapsed value alone")
+        << QByteArray("%01#WK010001000500**\r") << QByteArray("%01#RS01000100**\r")
+        << QByteArray("%01$RS0000**\r") << QString();
+    QTest::newRow("WK EV100") << QByteArray("%01#WK010001000500**\r")
+                              << QByteArray("%01#RK01000100**\r") << QByteArray("%01$RK0500**\r")
+                              << QString();
 }
 
 void TestResponder::writes() {
     QFETCH(QByteArray, write);
     QFETCH(QByteArray, read);
     QFETCH(QByteArray, reply);
-    Memory memory = filledMemory();
+    QFETCH(QString, model);
+    Memory memory = filledMemory(*modelByName(model.isEmpty() ? "C16" : model.toStdString()));
     QVERIFY(respondTo(write, memory).startsWith("%01$W"));
     QByteArray expected = reply;
     if (expected.endsWith("**\r")) {
@@ -283,6 +386,35 @@ void TestResponder::failedWriteChangesNothing() {
     }
     QCOMPARE(memory.dt(0), before.dt(0));
     QCOMPARE(memory.dt(1), before.dt(1));
+}
+
+// X is the field's, T and C the program's, the special relays and registers the system's: the
+// line cannot write them (61), and what a read shows stays.
+void TestResponder::refusedWrites_data() {
+    QTest::addColumn<QByteArray>("write");
+    QTest::addColumn<QByteArray>("read");
+    QTest::newRow("WCS X0") << QByteArray("%01#WCSX00000**\r") << QByteArray("%01#RCSX0000**\r");
+    QTest::newRow("WCS T3") << QByteArray("%01#WCST00030**\r") << QByteArray("%01#RCST0003**\r");
+    QTest::newRow("WCS C100") << QByteArray("%01#WCSC01000**\r") << QByteArray("%01#RCSC0100**\r");
+    QTest::newRow("WCS R9010") << QByteArray("%01#WCSR90100**\r") << QByteArray("%01#RCSR9010**\r");
+    QTest::newRow("WCP, second item X0")
+        << QByteArray("%01#WCP2Y00001X00000**\r") << QByteArray("%01#RCP2Y0000X0000**\r");
+    QTest::newRow("WCC X") << QByteArray("%01#WCCX000000000000**\r")
+                           << QByteArray("%01#RCCX00000000**\r");
+    QTest::newRow("WCC the special relays")
+        << QByteArray("%01#WCCR09010901FFFF**\r") << QByteArray("%01#RCCR09010901**\r");
+    QTest::newRow("WD DT9022") << QByteArray("%01#WDD0902209022FFFF**\r")
+                               << QByteArray("%01#RDD0902209022**\r");
+}
+
+void TestResponder::refusedWrites() {
+    QFETCH(QByteArray, write);
+    QFETCH(QByteArray, read);
+    Memory memory = filledMemory();
+    const QByteArray before = respondTo(read, memory);
+    QVERIFY(before.startsWith("%01$"));
+    QCOMPARE(respondTo(write, memory), kError61);
+    QCOMPARE(respondTo(read, memory), before);
 }
 
 void TestResponder::modeChange() {
