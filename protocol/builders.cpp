@@ -29,14 +29,58 @@ Command command(QStringView code, QStringView subcode, QStringView data, int rep
 
 } // namespace
 
+QString contactAddress(QChar type, int number) {
+    if (type == u'T' || type == u'C') {
+        return type + digits(number, 4);
+    }
+    return type + digits(number / 16, 3) + QString::number(number % 16, 16).toUpper();
+}
+
 Command readRegisters(int first, int last, int station) {
-    return command(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
-                   ReplyData::Hex, station);
+    return readData(kDataRegisters, first, last, station);
 }
 
 Command writeRegisters(int first, int last, QStringView h, int station) {
-    return command(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
+    return writeData(kDataRegisters, first, last, h, station);
+}
+
+Command readData(QChar area, int first, int last, int station) {
+    return command(u"RD", QString(area), digits(first, 5) + digits(last, 5),
+                   4 * (last - first + 1), ReplyData::Hex, station);
+}
+
+Command writeData(QChar area, int first, int last, QStringView h, int station) {
+    return command(u"WD", QString(area), digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
                    ReplyData::None, station);
+}
+
+Command readSetValues(int first, int last, int station) {
+    return command(u"RS", {}, digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
+                   ReplyData::Hex, station);
+}
+
+Command readElapsedValues(int first, int last, int station) {
+    return command(u"RK", {}, digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
+                   ReplyData::Hex, station);
+}
+
+Command writeSetValues(int first, int last, QStringView h, int station) {
+    return command(u"WS", {}, digits(first, 4) + digits(last, 4) + lowByteFirst(h), 0,
+                   ReplyData::None, station);
+}
+
+Command writeElapsedValues(int first, int last, QStringView h, int station) {
+    return command(u"WK", {}, digits(first, 4) + digits(last, 4) + lowByteFirst(h), 0,
+                   ReplyData::None, station);
+}
+
+Command writeContactWords(QChar type, int first, int last, QStringView h, int station) {
+    return command(u"WC", u"C", type + digits(first, 4) + digits(last, 4) + lowByteFirst(h), 0,
+                   ReplyData::None, station);
+}
+
+int exchangeCharacters(const Command& c) {
+    return static_cast<int>(c.text.size() + kCheckLength + 1) + c.replyLength;
 }
 
 Command readContacts(const QStringList& contacts, int station) {
