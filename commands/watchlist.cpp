@@ -53,10 +53,10 @@ struct Format {
     ValueFormat format;
 };
 constexpr Format kFormats[] = {
-    {u"u", ValueFormat::Unsigned16},   {u"h", ValueFormat::Hex16},
-    {u"b", ValueFormat::Binary16},     {u"bcd", ValueFormat::Bcd16},
-    {u"d32", ValueFormat::Signed32},   {u"u32", ValueFormat::Unsigned32},
-    {u"h32", ValueFormat::Hex32},      {u"f", ValueFormat::Float32},
+    {u"u", ValueFormat::Unsigned16}, {u"h", ValueFormat::Hex16},
+    {u"b", ValueFormat::Binary16},   {u"bcd", ValueFormat::Bcd16},
+    {u"d32", ValueFormat::Signed32}, {u"u32", ValueFormat::Unsigned32},
+    {u"h32", ValueFormat::Hex32},    {u"f", ValueFormat::Float32},
 };
 
 std::optional<ValueFormat> readFormat(QStringView text) {
@@ -612,10 +612,9 @@ std::vector<WatchFrame> planFrames(const WatchList& list) {
         }
     }
     for (std::size_t i = 0; i < all.size(); i += kMaxFramePoints) {
-        const auto end = all.begin() + static_cast<std::ptrdiff_t>(
-                                           std::min(all.size(), i + kMaxFramePoints));
-        frames.push_back(
-            contactsFrame({all.begin() + static_cast<std::ptrdiff_t>(i), end}));
+        const auto end =
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), i + kMaxFramePoints));
+        frames.push_back(contactsFrame({all.begin() + static_cast<std::ptrdiff_t>(i), end}));
     }
     return frames;
 }
@@ -716,8 +715,7 @@ protocol::Command writeCommand(const WatchEntry& e, qint64 reading, int station)
     case WatchArea::WY:
     case WatchArea::WR:
     case WatchArea::WL:
-        return protocol::writeContactWords(areaPrefix(e.area).back(), first, last, digits,
-                                           station);
+        return protocol::writeContactWords(areaPrefix(e.area).back(), first, last, digits, station);
     case WatchArea::SV:
         return protocol::writeSetValues(first, last, digits, station);
     case WatchArea::EV:

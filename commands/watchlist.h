@@ -67,16 +67,16 @@ inline constexpr int kMaxWatchedRegisters = 200;
 inline constexpr int kFixedRegisters = 5;
 
 enum class WatchRefusalKind {
-    EmptyEntry,   // ",," or a trailing comma
-    NotARegister, // "WQ3", "DTx": no area followed by a number
-    NoAddress,    // "DT", "EV", "DT100-", "DT-1"
-    BadFormat,    // "DT100:q", "DT1:f32": no such format
-    BeyondLast,   // "DT100000", "WR1000", "T10000", or a 32-bit pair at DT99999
-    Descending,   // "DT5-DT2"
-    OddPair,      // "DT100-DT102:d32": a range of pairs with an odd count
-    Overlap,      // "DT100,DT100", "DT100:d32,DT101"
-    FixedPoll,    // "DT4", "DT3-DT10", "X3", "WR0": what the fixed polls read
-    TooMany,      // more than kMaxWatchedRegisters registers in all
+    EmptyEntry,       // ",," or a trailing comma
+    NotARegister,     // "WQ3", "DTx": no area followed by a number
+    NoAddress,        // "DT", "EV", "DT100-", "DT-1"
+    BadFormat,        // "DT100:q", "DT1:f32": no such format
+    BeyondLast,       // "DT100000", "WR1000", "T10000", or a 32-bit pair at DT99999
+    Descending,       // "DT5-DT2"
+    OddPair,          // "DT100-DT102:d32": a range of pairs with an odd count
+    Overlap,          // "DT100,DT100", "DT100:d32,DT101"
+    FixedPoll,        // "DT4", "DT3-DT10", "X3", "WR0": what the fixed polls read
+    TooMany,          // more than kMaxWatchedRegisters registers in all
     FormatNotForArea, // "T3:h" (contacts take none), "SV3:f" (pairs only for DT, LD, FL)
     BadContact,       // "L2G", "X1.5": not a decimal word and a hex bit
     AreasDiffer,      // "WR3-WL5": a range across two areas

@@ -165,9 +165,9 @@ QString watchRefusalLine(const commands::WatchRefusal& r) {
         return entry + QStringLiteral("has a format other than :u, :h, :b, :bcd (and for DT, LD "
                                       "and FL :d32, :u32, :h32, :f)");
     case K::BeyondLast:
-        return entry + QStringLiteral("is beyond %1")
-                           .arg(commands::WatchEntry{commands::lastOfArea(r.area), {}, r.area}
-                                    .name());
+        return entry +
+               QStringLiteral("is beyond %1")
+                   .arg(commands::WatchEntry{commands::lastOfArea(r.area), {}, r.area}.name());
     case K::Descending:
         return entry + QStringLiteral("runs from high to low");
     case K::OddPair:

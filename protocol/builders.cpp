@@ -45,8 +45,8 @@ Command writeRegisters(int first, int last, QStringView h, int station) {
 }
 
 Command readData(QChar area, int first, int last, int station) {
-    return command(u"RD", QString(area), digits(first, 5) + digits(last, 5),
-                   4 * (last - first + 1), ReplyData::Hex, station);
+    return command(u"RD", QString(area), digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
+                   ReplyData::Hex, station);
 }
 
 Command writeData(QChar area, int first, int last, QStringView h, int station) {

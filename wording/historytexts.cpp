@@ -14,7 +14,8 @@ QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
     case K::NoAddress:
         return tr("监视列表中的“%1”缺少地址编号。请输入如 DT100 或 DT100-DT103。").arg(r.entry);
     case K::BadFormat:
-        return tr("监视列表中的“%1”格式无效。字的格式可为 :u（无符号）、:h（十六进制）、:b（二进制）"
+        return tr("监视列表中的“%1”格式无效。字的格式可为 "
+                  ":u（无符号）、:h（十六进制）、:b（二进制）"
                   "或 :bcd；DT、LD、FL 还可为 :d32、:u32、:h32（32 位）或 :f（浮点）。")
             .arg(r.entry);
     case K::BeyondLast: {
