@@ -47,11 +47,11 @@ Outcome contactCommand(ContactAction action, QStringView contactType, QStringVie
     const QString contact =
         contactType.toString() +
         (QStringLiteral("0000") + address.toUpper()).right(protocol::kContactAddressLength);
-    const protocol::Message command =
+    const protocol::Message message =
         action == ContactAction::Query
             ? protocol::readContacts({contact}, station)
             : protocol::writeContact(contact, action == ContactAction::Set, station);
-    o.request = exchange::Request{kindOf(action), command, contact};
+    o.request = exchange::Request{kindOf(action), message, contact};
     return o;
 }
 

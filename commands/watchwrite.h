@@ -10,9 +10,9 @@
 
 namespace commands {
 
-// Signed16: a whole number -32768..32767; Unsigned16: 0..65535; Hex16: 1-4 hex digits;
-// Signed32: a whole number of the signed 32-bit range, to the pair (low word first). Blanks
-// around the value and full-width forms are read as typed elsewhere.
+// The typed text read in the entry's format (numtext::encodeReading: a whole number within the
+// format's range, its hex or binary digits, BCD digits, a float; "1"/"0" for a contact, which is
+// then set or reset), and the write of its area (commands::writeCommand).
 Outcome writeWatched(const WatchEntry& entry, QStringView typed, int station = 1);
 
 } // namespace commands

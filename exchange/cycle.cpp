@@ -4,7 +4,12 @@
 
 namespace exchange {
 
-CycleTable cycleTable(int station, const std::vector<RegisterRange>& watched) {
+int replyValues(const protocol::Message& message) {
+    const int data = message.replyLength - protocol::kBareReplyLength;
+    return message.replyData == protocol::ReplyData::Digits ? data : data / 4;
+}
+
+CycleTable cycleTable(int station, const std::vector<protocol::Message>& watched) {
     static constexpr PollReads kFixed[protocol::kFixedPolls] = {
         PollReads::Registers, PollReads::Relays, PollReads::Inputs, PollReads::Outputs,
         PollReads::Status};
@@ -15,13 +20,8 @@ CycleTable cycleTable(int station, const std::vector<RegisterRange>& watched) {
         table.push_back({kFixed[i], polls[static_cast<std::size_t>(i)], -1, 0, {}, {}});
     }
     for (std::size_t i = 0; i < watched.size(); ++i) {
-        const RegisterRange& r = watched[i];
-        table.push_back({PollReads::Watched,
-                         protocol::readRegisters(r.first, r.last, station),
-                         static_cast<int>(i),
-                         r.last - r.first + 1,
-                         {},
-                         {}});
+        const protocol::Message m = protocol::atStation(watched[i], station);
+        table.push_back({PollReads::Watched, m, static_cast<int>(i), replyValues(m), {}, {}});
     }
     for (PollRow& row : table) {
         row.frame = protocol::frame(row.message.text);

@@ -61,7 +61,7 @@ void Scheduler::setStation(int station) {
     table_ = cycleTable(station_, watched_);
 }
 
-void Scheduler::setWatchedFrames(const std::vector<RegisterRange>& frames) {
+void Scheduler::setWatchedFrames(const std::vector<protocol::Message>& frames) {
     if (frames == watched_) {
         return;
     }
@@ -449,7 +449,10 @@ void Scheduler::onCharactersArrived() {
         } else if (late && !sameMeaning) {
             view_.pollUnanswered(answered.step);
         } else if (reads == PollReads::Watched) {
-            view_.showWatched(watchedFrame, protocol::registerWords(reply.text, words));
+            view_.showWatched(watchedFrame,
+                              answered.message.replyData == protocol::ReplyData::Digits
+                                  ? protocol::contactBits(reply.text, words)
+                                  : protocol::registerWords(reply.text, words));
         } else {
             view_.showPoll(protocol::decodePoll(fixedPoll(reads), reply.text));
         }

@@ -133,7 +133,7 @@ public:
     // The watched registers' frames, read after the fixed polls from the next watched row on; none:
     // the cycle is the fixed polls alone. A watched frame's reply that was awaited when the frames
     // changed is not shown.
-    void setWatchedFrames(const std::vector<RegisterRange>& frames);
+    void setWatchedFrames(const std::vector<protocol::Message>& frames);
     const CycleTable& cycle() const { return table_; }
 
     // Read-only views, for the window's tests and tools.
@@ -216,7 +216,7 @@ private:
     bool otherReplyInWait_ = false; // a sound reply of another shape came in this wait
     int pollStep_ = 0;              // the row of the cycle that the next poll frame carries
     int station_ = 1;
-    std::vector<RegisterRange> watched_;
+    std::vector<protocol::Message> watched_;
     CycleTable table_ = cycleTable(1);
     int generation_ = 0; // counts changes of table_'s watched rows
     ExchangeCounts counts_;

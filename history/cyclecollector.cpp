@@ -31,8 +31,7 @@ void CycleCollector::plan() {
     frames_ = commands::planFrames(merged);
     for (const commands::WatchEntry& e : alone_) {
         if (!isRefused(e)) {
-            frames_.push_back(
-                {e.address, e.lastAddress(), protocol::readRegisters(e.address, e.lastAddress())});
+            frames_.push_back(commands::singleFrame(e));
         }
     }
     std::sort(frames_.begin(), frames_.end(),
@@ -48,7 +47,7 @@ QStringList CycleCollector::refuseFrame(int index, int errorCode) {
     const commands::WatchFrame& f = frames_[static_cast<std::size_t>(index)];
     commands::WatchList inside;
     for (const commands::WatchEntry& e : list_) {
-        if (e.address >= f.first && e.lastAddress() <= f.last && !isRefused(e)) {
+        if (f.holds(e) && !isRefused(e)) {
             inside.push_back(e);
         }
     }

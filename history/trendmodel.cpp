@@ -1,5 +1,7 @@
 #include "history/trendmodel.h"
 
+#include "numtext/valuetext.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -171,9 +173,10 @@ void TrendModel::addSample(const CycleSample& sample) {
     bits(sample.r, protocol::kFixedRegisters + 32, 8);
     for (std::size_t i = 0; i < sample.watched.size() && i < watchedSeries_.size(); ++i) {
         if (const std::optional<qint64> v = sample.watched[i]) {
-            put(watchedSeries_[i],
-                static_cast<qint32>(std::clamp<qint64>(*v, std::numeric_limits<qint32>::min(),
-                                                       std::numeric_limits<qint32>::max())));
+            const int series = watchedSeries_[i];
+            if (const std::optional<qint32> key = keyOf(format(series), *v)) {
+                put(series, *key);
+            }
         }
     }
 }
@@ -276,6 +279,76 @@ std::vector<Column> TrendModel::columns(int series, qint64 from, qint64 to, int 
         }
     }
     return out;
+}
+
+std::optional<qint32> TrendModel::keyOf(commands::WatchFormat format, qint64 reading) {
+    using F = commands::WatchFormat;
+    switch (format) {
+    case F::Bcd16: {
+        const std::optional<double> digits = numtext::readingNumber(format, reading);
+        if (!digits) {
+            return std::nullopt;
+        }
+        return static_cast<qint32>(*digits);
+    }
+    case F::Unsigned32:
+    case F::Hex32: // 0..2^32-1 shifted into the signed range, order kept
+        return static_cast<qint32>(reading - (qint64(1) << 31));
+    case F::Float32: {
+        const auto bits = static_cast<quint32>(reading);
+        if ((bits & 0x7F800000) == 0x7F800000) {
+            return std::nullopt; // NaN and the infinities: no place on an axis
+        }
+        // Sign and magnitude to two's complement: -0 lies just below +0.
+        const qint64 magnitude = bits & 0x7FFFFFFF;
+        return static_cast<qint32>((bits & 0x80000000) ? -magnitude - 1 : magnitude);
+    }
+    case F::Signed16:
+    case F::Unsigned16:
+    case F::Hex16:
+    case F::Binary16:
+    case F::Signed32:
+    case F::Bit:
+        break;
+    }
+    return static_cast<qint32>(std::clamp<qint64>(reading, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+qint64 TrendModel::readingOfKey(commands::WatchFormat format, qint32 key) {
+    using F = commands::WatchFormat;
+    switch (format) {
+    case F::Bcd16: { // the digits back into the word's nibbles
+        qint64 word = 0;
+        for (int shift = 0, rest = key; shift < 16; shift += 4, rest /= 10) {
+            word |= qint64(rest % 10) << shift;
+        }
+        return word;
+    }
+    case F::Unsigned32:
+    case F::Hex32:
+        return qint64(key) + (qint64(1) << 31);
+    case F::Float32:
+        return key >= 0 ? qint64(key) : (qint64(0x80000000) | (-qint64(key) - 1));
+    case F::Signed16:
+    case F::Unsigned16:
+    case F::Hex16:
+    case F::Binary16:
+    case F::Signed32:
+    case F::Bit:
+        break;
+    }
+    return key;
+}
+
+double TrendModel::plotValue(int series, qint32 key) const {
+    const commands::WatchFormat f = format(series);
+    return numtext::readingNumber(f, readingOfKey(f, key)).value_or(0.0);
+}
+
+QString TrendModel::valueText(int series, qint32 key) const {
+    const commands::WatchFormat f = format(series);
+    return commands::watchedValueText(f, readingOfKey(f, key));
 }
 
 QList<QPointF> TrendModel::points(const std::vector<Column>& columns) {

@@ -53,11 +53,22 @@ public:
     // How a series' values read: as its entry of the watch list says, signed 16-bit for the
     // fixed series and for any the list no longer holds.
     commands::WatchFormat format(int series) const { return formats_[static_cast<size_t>(series)]; }
-    // Contacts draw as step lines; the rest as values.
+    // Contacts (the fixed ones and watched ones) draw as step lines; the rest as values.
     bool isContact(int series) const {
-        return series >= protocol::kFixedRegisters &&
-               series < protocol::kFixedRegisters + kContacts;
+        return (series >= protocol::kFixedRegisters &&
+                series < protocol::kFixedRegisters + kContacts) ||
+               format(series) == commands::WatchFormat::Bit;
     }
+
+    // A column's minimum and maximum are keys: one 32-bit number per reading whose order is the
+    // values' order (a float's, an unsigned pair's, a BCD word's digits), so that the decimation
+    // keeps the true extremes of every format. These give what a key stands for.
+    double plotValue(int series, qint32 key) const;
+    QString valueText(int series, qint32 key) const;
+    // The key of a reading of the format; none for what has no value to plot (a word that is not
+    // BCD, a float's NaN).
+    static std::optional<qint32> keyOf(commands::WatchFormat format, qint64 reading);
+    static qint64 readingOfKey(commands::WatchFormat format, qint32 key);
 
     qint64 cycles() const { return cycles_; } // cycles ever added
     std::optional<qint64> firstTime() const;  // the oldest time still kept

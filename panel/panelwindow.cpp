@@ -159,12 +159,12 @@ void PanelWindow::watchListChanged(const commands::WatchList& list) {
 }
 
 void PanelWindow::syncWatchedFrames() {
-    std::vector<exchange::RegisterRange> ranges;
-    ranges.reserve(session.frames().size());
+    std::vector<protocol::Message> messages;
+    messages.reserve(session.frames().size());
     for (const commands::WatchFrame& f : session.frames()) {
-        ranges.push_back({f.first, f.last});
+        messages.push_back(f.message);
     }
-    scheduler.setWatchedFrames(ranges);
+    scheduler.setWatchedFrames(messages);
 }
 
 void PanelWindow::showRecording(const QString& path) {

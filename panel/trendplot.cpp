@@ -138,19 +138,22 @@ QList<QPointF> TrendWindow::Traces::withoutFlatRuns(const QList<QPointF>& points
     return out;
 }
 
-QList<QPointF> TrendWindow::Traces::envelope(const std::vector<history::Column>& columns) {
+QList<QPointF> TrendWindow::Traces::envelope(const std::vector<history::Column>& columns,
+                                             const std::function<double(qint32)>& value) {
     QList<QPointF> out;
     out.reserve(static_cast<qsizetype>(columns.size()) * 2);
     for (const history::Column& c : columns) {
-        const QPointF low(double(c.minTime), c.min);
-        const QPointF high(double(c.maxTime), c.max);
+        const double min = value(c.min);
+        const double max = value(c.max);
+        const QPointF low(double(c.minTime), min);
+        const QPointF high(double(c.maxTime), max);
         if (c.min == c.max) {
             out.append(low);
             continue;
         }
         const bool highFirst =
             out.isEmpty() ? c.maxTime < c.minTime
-                          : std::abs(out.last().y() - c.max) < std::abs(out.last().y() - c.min);
+                          : std::abs(out.last().y() - max) < std::abs(out.last().y() - min);
         out.append(highFirst ? high : low);
         out.append(highFirst ? low : high);
     }

@@ -6,6 +6,7 @@
 
 #include <QChartView>
 #include <QGraphicsItem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,7 +65,9 @@ public:
     // then stays as short as the data allow. Taken in the order read, a value that swings within
     // every column would draw each column's height twice, once up its stroke and once across to
     // the next, and the raster engine's time goes with the pixels it fills.
-    static QList<QPointF> envelope(const std::vector<history::Column>& columns);
+    // `value` turns a column's keys into where they plot (history::TrendModel::plotValue).
+    static QList<QPointF> envelope(const std::vector<history::Column>& columns,
+                                   const std::function<double(qint32)>& value);
 
 private:
     QChart* chart_;

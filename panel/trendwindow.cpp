@@ -414,10 +414,11 @@ void TrendWindow::redraw() {
                 Traces::steps(history::TrendModel::points(cols), contactRow * kContactPitch);
             ++contactRow;
         } else {
-            trace.points = Traces::envelope(cols);
+            const auto value = [this, s](qint32 key) { return model_.plotValue(s, key); };
+            trace.points = Traces::envelope(cols, value);
             for (const history::Column& c : cols) {
-                low = std::min(low, double(c.min));
-                high = std::max(high, double(c.max));
+                low = std::min(low, value(c.min));
+                high = std::max(high, value(c.max));
             }
         }
         trace.points = Traces::withoutFlatRuns(trace.points);
@@ -454,8 +455,8 @@ QList<QPointF> TrendWindow::plotted(const QString& name) const {
     return at < traces.size() ? traces[at].points : QList<QPointF>{};
 }
 
-QString TrendWindow::seriesValueText(int series, qint32 value) const {
-    return commands::watchedValueText(model_.format(series), value);
+QString TrendWindow::seriesValueText(int series, qint32 key) const {
+    return model_.valueText(series, key);
 }
 
 QString TrendWindow::valueText(qint64 t) const {

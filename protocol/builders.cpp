@@ -29,14 +29,64 @@ Message message(QStringView code, QStringView subcode, QStringView data, int rep
 
 } // namespace
 
+QString contactAddress(QChar type, int number) {
+    if (type == u'T' || type == u'C') {
+        return type + digits(number, 4);
+    }
+    return type + digits(number / 16, 3) + QString::number(number % 16, 16).toUpper();
+}
+
 Message readRegisters(int first, int last, int station) {
-    return message(u"RD", u"D", digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
-                   ReplyData::Hex, station);
+    return readData(kDataRegisters, first, last, station);
 }
 
 Message writeRegisters(int first, int last, QStringView h, int station) {
-    return message(u"WD", u"D", digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
+    return writeData(kDataRegisters, first, last, h, station);
+}
+
+Message readData(QChar area, int first, int last, int station) {
+    return message(u"RD", QString(area), digits(first, 5) + digits(last, 5), 4 * (last - first + 1),
+                   ReplyData::Hex, station);
+}
+
+Message writeData(QChar area, int first, int last, QStringView h, int station) {
+    return message(u"WD", QString(area), digits(first, 5) + digits(last, 5) + lowByteFirst(h), 0,
                    ReplyData::None, station);
+}
+
+Message readSetValues(int first, int last, int station) {
+    return message(u"RS", {}, digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
+                   ReplyData::Hex, station);
+}
+
+Message readElapsedValues(int first, int last, int station) {
+    return message(u"RK", {}, digits(first, 4) + digits(last, 4), 4 * (last - first + 1),
+                   ReplyData::Hex, station);
+}
+
+Message writeSetValues(int first, int last, QStringView h, int station) {
+    return message(u"WS", {}, digits(first, 4) + digits(last, 4) + lowByteFirst(h), 0,
+                   ReplyData::None, station);
+}
+
+Message writeElapsedValues(int first, int last, QStringView h, int station) {
+    return message(u"WK", {}, digits(first, 4) + digits(last, 4) + lowByteFirst(h), 0,
+                   ReplyData::None, station);
+}
+
+Message writeContactWords(QChar type, int first, int last, QStringView h, int station) {
+    return message(u"WC", u"C", type + digits(first, 4) + digits(last, 4) + lowByteFirst(h), 0,
+                   ReplyData::None, station);
+}
+
+Message atStation(Message m, int station) {
+    m.station = validStation(station);
+    m.text.replace(kStationAt, kStationLength, stationField(m.station));
+    return m;
+}
+
+int exchangeCharacters(const Message& c) {
+    return static_cast<int>(c.text.size() + kCheckLength + 1) + c.replyLength;
 }
 
 Message readContacts(const QStringList& contacts, int station) {

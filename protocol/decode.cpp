@@ -149,4 +149,20 @@ std::optional<QList<quint16>> registerWords(QStringView reply, int count) {
     return words;
 }
 
+std::optional<QList<quint16>> contactBits(QStringView reply, int count) {
+    const QStringView data = dataField(reply, qsizetype(count));
+    if (count < 0 || data.size() != qsizetype(count)) {
+        return std::nullopt;
+    }
+    QList<quint16> bits;
+    bits.reserve(count);
+    for (QChar c : data) {
+        if (c != u'0' && c != u'1') {
+            return std::nullopt;
+        }
+        bits.append(c == u'1' ? 1 : 0);
+    }
+    return bits;
+}
+
 } // namespace protocol

@@ -42,4 +42,8 @@ std::optional<bool> contactState(QStringView reply);
 // first; nullopt when the data field is shorter or holds anything but hex digits.
 std::optional<QList<quint16>> registerWords(QStringView reply, int count);
 
+// The contacts of an RCP reply of `count` points, 1 for on and 0 for off; nullopt when the data
+// field is shorter or holds anything but "0" and "1".
+std::optional<QList<quint16>> contactBits(QStringView reply, int count);
+
 } // namespace protocol

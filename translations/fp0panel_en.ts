@@ -8,22 +8,6 @@
         <translation>The watch list has an empty entry. Remove the extra comma.</translation>
     </message>
     <message>
-        <source>监视列表中的“%1”不是数据寄存器。请输入 DTn 或 DTn-DTm。</source>
-        <translation>“%1” in the watch list is not a data register. Enter DTn or DTn-DTm.</translation>
-    </message>
-    <message>
-        <source>监视列表中的“%1”缺少寄存器地址。请输入 DTn 或 DTn-DTm。</source>
-        <translation>“%1” in the watch list has no register address. Enter DTn or DTn-DTm.</translation>
-    </message>
-    <message>
-        <source>监视列表中的“%1”格式无效。格式可为 :u（无符号）、:h（十六进制）或 :d32（32 位）。</source>
-        <translation>“%1” in the watch list has an invalid format. A format is :u (unsigned), :h (hexadecimal) or :d32 (32 bits).</translation>
-    </message>
-    <message>
-        <source>监视列表中的“%1”超出 DT0–DT99999。</source>
-        <translation>“%1” in the watch list is outside DT0–DT99999.</translation>
-    </message>
-    <message>
         <source>监视列表中的“%1”由大到小。请先写较小的地址。</source>
         <translation>“%1” in the watch list runs downwards. Write the lower address first.</translation>
     </message>
@@ -72,8 +56,36 @@
         <translation>Writing the record file %1 failed: %2 The record has stopped.</translation>
     </message>
     <message>
-        <source>监视列表中的“%1”与每个周期都读取的 DT0–DT4 重复。</source>
-        <translation>“%1” in the watch list repeats DT0–DT4, which every cycle reads anyway.</translation>
+        <source>监视列表中的“%1”不是可监视的地址。请输入如 DT100、WR3、SV0、X1F 或 T3 的地址，或同一区内的范围（如 DT100-DT103）。</source>
+        <translation>“%1” in the watch list is not a device that can be watched. Enter an address such as DT100, WR3, SV0, X1F or T3, or a range within one area (such as DT100-DT103).</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”缺少地址编号。请输入如 DT100 或 DT100-DT103。</source>
+        <translation>“%1” in the watch list has no address number. Enter one such as DT100 or DT100-DT103.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”格式无效。字的格式可为 :u（无符号）、:h（十六进制）、:b（二进制）或 :bcd；DT、LD、FL 还可为 :d32、:u32、:h32（32 位）或 :f（浮点）。</source>
+        <translation>“%1” in the watch list has an invalid format. A word takes :u (unsigned), :h (hexadecimal), :b (binary) or :bcd; DT, LD and FL also :d32, :u32, :h32 (32-bit) or :f (float).</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”超出 %2–%3。</source>
+        <translation>“%1” in the watch list is outside %2–%3.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”与每个周期都读取的 %2–%3 重复。</source>
+        <translation>“%1” in the watch list repeats %2–%3, which every cycle reads anyway.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”的格式不适用于该区：触点不带格式，WX、WY、WR、WL、SV、EV 只用 16 位的格式。</source>
+        <translation>“%1” in the watch list has a format its area does not take: contacts take none, and WX, WY, WR, WL, SV and EV only 16-bit ones.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”不是触点地址。X、Y、R、L 的地址是十进制的字号加一位十六进制的位号，如 X1F、R9013。</source>
+        <translation>“%1” in the watch list is not a contact address. An X, Y, R or L address is a decimal word number and one hexadecimal bit digit, such as X1F or R9013.</translation>
+    </message>
+    <message>
+        <source>监视列表中的“%1”跨越两个区。范围须在同一区内，如 WR3-WR5。</source>
+        <translation>“%1” in the watch list runs across two areas. A range stays within one area, such as WR3-WR5.</translation>
     </message>
     <message>
         <source>“%1”不能写入 %2：%2 的值须为%3。没有发出任何命令。</source>
@@ -94,6 +106,30 @@
     <message>
         <source>-2147483648 至 2147483647 的整数</source>
         <translation>a whole number from -2147483648 to 2147483647</translation>
+    </message>
+    <message>
+        <source>1 至 16 位二进制数</source>
+        <translation>1 to 16 binary digits</translation>
+    </message>
+    <message>
+        <source>1 至 4 位十进制数字（BCD）</source>
+        <translation>1 to 4 decimal digits (BCD)</translation>
+    </message>
+    <message>
+        <source>0 至 4294967295 的整数</source>
+        <translation>a whole number from 0 to 4294967295</translation>
+    </message>
+    <message>
+        <source>1 至 8 位十六进制数</source>
+        <translation>1 to 8 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>单精度浮点数（如 3.5、-0.5、1e-3、nan、inf）</source>
+        <translation>a single-precision float (such as 3.5, -0.5, 1e-3, nan, inf)</translation>
+    </message>
+    <message>
+        <source>1（置位）或 0（复位）</source>
+        <translation>1 (set) or 0 (reset)</translation>
     </message>
 </context>
 <context>

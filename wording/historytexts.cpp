@@ -10,25 +10,44 @@ QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
     case K::EmptyEntry:
         return tr("监视列表中有空的条目。请删去多余的逗号。");
     case K::NotARegister:
-        return tr("监视列表中的“%1”不是数据寄存器。请输入 DTn 或 DTn-DTm。").arg(r.entry);
-    case K::NoAddress:
-        return tr("监视列表中的“%1”缺少寄存器地址。请输入 DTn 或 DTn-DTm。").arg(r.entry);
-    case K::BadFormat:
-        return tr("监视列表中的“%1”格式无效。格式可为 :u（无符号）、:h（十六进制）或 :d32（32 "
-                  "位）。")
+        return tr("监视列表中的“%1”不是可监视的地址。请输入如 DT100、WR3、SV0、X1F 或 T3 "
+                  "的地址，或同一区内的范围（如 DT100-DT103）。")
             .arg(r.entry);
-    case K::BeyondLast:
-        return tr("监视列表中的“%1”超出 DT0–DT99999。").arg(r.entry);
+    case K::NoAddress:
+        return tr("监视列表中的“%1”缺少地址编号。请输入如 DT100 或 DT100-DT103。").arg(r.entry);
+    case K::BadFormat:
+        return tr("监视列表中的“%1”格式无效。字的格式可为 "
+                  ":u（无符号）、:h（十六进制）、:b（二进制）"
+                  "或 :bcd；DT、LD、FL 还可为 :d32、:u32、:h32（32 位）或 :f（浮点）。")
+            .arg(r.entry);
+    case K::BeyondLast: {
+        const commands::WatchEntry first{0, {}, r.area};
+        const commands::WatchEntry last{commands::lastOfArea(r.area), {}, r.area};
+        return tr("监视列表中的“%1”超出 %2–%3。").arg(r.entry, first.name(), last.name());
+    }
     case K::Descending:
         return tr("监视列表中的“%1”由大到小。请先写较小的地址。").arg(r.entry);
     case K::OddPair:
         return tr("监视列表中的“%1”须包含偶数个寄存器（每个 32 位值占两个）。").arg(r.entry);
     case K::Overlap:
         return tr("监视列表中的“%1”与前面的条目重复。").arg(r.entry);
-    case K::FixedPoll:
-        return tr("监视列表中的“%1”与每个周期都读取的 DT0–DT4 重复。").arg(r.entry);
+    case K::FixedPoll: {
+        const QStringList span = commands::fixedPollSpan(r.area);
+        return tr("监视列表中的“%1”与每个周期都读取的 %2–%3 重复。")
+            .arg(r.entry, span.value(0), span.value(1));
+    }
     case K::TooMany:
         return tr("监视的寄存器不能超过 200 个（“%1”超出）。").arg(r.entry);
+    case K::FormatNotForArea:
+        return tr("监视列表中的“%1”的格式不适用于该区：触点不带格式，WX、WY、WR、WL、SV、EV "
+                  "只用 16 位的格式。")
+            .arg(r.entry);
+    case K::BadContact:
+        return tr("监视列表中的“%1”不是触点地址。X、Y、R、L 的地址是十进制的字号加一位十六进制的"
+                  "位号，如 X1F、R9013。")
+            .arg(r.entry);
+    case K::AreasDiffer:
+        return tr("监视列表中的“%1”跨越两个区。范围须在同一区内，如 WR3-WR5。").arg(r.entry);
     }
     return r.entry;
 }
@@ -106,6 +125,18 @@ QString HistoryTexts::formatTakes(commands::WatchFormat format) {
         return tr("1 至 4 位十六进制数");
     case commands::WatchFormat::Signed32:
         return tr("-2147483648 至 2147483647 的整数");
+    case commands::WatchFormat::Binary16:
+        return tr("1 至 16 位二进制数");
+    case commands::WatchFormat::Bcd16:
+        return tr("1 至 4 位十进制数字（BCD）");
+    case commands::WatchFormat::Unsigned32:
+        return tr("0 至 4294967295 的整数");
+    case commands::WatchFormat::Hex32:
+        return tr("1 至 8 位十六进制数");
+    case commands::WatchFormat::Float32:
+        return tr("单精度浮点数（如 3.5、-0.5、1e-3、nan、inf）");
+    case commands::WatchFormat::Bit:
+        return tr("1（置位）或 0（复位）");
     }
     return {};
 }

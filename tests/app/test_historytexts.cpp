@@ -14,9 +14,9 @@ private slots:
 };
 
 void TestHistoryTexts::everyRefusalNamesItsEntry() {
-    const QStringList refused = {"DT10,,DT20",  "X0",       "DT",          "DT1:q",
-                                 "DT100000",    "DT5-DT2",  "DT1-DT3:d32", "DT7,DT7",
-                                 "DT100,DT4:h", "DT0-DT200"};
+    const QStringList refused = {"DT10,,DT20", "WQ3",         "DT",      "DT1:q",    "DT100000",
+                                 "DT5-DT2",    "DT1-DT3:d32", "DT7,DT7", "DT100,X4", "DT0-DT200",
+                                 "T3:h",       "L2G",         "WR3-WL5"};
     QSet<QString> texts;
     QSet<int> kinds;
     for (const QString& list : refused) {
@@ -28,7 +28,7 @@ void TestHistoryTexts::everyRefusalNamesItsEntry() {
         texts.insert(QString(text).replace(p.refusal->entry, QString()));
     }
     QCOMPARE(kinds.size(), refused.size());
-    QCOMPARE(texts.size(), refused.size()); // ten kinds, ten sentences
+    QCOMPARE(texts.size(), refused.size()); // a sentence for each kind
 }
 
 void TestHistoryTexts::everyRecordFailureNamesItsFile() {

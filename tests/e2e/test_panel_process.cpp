@@ -185,8 +185,12 @@ void TestPanelProcess::commandLineNeedsNoDisplay_data() {
     // A watch list that is none: one line naming the entry.
     QTest::newRow("--watch DT5-DT2") << QStringList{"--watch", "DT100,DT5-DT2"} << 2 << ""
                                      << "fp0panel: --watch: 'DT5-DT2' runs from high to low\n";
+    QTest::newRow("--watch WQ3") << QStringList{"--watch", "WQ3"} << 2 << ""
+                                 << "--watch: 'WQ3' is not a data register";
     QTest::newRow("--watch X0") << QStringList{"--watch", "X0"} << 2 << ""
-                                << "--watch: 'X0' is not a data register";
+                                << "--watch: 'X0' repeats X0-XF, which every cycle reads anyway";
+    QTest::newRow("--watch SV3:f") << QStringList{"--watch", "SV3:f"} << 2 << ""
+                                   << "--watch: 'SV3:f' has a format its area does not take";
     QTest::newRow("--watch DT100000") << QStringList{"--watch", "DT100000"} << 2 << ""
                                       << "'DT100000' is beyond DT99999";
     QTest::newRow("--watch DT4:h") << QStringList{"--watch", "DT0,DT4:h"} << 2 << ""

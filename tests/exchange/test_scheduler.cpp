@@ -165,7 +165,8 @@ void answerFixedCycle(Fixture& f) {
 
 void TestScheduler::watchedFramesFollowTheFixedPolls() {
     Fixture f;
-    f.scheduler.setWatchedFrames({{100, 104}, {200, 200}});
+    f.scheduler.setWatchedFrames(
+        {protocol::readRegisters(100, 104), protocol::readRegisters(200, 200)});
     QCOMPARE(f.scheduler.cycle().size(), std::size_t(7));
     answerFixedCycle(f);
     QCOMPARE(f.tick(), wire(protocol::readRegisters(100, 104).text));
@@ -193,7 +194,7 @@ void TestScheduler::watchedFramesFollowTheFixedPolls() {
 // shown as DT0-DT4.
 void TestScheduler::lateWatchedReplyIsNotShownAsDt0ToDt4() {
     Fixture f;
-    f.scheduler.setWatchedFrames({{100, 104}});
+    f.scheduler.setWatchedFrames({protocol::readRegisters(100, 104)});
     answerFixedCycle(f);
     f.tick(); // the watched frame
     f.scheduler.onReplyTimeout();
@@ -212,7 +213,8 @@ void TestScheduler::lateWatchedReplyIsNotShownAsDt0ToDt4() {
 
 void TestScheduler::watchedRefusalIsItsOwnOnlyWhenNothingIsUnanswered() {
     Fixture f;
-    f.scheduler.setWatchedFrames({{100, 104}, {200, 200}});
+    f.scheduler.setWatchedFrames(
+        {protocol::readRegisters(100, 104), protocol::readRegisters(200, 200)});
     answerFixedCycle(f);
     f.tick();
     f.answer(wire(QStringLiteral("%01!61")));
@@ -230,10 +232,10 @@ void TestScheduler::watchedRefusalIsItsOwnOnlyWhenNothingIsUnanswered() {
 
 void TestScheduler::watchedReplyOfAReplacedListIsNotShown() {
     Fixture f;
-    f.scheduler.setWatchedFrames({{100, 104}});
+    f.scheduler.setWatchedFrames({protocol::readRegisters(100, 104)});
     answerFixedCycle(f);
     f.tick();
-    f.scheduler.setWatchedFrames({{300, 301}});
+    f.scheduler.setWatchedFrames({protocol::readRegisters(300, 301)});
     f.answer(watchedReply());
     QVERIFY(f.view.watched.isEmpty());
     QVERIFY(f.view.unanswered.isEmpty());

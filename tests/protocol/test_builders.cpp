@@ -15,6 +15,8 @@ Q_DECLARE_METATYPE(protocol::Message)
 class TestBuilders : public QObject {
     Q_OBJECT
 private slots:
+    void replyLengths_data();
+    void replyLengths();
     void replyOfTheRealPlc_data();
     void replyOfTheRealPlc();
     void commandTexts_data();
@@ -85,12 +87,53 @@ void TestBuilders::commandTexts_data() {
         << protocol::writeRegisters(0, 0, u"0001", 99) << "%99#WDD00000000000100";
     QTest::newRow("DT poll to station 7") << protocol::polls(7)[0] << "%07#RDD0000000004";
     QTest::newRow("status poll to station 10") << protocol::polls(10)[4] << "%10#RT";
+    // The other areas' frames.
+    QTest::newRow("RD L") << protocol::readData(u'L', 0, 1) << "%01#RDL0000000001";
+    QTest::newRow("RD F") << protocol::readData(u'F', 32764, 32765) << "%01#RDF3276432765";
+    QTest::newRow("WD F") << protocol::writeData(u'F', 7, 7, u"1234") << "%01#WDF00007000073412";
+    QTest::newRow("RS") << protocol::readSetValues(0, 3) << "%01#RS00000003";
+    QTest::newRow("RK") << protocol::readElapsedValues(100, 100) << "%01#RK01000100";
+    QTest::newRow("WS") << protocol::writeSetValues(3, 3, u"03E8") << "%01#WS00030003E803";
+    QTest::newRow("WK, two") << protocol::writeElapsedValues(0, 1, u"00010002")
+                             << "%01#WK0000000102000100";
+    QTest::newRow("RCC L") << protocol::readContactWords(u'L', 2, 4) << "%01#RCCL00020004";
+    QTest::newRow("WCC R") << protocol::writeContactWords(u'R', 3, 3, u"8001")
+                           << "%01#WCCR000300030180";
+    QTest::newRow("RCP of T, C and L")
+        << protocol::readContacts({protocol::contactAddress(u'T', 3),
+                                   protocol::contactAddress(u'C', 101),
+                                   protocol::contactAddress(u'L', 0x2A)})
+        << "%01#RCP3T0003C0101L002A";
+    QTest::newRow("WCS L") << protocol::writeContact(protocol::contactAddress(u'L', 901 * 16 + 3),
+                                                     true)
+                           << "%01#WCSL90131";
 }
 
 void TestBuilders::commandTexts() {
     QFETCH(Message, command);
     QFETCH(QString, text);
     QCOMPARE(command.text, text);
+}
+
+// What each read's normal reply carries, and what an exchange costs (the plan's cost model).
+void TestBuilders::replyLengths_data() {
+    QTest::addColumn<Message>("command");
+    QTest::addColumn<int>("replyLength");
+    QTest::addColumn<int>("exchange");
+    QTest::newRow("RD, 24 words") << protocol::readData(u'D', 100, 123) << 105 << 125;
+    QTest::newRow("RCC, one word") << protocol::readContactWords(u'R', 1, 1) << 13 << 32;
+    QTest::newRow("RS, two values") << protocol::readSetValues(0, 1) << 17 << 34;
+    QTest::newRow("RK, one value") << protocol::readElapsedValues(5, 5) << 13 << 30;
+    QTest::newRow("RCP, eight") << protocol::polls()[1] << 17 << 68;
+    QTest::newRow("WS") << protocol::writeSetValues(0, 0, u"0001") << 9 << 30;
+}
+
+void TestBuilders::replyLengths() {
+    QFETCH(Message, command);
+    QFETCH(int, replyLength);
+    QFETCH(int, exchange);
+    QCOMPARE(command.replyLength, replyLength);
+    QCOMPARE(protocol::exchangeCharacters(command), exchange);
 }
 
 QTEST_APPLESS_MAIN(TestBuilders)

@@ -28,6 +28,8 @@ private slots:
     void words();
     void status_data();
     void status();
+    void contactBits_data();
+    void contactBits();
 };
 
 void TestDecode::byteToBits_data() {
@@ -151,6 +153,30 @@ void TestDecode::status() {
     const auto d = decodePoll(protocol::FixedPoll::Status, reply);
     QCOMPARE(d.replyData, digit);
     QCOMPARE(d.run, run);
+}
+
+// An RCP reply's points: a digit each, "0" or "1"; anything else, or too few, is no reading.
+void TestDecode::contactBits_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QList<quint16>>("bits");
+    QTest::newRow("three") << "%01$RC101**\r" << 3 << true << QList<quint16>{1, 0, 1};
+    QTest::newRow("one") << "%01$RC0**\r" << 1 << true << QList<quint16>{0};
+    QTest::newRow("short") << "%01$RC10**\r" << 3 << false << QList<quint16>{};
+    QTest::newRow("a 2") << "%01$RC12**\r" << 2 << false << QList<quint16>{};
+}
+
+void TestDecode::contactBits() {
+    QFETCH(QString, reply);
+    QFETCH(int, count);
+    QFETCH(bool, read);
+    QFETCH(QList<quint16>, bits);
+    const std::optional<QList<quint16>> got = protocol::contactBits(reply, count);
+    QCOMPARE(got.has_value(), read);
+    if (read) {
+        QCOMPARE(*got, bits);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDecode)
