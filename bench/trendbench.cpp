@@ -1,6 +1,7 @@
 // fp0trendbench: the figures of the record and the trend, printed, never judged.
 //   - the record's CPU per row (building it, writing it, syncing it) and what that is at three
 //     rows a second;
+//   - a day's record (260,000 rows) read back into the trend model, as the window opens one;
 //   - the trend model's memory (its own count and the process's RSS) after 24 hours of cycles
 //     fed in fast, with 10 and with 200 watched registers;
 //   - a redraw of the trend window with an hour of history (and with a day, all shown), on the
@@ -11,6 +12,7 @@
 
 #include "bench/procstat.h"
 #include "history/record.h"
+#include "history/recordreader.h"
 #include "history/trendmodel.h"
 #include "panel/trendwindow.h"
 
@@ -18,6 +20,8 @@
 #include <QChartView>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -151,6 +155,48 @@ void modelFigures(int registers) {
                     double(rss) / 1024.0, double(rss - rssBefore) / 1024.0);
         std::printf("  adding a cycle                      %8.2f us CPU\n", perCycleUs);
     }
+}
+
+// A day's record (260,000 rows at three a second, 10 watched registers) written, then read back
+// into a trend model as the trend window opens it.
+void openRecordFigures(bool quick) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.csv"));
+    const commands::WatchList watched = watchList(10);
+    const qint64 rows = quick ? 26'000 : 260'000;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::printf("opening a record: cannot write %s\n", qPrintable(path));
+            return;
+        }
+        QByteArray chunk = history::Record::header(watched);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() - rows * kCycleMs;
+        for (qint64 i = 0; i < rows; ++i) {
+            chunk += history::Record::row(sample(start + i * kCycleMs, i, watched.size()), watched);
+            if (chunk.size() > (1 << 20)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+    const double megabytes = double(QFileInfo(path).size()) / 1024.0 / 1024.0;
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 c0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    history::TrendModel model;
+    const history::RecordRead read = history::readRecord(path, model);
+    const double cpuMs = double(cpuNs(CLOCK_THREAD_CPUTIME_ID) - c0) / 1e6;
+    const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+    std::printf("opening a record of %lld rows (%.1f MB, %d watched)%s\n",
+                static_cast<long long>(read.rows), megabytes, int(watched.size()),
+                read.failure ? " FAILED" : "");
+    std::printf(
+        "  read into the trend model           %8.0f ms wall, %8.0f ms CPU (%.2f us a row)\n",
+        wallMs, cpuMs, cpuMs * 1000.0 / double(std::max<qint64>(1, read.rows)));
+    std::printf("  history held                        %8.1f MB\n",
+                double(model.bytes()) / 1024.0 / 1024.0);
 }
 
 // Counts the paints of the widget it watches.
@@ -288,6 +334,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     recordFigures(quick);
+    openRecordFigures(quick);
     modelFigures(10);
     modelFigures(200);
     redrawFigures(quick, 1, panel::TrendWindow::Span::Hour);

@@ -1,5 +1,6 @@
 #include "exchange/scheduler.h"
 
+#include "link/endpoint.h"
 #include "link/traffic.h"
 #include "protocol/frame.h"
 #include "protocol/reply.h"
@@ -46,6 +47,9 @@ void Scheduler::setPortOpen(bool open) {
         forgetRepeats(); // another open may be another line
     }
     portOpen_ = open;
+    if (open) {
+        lostSinceOpen_ = false;
+    }
     // The tick rests while no port is open; with a port again, the next one sends.
     if (open && outstanding_.what == Outstanding::None && !sendTick_.isActive()) {
         enableSendTick();
@@ -73,6 +77,14 @@ void Scheduler::setWatchedFrames(const std::vector<protocol::Message>& frames) {
         pollStep_ = 0;
         cycleTimes_.cycleBroken();
     }
+}
+
+LinkStatus Scheduler::closedStatus() const {
+    // A network port that is not open is no port missing from the computer.
+    if (!linklayer::isTcpTarget(line_.path())) {
+        return LinkStatus::PortMissing;
+    }
+    return lostSinceOpen_ ? LinkStatus::ConnectionClosed : LinkStatus::NotConnected;
 }
 
 void Scheduler::restartCycle() {
@@ -157,7 +169,7 @@ void Scheduler::takeNextWaiting() {
 void Scheduler::onSendTick() {
     emit tickFired();
     if (!portOpen_) {
-        view_.setLinkStatus(LinkStatus::PortMissing);
+        view_.setLinkStatus(closedStatus());
         // Nothing to do every 10 ms until a port opens (setPortOpen wakes the tick again); a
         // request that would otherwise go out whenever that is, long after the click, goes now.
         sendTick_.stop();
@@ -483,7 +495,8 @@ void Scheduler::onLineLost() {
     replyTimer_.stop();
     sendTick_.stop(); // until a port opens again
     forgetRepeats();
-    view_.setLinkStatus(LinkStatus::PortMissing);
+    lostSinceOpen_ = true;
+    view_.setLinkStatus(closedStatus());
     report(reports);
 }
 

@@ -27,6 +27,9 @@ enum class LinkStatus {
     Failed,      // a wait ended without its reply
     PortMissing, // no port is open: nothing is sent
     Repeating,   // replies are handled, and the line has shown copies of them
+    // A network port (tcp://HOST:PORT) in place of PortMissing: nothing is sent either.
+    NotConnected,     // its connection is not (yet) made
+    ConnectionClosed, // its connection was open and is gone: closed by the peer, or broken
 };
 
 // Why an operator request ended without its effect being confirmed.
@@ -186,6 +189,8 @@ private:
     void noteCopy(qint64 delayNs);
     void forgetRepeats();
     int gapMs() const;
+    // What the link status says while no port is open.
+    LinkStatus closedStatus() const;
     void report(const QList<Report>& reports);
     // Enables the send tick, with the waker armed for the moment its interval is up.
     void enableSendTick();
@@ -205,6 +210,7 @@ private:
     QTimer replyTimer_;
 
     bool portOpen_ = false;
+    bool lostSinceOpen_ = false; // the open port was lost, and none has opened since
     SlotState slot_ = SlotState::Empty;
     exchange::Request request_;             // the request slot
     std::deque<exchange::Request> waiting_; // placed behind the slot's, in order

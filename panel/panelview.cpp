@@ -4,6 +4,8 @@
 #include "panel/panelwindow.h"
 
 #include "panel/trendwindow.h"
+#include "panel/ui/displaybox.h"
+#include "panel/ui/lamp.h"
 #include "wording/historytexts.h"
 #include "wording/wording.h"
 
@@ -18,6 +20,9 @@ void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& wo
 }
 
 void PanelWindow::pollUnanswered(int step) {
+    if (step < protocol::kFixedPolls) {
+        showUnconfirmed(exchange::fixedPoll(scheduler.cycle()[std::size_t(step)].reads), true);
+    }
     session.unanswered(step, QDateTime::currentDateTimeUtc());
 }
 
@@ -61,7 +66,47 @@ QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
     return wording::Wording::linkStatus(status);
 }
 
+void PanelWindow::showUnconfirmed(protocol::FixedPoll poll, bool unconfirmed) {
+    const auto lamps = [unconfirmed](ui::Lamp* const* first, int count) {
+        for (int i = 0; i < count; ++i) {
+            first[i]->setUnconfirmed(unconfirmed);
+        }
+    };
+    switch (poll) {
+    case protocol::FixedPoll::Registers:
+        for (QLineEdit* box : ui.registerBoxes) {
+            ui::showUnconfirmed(box, unconfirmed);
+        }
+        break;
+    case protocol::FixedPoll::Relays:
+        lamps(ui.relayLamps, int(std::size(ui.relayLamps)));
+        break;
+    case protocol::FixedPoll::Inputs:
+        lamps(ui.inputLamps, int(std::size(ui.inputLamps)));
+        break;
+    case protocol::FixedPoll::Outputs:
+        lamps(ui.outputLamps, int(std::size(ui.outputLamps)));
+        break;
+    case protocol::FixedPoll::Status:
+        lamps(ui.modeLamps, int(std::size(ui.modeLamps)));
+        break;
+    }
+    if (replyDataPoll_ == poll) {
+        ui::showUnconfirmed(ui.replyDataBox, unconfirmed);
+    }
+}
+
 void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
+    using exchange::LinkStatus;
+    if (status != LinkStatus::Ok && status != LinkStatus::Repeating) {
+        // A wait that ended without its reply, or no port: what the PLC holds now is not known,
+        // so nothing shown is confirmed until its own poll is answered again.
+        for (const auto poll : {protocol::FixedPoll::Registers, protocol::FixedPoll::Relays,
+                                protocol::FixedPoll::Inputs, protocol::FixedPoll::Outputs,
+                                protocol::FixedPoll::Status}) {
+            showUnconfirmed(poll, true);
+        }
+    }
     // Told at every reply: worded only when it changes.
     if (status == shownLinkStatus_) {
         return;
@@ -94,6 +139,9 @@ void PanelWindow::setLamps(ui::Lamp* const* lamps, const QList<bool>& on) {
 
 void PanelWindow::showPoll(const protocol::PollDisplay& display) {
     setTextIfChanged(ui.replyDataBox, display.replyData);
+    replyDataPoll_ = display.poll;
+    ui::showUnconfirmed(ui.replyDataBox, false);
+    showUnconfirmed(display.poll, false);
     switch (display.poll) {
     case protocol::FixedPoll::Registers:
         for (int i = 0; i < protocol::kFixedRegisters; ++i) {

@@ -150,11 +150,15 @@ private:
                         int errorCode) const;
     void showContactState(const QString& reply);
     void setLamps(ui::Lamp* const* lamps, const QList<bool>& on);
+    // The lamps or boxes a fixed poll fills show their values as read but not confirmed since
+    // (a poll unanswered, the line lost or closed), or as confirmed by its reply.
+    void showUnconfirmed(protocol::FixedPoll poll, bool unconfirmed);
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
     MessageSeam& messages_;
     Choices choices_;
     std::optional<exchange::LinkStatus> shownLinkStatus_; // as the link row last showed it
+    std::optional<protocol::FixedPoll> replyDataPoll_;    // the poll whose data the reply box shows
     bool portFromCommandLine_ = false;
     bool linePending_ = false;     // setLine waits for the frame on the line to end
     bool reopeningInTick_ = false; // a box of the reopen waits for the event loop

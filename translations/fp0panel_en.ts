@@ -497,6 +497,14 @@
         <source>对方关闭了连接。请检查串口服务器是否只允许一个客户端，是否被其他程序占用；之后会自动重试。</source>
         <translation>The far end closed the connection. Check whether the serial server allows one client only and another program holds it; it is tried again by itself.</translation>
     </message>
+    <message>
+        <source>网络口未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>网络连接已断开</source>
+        <translation>Connection closed</translation>
+    </message>
 </context>
 <context>
     <name>panel::LineSettingsDialog</name>

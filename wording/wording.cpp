@@ -69,6 +69,10 @@ QString Wording::linkStatus(exchange::LinkStatus status) {
         return tr("您的电脑没有此通讯口");
     case exchange::LinkStatus::Repeating:
         return tr("线路重复应答");
+    case exchange::LinkStatus::NotConnected:
+        return tr("网络口未连接");
+    case exchange::LinkStatus::ConnectionClosed:
+        return tr("网络连接已断开");
     }
     return {};
 }

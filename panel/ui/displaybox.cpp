@@ -16,7 +16,31 @@ constexpr int kLineEditMargin = 2;
 // Below these a box's text is no longer read at a glance.
 constexpr int kNarrowestStretch = 70; // percent of the font's own width
 constexpr qreal kSmallestPoints = 6;
+// The box's own text colour while its text is greyed.
+constexpr char kConfirmedColour[] = "confirmedTextColour";
 } // namespace
+
+void showUnconfirmed(QLineEdit* box, bool unconfirmed) {
+    if (unconfirmed == showsUnconfirmed(box)) {
+        return;
+    }
+    QPalette p = box->palette();
+    if (unconfirmed) {
+        box->setProperty(kConfirmedColour, p.color(QPalette::Active, QPalette::Text));
+        p.setColor(QPalette::Active, QPalette::Text, kUnconfirmedText);
+        p.setColor(QPalette::Inactive, QPalette::Text, kUnconfirmedText);
+    } else {
+        const QColor own = box->property(kConfirmedColour).value<QColor>();
+        p.setColor(QPalette::Active, QPalette::Text, own);
+        p.setColor(QPalette::Inactive, QPalette::Text, own);
+        box->setProperty(kConfirmedColour, QVariant());
+    }
+    box->setPalette(p);
+}
+
+bool showsUnconfirmed(const QLineEdit* box) {
+    return box->property(kConfirmedColour).isValid();
+}
 
 DisplayBox::DisplayBox(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);

@@ -4,12 +4,20 @@
 // look that comes back is drawn once by the line edit itself and then copied, which costs a
 // fraction of laying the text out and drawing the panel again at every exchange.
 
+#include <QColor>
 #include <QFont>
 #include <QLineEdit>
 #include <QList>
 #include <QPixmap>
 
 namespace panel::ui {
+
+// A box's text shown as the last one read that no reply has confirmed since: greyed, and back in
+// its own colour once confirmed again. For any text box of the window, a DisplayBox or not.
+void showUnconfirmed(QLineEdit* box, bool unconfirmed);
+bool showsUnconfirmed(const QLineEdit* box);
+// The grey of an unconfirmed box's text.
+inline const QColor kUnconfirmedText{128, 128, 128};
 
 class DisplayBox : public QLineEdit {
     Q_OBJECT

@@ -19,9 +19,44 @@ void Lamp::setColor(const QColor& color) {
     update();
 }
 
+void Lamp::setUnconfirmed(bool unconfirmed) {
+    if (unconfirmed == unconfirmed_) {
+        return;
+    }
+    unconfirmed_ = unconfirmed;
+    update();
+}
+
+QColor Lamp::fadedColor(const QColor& color, const QColor& behind) {
+    return QColor((color.red() + behind.red()) / 2, (color.green() + behind.green()) / 2,
+                  (color.blue() + behind.blue()) / 2);
+}
+
+namespace {
+// The unconfirmed look: the lamp's colour faded half way to the window's, inside a grey edge in
+// place of the black one. A lamp is a few pixels wide, so the look is a colour, not a pattern:
+// lit and unlit still tell apart, and neither passes for a live lamp.
+void fillUnconfirmed(QPainter& p, const QRectF& area, const QColor& color, const QColor& behind,
+                     bool oval) {
+    p.setPen(QPen(QColor(150, 150, 150), 1.0));
+    p.setBrush(Lamp::fadedColor(color, behind));
+    if (oval) {
+        p.drawEllipse(area);
+    } else {
+        p.drawRect(area);
+    }
+}
+} // namespace
+
 void Lamp::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
+    if (shape_ == Shape::Box && unconfirmed_) {
+        const QColor behind = palette().color(QPalette::Window);
+        p.fillRect(r, behind);
+        fillUnconfirmed(p, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), color_, behind, false);
+        return;
+    }
     if (shape_ == Shape::Box) {
         // Dark line above and left, light below and right: the sunken edge of a picture box.
         p.fillRect(r, color_);
@@ -39,7 +74,8 @@ void Lamp::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const auto same = [&](const Drawn& d) {
         return !d.pixmap.isNull() && d.color == color_ && d.behind == behind &&
-               d.pixmap.size() == r.size() * ratio && d.pixmap.devicePixelRatio() == ratio;
+               d.unconfirmed == unconfirmed_ && d.pixmap.size() == r.size() * ratio &&
+               d.pixmap.devicePixelRatio() == ratio;
     };
     if (!same(drawn_[0])) {
         std::swap(drawn_[0], drawn_[1]);
@@ -48,6 +84,7 @@ void Lamp::paintEvent(QPaintEvent*) {
         Drawn& d = drawn_[0];
         d.color = color_;
         d.behind = behind;
+        d.unconfirmed = unconfirmed_;
         d.pixmap = QPixmap(r.size() * ratio);
         d.pixmap.setDevicePixelRatio(ratio);
         d.pixmap.fill(behind);
@@ -58,9 +95,13 @@ void Lamp::paintEvent(QPaintEvent*) {
             area = QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
         }
         q.setRenderHint(QPainter::Antialiasing);
-        q.setPen(QPen(Qt::black, 1.0));
-        q.setBrush(color_);
-        q.drawEllipse(area);
+        if (unconfirmed_) {
+            fillUnconfirmed(q, area, color_, behind, true);
+        } else {
+            q.setPen(QPen(Qt::black, 1.0));
+            q.setBrush(color_);
+            q.drawEllipse(area);
+        }
     }
     p.drawPixmap(0, 0, drawn_[0].pixmap);
 }

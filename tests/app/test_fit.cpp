@@ -135,8 +135,10 @@ void TestFit::everyTextFits() {
     QList<Fit> fits = fitsOf(&f.window);
     fits << boxFit(f.window.ui.infoLine);
     // Every status the link row can show, in the place of the label.
-    for (const auto status : {exchange::LinkStatus::Ok, exchange::LinkStatus::Failed,
-                              exchange::LinkStatus::PortMissing}) {
+    for (const auto status :
+         {exchange::LinkStatus::Ok, exchange::LinkStatus::Failed, exchange::LinkStatus::PortMissing,
+          exchange::LinkStatus::Repeating, exchange::LinkStatus::NotConnected,
+          exchange::LinkStatus::ConnectionClosed}) {
         f.window.setLinkStatus(status);
         fits << captionFit(f.window.ui.linkStatus);
     }

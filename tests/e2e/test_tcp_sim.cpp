@@ -27,7 +27,7 @@ namespace {
 
 const QString kOk = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
 const QString kFailed = wording::Wording::linkStatus(exchange::LinkStatus::Failed);
-const QString kMissing = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kClosed = wording::Wording::linkStatus(exchange::LinkStatus::ConnectionClosed);
 
 // The window as fp0panel builds it, opening `target` at start.
 struct Window {
@@ -216,7 +216,7 @@ void TestTcpSim::simulatorBackOnItsPortTakenUpWithoutBox() {
     ::kill(pid_t(sim->processId()), signo);
     sim->stop();
     sim.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), kMissing, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), kClosed, 3000);
     QVERIFY(!w.window.scheduler.portOpen());
 
     QElapsedTimer back;

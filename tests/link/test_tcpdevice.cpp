@@ -117,7 +117,7 @@ struct TcpWindow {
 
 const QString kOk = wording::Wording::linkStatus(exchange::LinkStatus::Ok);
 const QString kFailed = wording::Wording::linkStatus(exchange::LinkStatus::Failed);
-const QString kMissing = wording::Wording::linkStatus(exchange::LinkStatus::PortMissing);
+const QString kClosed = wording::Wording::linkStatus(exchange::LinkStatus::ConnectionClosed);
 
 // A port on loopback that nothing listens at.
 quint16 deadPort() {
@@ -172,7 +172,7 @@ void TestTcpDevice::serverGoneAndBackTakenUpWithoutBox() {
     TcpWindow w(plc.target());
     QTRY_VERIFY_WITH_TIMEOUT(plc.answered >= 5, 5000);
     plc.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), kMissing, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), kClosed, 3000);
     QVERIFY(!w.window.scheduler.portOpen());
     QVERIFY(w.window.portKeeper.retrying() || w.window.line.opening());
     QVERIFY(plc.listen(plc.port())); // the server is back on its port
