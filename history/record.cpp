@@ -279,11 +279,7 @@ QByteArray Record::header(const commands::WatchList& watched) {
     appendNames(line, 'Y', 16);
     appendNames(line, 'R', 8);
     for (const commands::WatchEntry& e : watched) {
-        // DTn, with its format where it is not signed 16-bit ("DT7:h"), so that a reader knows
-        // how its cells read. Nothing to quote.
-        line += ',' + (e.format == commands::WatchFormat::Signed16 ? e.name()
-                                                                   : commands::watchListText({e}))
-                          .toUtf8();
+        line += ',' + e.name().toUtf8(); // names are DTn: nothing to quote
     }
     return line + kCrLf;
 }

@@ -3,9 +3,6 @@
 //
 //   time,mode,DT0,...,DT4,X0,...,XF,Y0,...,YF,R0,...,R7,<watched registers by name>
 //
-// A watched register's name carries its format unless it is signed 16-bit (DT7:h, DT300:d32);
-// history/recordreader.h reads a record back.
-//
 // Each row leaves in a single write() on a file opened with O_APPEND, so a crash or a SIGKILL
 // costs at most the row under way; a thread of its own then syncs the file to the disk
 // (fdatasync), so that power loss costs the last rows and the cycle never waits for the disk.

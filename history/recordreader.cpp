@@ -1,5 +1,7 @@
 #include "history/recordreader.h"
 
+#include "numtext/valuetext.h"
+
 #include "history/record.h"
 
 #include <QFile>
@@ -101,13 +103,16 @@ std::optional<qint64> parseHex4(QByteArrayView c) {
     return v;
 }
 
-// A watched cell in its column's format, as commands::watchedValueText writes it.
+// A watched cell in its column's format, as commands::watchedValueText writes it. The header
+// names a column without its format (DT300, not DT300:d32), so a column reads as a whole decimal
+// number of up to 32 bits; hexadecimal, binary and float cells are no row of this reader.
 std::optional<qint64> parseWatched(commands::WatchFormat format, QByteArrayView c) {
     switch (format) {
     case commands::WatchFormat::Hex16:
         return parseHex4(c);
-    case commands::WatchFormat::Signed16:
-        if (const auto v = parseInteger(c); v && *v >= -32768 && *v <= 32767) {
+    case commands::WatchFormat::Signed16: // what a column named alone reads as: any pair's value
+        if (const auto v = parseInteger(c); v && *v >= std::numeric_limits<qint32>::min() &&
+                                            *v <= std::numeric_limits<quint32>::max()) {
             return v;
         }
         return std::nullopt;
@@ -122,6 +127,13 @@ std::optional<qint64> parseWatched(commands::WatchFormat format, QByteArrayView 
             return v;
         }
         return std::nullopt;
+    case commands::WatchFormat::Binary16:
+    case commands::WatchFormat::Bcd16:
+    case commands::WatchFormat::Unsigned32:
+    case commands::WatchFormat::Hex32:
+    case commands::WatchFormat::Float32:
+    case commands::WatchFormat::Bit:
+        return numtext::encodeReading(format, QString::fromLatin1(c)).reading;
     }
     return std::nullopt;
 }
@@ -171,8 +183,8 @@ bool parseRow(QByteArrayView line, const commands::WatchList& watched, CycleSamp
     } else {
         std::array<qint16, protocol::kFixedRegisters> dt{};
         for (int i = 0; i < protocol::kFixedRegisters; ++i) {
-            const auto v = parseWatched(commands::WatchFormat::Signed16, cells[kDt + i]);
-            if (!v) {
+            const auto v = parseInteger(cells[kDt + i]); // DT0-DT4: signed 16-bit, always
+            if (!v || *v < -32768 || *v > 32767) {
                 return false;
             }
             dt[std::size_t(i)] = qint16(*v);

@@ -82,7 +82,7 @@ private:
 void TestRecord::header() {
     QCOMPARE(history::Record::header({}), kFixedHeader + "\r\n");
     QCOMPARE(history::Record::header(watch(u"DT100-DT101,DT7:h,DT300:d32")),
-             kFixedHeader + ",DT100,DT101,DT7:h,DT300:d32\r\n");
+             kFixedHeader + ",DT100,DT101,DT7,DT300\r\n");
 }
 
 // Every column of a record has a name of its own, whatever the list: a list that would repeat a

@@ -18,7 +18,9 @@ commands::WatchList watch(QStringView text) {
     return *commands::parseWatchList(text).list;
 }
 
-const commands::WatchList kList = watch(u"DT100,DT7:h,DT300:d32,DT101:u");
+const commands::WatchList kList = watch(u"DT100,DT300:d32,DT101:u");
+// The header names the columns without their formats: they read back as whole numbers.
+const commands::WatchList kNamed = watch(u"DT100,DT300,DT101");
 const qint64 kStart =
     QDateTime(QDate(2026, 12, 24), QTime(8, 30), QTimeZone(8 * 3600)).toMSecsSinceEpoch();
 
@@ -33,8 +35,8 @@ history::CycleSample sampleAt(int i) {
     s.x = quint16(0x8001 ^ i);
     s.y = i % 7 == 4 ? std::nullopt : std::optional<quint16>(quint16(i << 3));
     s.r = quint8(i);
-    s.watched = {i % 4 == 1 ? std::nullopt : std::optional<qint64>(-i), qint64(0xBEEF ^ i),
-                 qint64(-70000 - i), qint64(65535 - i)};
+    s.watched = {i % 4 == 1 ? std::nullopt : std::optional<qint64>(-i), qint64(-70000 - i),
+                 qint64(65535 - i)};
     return s;
 }
 
@@ -91,9 +93,8 @@ void TestRecordReader::seriesAgainstTheFile() {
     QVERIFY(!read.failure);
     QCOMPARE(read.rows, kRows);
     QVERIFY(!read.cutRowSkipped);
-    QCOMPARE(read.watched, kList);
+    QCOMPARE(read.watched, kNamed);
     QCOMPARE(model.cycles(), kRows);
-    QCOMPARE(model.format(model.indexOf(QStringLiteral("DT7"))), commands::WatchFormat::Hex16);
 
     for (int i = 0; i < kRows; ++i) {
         const history::CycleSample s = sampleAt(i);
@@ -107,7 +108,7 @@ void TestRecordReader::seriesAgainstTheFile() {
         QCOMPARE(cell(QStringLiteral("Y3")),
                  s.y ? std::optional<qint32>((*s.y >> 3) & 1) : std::nullopt);
         QCOMPARE(cell(QStringLiteral("R0")), std::optional<qint32>(*s.r & 1));
-        const QStringList names = {"DT100", "DT7", "DT300", "DT101"};
+        const QStringList names = {"DT100", "DT300", "DT101"};
         for (int k = 0; k < names.size(); ++k) {
             const auto want = s.watched[std::size_t(k)];
             QCOMPARE(cell(names[k]), want ? std::optional<qint32>(qint32(*want)) : std::nullopt);
@@ -158,7 +159,7 @@ void TestRecordReader::refused_data() {
     // DT100 written in hexadecimal under a header that names it decimal.
     history::CycleSample hex = sampleAt(9);
     hex.watched[0] = 0xBEEF;
-    const QByteArray hexRow = history::Record::row(hex, watch(u"DT100:h,DT7:h,DT300:d32,DT101:u"));
+    const QByteArray hexRow = history::Record::row(hex, watch(u"DT100:h,DT300:d32,DT101:u"));
     QTest::newRow("hex in a decimal column") << withRow(hexRow) << K::BrokenRow << qint64(6);
     QTest::newRow("DT0 beyond 16 bits")
         << withRow(QByteArray(row).replace(",PROG,9,", ",PROG,40000,")) << K::BrokenRow
