@@ -75,7 +75,7 @@ QString WatchEntry::name() const {
     return QStringLiteral("DT%1").arg(address);
 }
 
-WatchParse parseWatchList(QStringView typed) {
+WatchParse parseWatchList(QStringView typed, bool fixedAllowed) {
     const QString text = numtext::asciiForms(typed);
     WatchList list;
     if (text.trimmed().isEmpty()) {
@@ -124,7 +124,7 @@ WatchParse parseWatchList(QStringView typed) {
         if (count + words > kMaxWatchedRegisters) {
             return refuse(WatchRefusalKind::TooMany, entry);
         }
-        if (*first.value < kFixedRegisters) {
+        if (!fixedAllowed && *first.value < kFixedRegisters) {
             return refuse(WatchRefusalKind::FixedPoll, entry);
         }
         count += words;
