@@ -21,12 +21,13 @@ struct ModelInfo {
     int dtWords;
 };
 
+// The codes and capacities (k steps, as two decimal digits) of the public protocol manuals.
 inline constexpr std::array<ModelInfo, 5> kModels{{
-    {Model::C10, "C10", 0x05, 0x03, 1660},
-    {Model::C14, "C14", 0x05, 0x03, 1660},
-    {Model::C16, "C16", 0x05, 0x03, 1660},
-    {Model::C32, "C32", 0x06, 0x05, 6144},
-    {Model::T32, "T32", 0x07, 0x0A, 16384},
+    {Model::C10, "C10", 0x40, 0x03, 1660},
+    {Model::C14, "C14", 0x40, 0x03, 1660},
+    {Model::C16, "C16", 0x40, 0x03, 1660},
+    {Model::C32, "C32", 0x41, 0x05, 6144},
+    {Model::T32, "T32", 0x42, 0x10, 16384},
 }};
 
 const ModelInfo& modelInfo(Model model);
@@ -79,12 +80,22 @@ public:
     void setRun(bool run);
     std::uint8_t modeByte() const;
 
+    // What the status reply says of errors: its error flags and the self-diagnostic code.
+    std::uint8_t errorFlags() const { return errorFlags_; }
+    std::uint16_t diagnosticCode() const { return diagnosticCode_; }
+    void setDiagnosis(std::uint8_t flags, std::uint16_t code) {
+        errorFlags_ = flags;
+        diagnosticCode_ = code;
+    }
+
 private:
     std::array<std::uint16_t, kIoWords>& io(Area area);
     const std::array<std::uint16_t, kIoWords>& io(Area area) const;
 
     Model model_;
     bool run_ = true;
+    std::uint8_t errorFlags_ = 0;
+    std::uint16_t diagnosticCode_ = 0;
     std::array<std::uint16_t, kIoWords> field_{};
     std::array<std::uint16_t, kIoWords> x_{};
     std::array<std::uint16_t, kIoWords> y_{};
