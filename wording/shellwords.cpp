@@ -106,10 +106,16 @@ QString failureLine(const exchange::Request& request, exchange::Failure failure,
     switch (failure) {
     case exchange::Failure::Refused:
         return QStringLiteral("the PLC refused %1: %2").arg(subject, plcErrorLine(errorCode));
-    case exchange::Failure::NoReply:
-        return QStringLiteral("no reply within %1 s to %2 (the PLC may or may not have acted)")
+    case exchange::Failure::NoReply: {
+        // Only a command that changes the PLC leaves the operator in doubt.
+        const bool acts = request.kind != exchange::RequestKind::ReadRegister &&
+                          request.kind != exchange::RequestKind::QueryContact;
+        return QStringLiteral("no reply within %1 s from station %2 to %3%4")
             .arg(timeoutSeconds)
-            .arg(subject);
+            .arg(request.message.station)
+            .arg(subject,
+                 acts ? QStringLiteral(" (the PLC may or may not have acted)") : QString());
+    }
     case exchange::Failure::PortLostAfterSend:
         return QStringLiteral("the port went away awaiting the reply to %1 (the PLC may or may "
                               "not have acted)")
