@@ -1,5 +1,5 @@
 # The manual pages and the Debian package: `cpack -G DEB` in a build tree gives one .deb of the
-# two programs, the desktop entry, the icons, the manual pages, the copyright file and the
+# three programs, the desktop entry, the icons, the manual pages, the copyright file and the
 # package's changelog. Tests, benchmarks and
 # fuzzers install nothing, so none of them goes in.
 
@@ -7,7 +7,7 @@
 # made in the build tree.
 find_program(FP0_GZIP gzip REQUIRED)
 set(fp0_man_pages)
-foreach(page fp0panel.1 fp0sim.1)
+foreach(page fp0panel.1 fp0sim.1 fp0ctl.1)
     set(made ${PROJECT_BINARY_DIR}/man/${page})
     configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${made} @ONLY)
     add_custom_command(OUTPUT ${made}.gz COMMAND ${FP0_GZIP} -9nkf ${made} DEPENDS ${made}

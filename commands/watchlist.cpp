@@ -389,7 +389,7 @@ QStringList fixedPollSpan(WatchArea area) {
     return {deviceName(named, span->first), deviceName(named, span->second)};
 }
 
-WatchParse parseWatchList(QStringView typed) {
+WatchParse parseWatchList(QStringView typed, bool fixedAllowed) {
     const QString text = numtext::asciiForms(typed);
     WatchList list;
     if (text.trimmed().isEmpty()) {
@@ -448,7 +448,8 @@ WatchParse parseWatchList(QStringView typed) {
             return refuse(WatchRefusalKind::TooMany, entry, area);
         }
         if (const auto fixed = fixedSpan(area);
-            fixed && *first.value <= fixed->second && *first.value + words - 1 >= fixed->first) {
+            !fixedAllowed && fixed && *first.value <= fixed->second &&
+            *first.value + words - 1 >= fixed->first) {
             return refuse(WatchRefusalKind::FixedPoll, entry, area);
         }
         count += words;

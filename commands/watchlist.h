@@ -96,7 +96,9 @@ struct WatchParse {
 };
 
 // The list of a text; an empty or blank text is the empty list. Entries keep the order typed.
-WatchParse parseWatchList(QStringView text);
+// With fixedAllowed (the entries of a single read or write, not a watch list) DT0-DT4 are
+// entries like any other.
+WatchParse parseWatchList(QStringView text, bool fixedAllowed = false);
 
 // The text form of a list, which parseWatchList reads back to the same list.
 QString watchListText(const WatchList& list);

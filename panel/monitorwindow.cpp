@@ -1,6 +1,6 @@
 #include "panel/monitorwindow.h"
 
-#include "commands/watchwrite.h"
+#include "commands/entries.h"
 #include "wording/historytexts.h"
 
 #include <QHBoxLayout>
@@ -128,7 +128,7 @@ void MonitorWindow::writeRow(int row) {
     }
     QTableWidgetItem* cell = table_->item(row, WriteColumn);
     const commands::Outcome outcome =
-        commands::writeWatched(list[static_cast<std::size_t>(row)], cell->text(), station_());
+        commands::writeEntry(list[static_cast<std::size_t>(row)], cell->text(), station_());
     if (outcome.refusal) {
         showMessage(
             wording::HistoryTexts::valueRefused(list[static_cast<std::size_t>(row)], cell->text()));

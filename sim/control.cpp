@@ -291,6 +291,36 @@ std::string faultCommand(Words args, SimState& state) {
     return ok();
 }
 
+// diag [CODE [FLAGS]]: the self-diagnostic code the status reply gives, with its error flags
+// (hex; the self-diagnostic error flag alone unless given, none for code 0).
+std::string diagCommand(Words args, SimState& state) {
+    Memory& m = state.memory;
+    if (args.empty()) {
+        return ok(std::to_string(m.diagnosticCode()) + " " + std::to_string(m.errorFlags()));
+    }
+    if (args.size() > 2) {
+        return {};
+    }
+    const auto code = unsignedNumber(args[0]);
+    if (!code || *code > 65535) {
+        return err("bad code (0-65535)");
+    }
+    int flags = *code != 0 ? 0x01 : 0x00;
+    if (args.size() == 2) {
+        int value = 0;
+        for (char c : args[1]) {
+            const int d = hexDigit(c, true);
+            if (d < 0 || args[1].size() > 2) {
+                return err("bad flags (two hex digits)");
+            }
+            value = value * 16 + d;
+        }
+        flags = value;
+    }
+    m.setDiagnosis(static_cast<std::uint8_t>(flags), static_cast<std::uint16_t>(*code));
+    return ok();
+}
+
 std::string helpCommand(Words args, SimState& state);
 
 constexpr ControlCommand kControlCommands[] = {
@@ -300,6 +330,7 @@ constexpr ControlCommand kControlCommands[] = {
     {"trace", "trace [clear]", traceCommand},
     {"count", "count [tx]", countCommand},
     {"fault", "fault | fault clear | fault NAME [PARAM] [N] [COMMAND] [after MS]", faultCommand},
+    {"diag", "diag [CODE [FLAGS]]", diagCommand},
     {"help", "help", helpCommand},
 };
 
@@ -317,6 +348,7 @@ std::string helpCommand(Words args, SimState&) {
         "mode [run|prog]       show or change the operation mode\n"
         "trace [clear]         frames seen and sent: first_us last_us rx|tx text\n"
         "count [tx]            frames received (sent) since the last trace clear\n"
+        "diag [CODE [FLAGS]]   the self-diagnostic code and error flags (hex) of RT\n"
         "fault                 the armed fault: NAME [PARAM] N [COMMAND] [after MS]\n"
         "fault clear           disarm\n";
     for (const auto& f : kFaults) {

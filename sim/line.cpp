@@ -261,4 +261,12 @@ void Line::close() {
     }
 }
 
+bool Line::hearsAtLineRate() const {
+    termios t{};
+    if (!isPty() || slaveHold_ < 0 || tcgetattr(slaveHold_, &t) != 0) {
+        return true;
+    }
+    return cfgetispeed(&t) == speedOf(settings_.baud);
+}
+
 } // namespace sim

@@ -55,6 +55,10 @@ public:
     // address and port actually bound.
     const std::string& path() const { return path_; }
 
+    // Whether what comes in is heard at all: on a pty whose far end has set another rate than
+    // the line's, every character is noise, as on a serial line at the wrong rate.
+    bool hearsAtLineRate() const;
+
     // Takes the clients waiting at the listening socket: the newest takes the line, the ones
     // before it are closed. True when the line changed hands. `starved` is set when a client
     // waits that cannot be taken for want of descriptors or memory.

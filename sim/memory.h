@@ -27,13 +27,14 @@ struct ModelInfo {
     int specialDtStart; // DT9000 or DT90000: the special data registers
 };
 
-// Sources and doubts: sim/README.md, "Areas by model".
+// The codes and capacities (k steps, as two decimal digits) of the public protocol manuals;
+// the areas' sizes: sources and doubts in sim/README.md, "Areas by model".
 inline constexpr std::array<ModelInfo, 5> kModels{{
-    {Model::C10, "C10", 0x05, 0x03, 1660, 0, 144, 100, 9000},
-    {Model::C14, "C14", 0x05, 0x03, 1660, 0, 144, 100, 9000},
-    {Model::C16, "C16", 0x05, 0x03, 1660, 0, 144, 100, 9000},
-    {Model::C32, "C32", 0x06, 0x05, 6144, 32765, 144, 100, 9000},
-    {Model::T32, "T32", 0x07, 0x0A, 16384, 32765, 1024, 1008, 90000},
+    {Model::C10, "C10", 0x40, 0x03, 1660, 0, 144, 100, 9000},
+    {Model::C14, "C14", 0x40, 0x03, 1660, 0, 144, 100, 9000},
+    {Model::C16, "C16", 0x40, 0x03, 1660, 0, 144, 100, 9000},
+    {Model::C32, "C32", 0x41, 0x05, 6144, 32765, 144, 100, 9000},
+    {Model::T32, "T32", 0x42, 0x10, 16384, 32765, 1024, 1008, 90000},
 }};
 
 const ModelInfo& modelInfo(Model model);
@@ -120,6 +121,14 @@ public:
     int runStarts() const { return runStarts_; }
     std::uint8_t modeByte() const;
 
+    // What the status reply says of errors: its error flags and the self-diagnostic code.
+    std::uint8_t errorFlags() const { return errorFlags_; }
+    std::uint16_t diagnosticCode() const { return diagnosticCode_; }
+    void setDiagnosis(std::uint8_t flags, std::uint16_t code) {
+        errorFlags_ = flags;
+        diagnosticCode_ = code;
+    }
+
 private:
     std::array<std::uint16_t, kIoWords>& io(Area area);
     const std::array<std::uint16_t, kIoWords>& io(Area area) const;
@@ -131,6 +140,8 @@ private:
     int runStarts_ = 0;
     int counterStart_;
     int specialDtStart_;
+    std::uint8_t errorFlags_ = 0;
+    std::uint16_t diagnosticCode_ = 0;
     std::array<std::uint16_t, kIoWords> field_{};
     std::array<std::uint16_t, kIoWords> x_{};
     std::array<std::uint16_t, kIoWords> y_{};

@@ -402,9 +402,9 @@ Outcome readStatus(std::string_view args, Memory& memory) {
     byte(data, 0x23); // version 2.3
     byte(data, model.capacity);
     byte(data, memory.modeByte());
-    byte(data, 0x00);          // link information: no link units
-    byte(data, 0x00);          // error flag
-    appendWireWord(data, 0x0); // self-diagnostic error: none
+    byte(data, 0x00); // link information: no link units
+    byte(data, memory.errorFlags());
+    appendWireWord(data, memory.diagnosticCode());
     return done(data);
 }
 
@@ -481,11 +481,14 @@ Outcome execute(std::string_view text, Memory& memory) {
 
 // '%', the station and the kind ('$' done, '!' refused) that every reply starts with. Built by
 // appending: GCC 12 at -O2 takes `"%" + std::string` for an overlapping copy (-Wrestrict).
-std::string replyHead(int station, char kind) {
+std::string replyHead(std::string_view station, char kind) {
     std::string head(1, '%');
-    head += stationText(station);
+    head += station;
     head += kind;
     return head;
+}
+std::string replyHead(int station, char kind) {
+    return replyHead(stationText(station), kind);
 }
 
 std::string seal(std::string head) {
@@ -522,36 +525,44 @@ std::string respond(std::string_view frame, Memory& memory, const ResponderOptio
     if (!addressedTo(frame, options.station)) {
         return {};
     }
+    // A frame to station EE (any station on a one-to-one line) is answered as from EE.
+    const std::string station =
+        frame.substr(1, 2) == "EE" ? std::string("EE") : stationText(options.station);
+    const auto refuse = [&station](int code) {
+        std::string head = replyHead(station, '!');
+        head += stationText(code);
+        return seal(std::move(head));
+    };
     if (frame.size() > kMaxFrame || (frame.size() == kMaxFrame && frame.back() != '\r')) {
-        return errorReply(options.station, errc::kFormat);
+        return refuse(errc::kFormat);
     }
     if (!frame.empty() && frame.back() == '\r') {
         frame.remove_suffix(1);
     }
     // '%', station, '#', and the check code at the least.
     if (frame.size() < 6) {
-        return errorReply(options.station, errc::kFormat);
+        return refuse(errc::kFormat);
     }
     const std::string_view body = frame.substr(0, frame.size() - 2);
     const std::string_view check = frame.substr(frame.size() - 2);
     if (check != "**" && check != checkCode(body)) {
-        return errorReply(options.station, errc::kCheck);
+        return refuse(errc::kCheck);
     }
     if (body[3] != '#') {
-        return errorReply(options.station, errc::kFormat);
+        return refuse(errc::kFormat);
     }
     const std::string_view text = body.substr(4);
     Outcome outcome = execute(text, memory);
     if (outcome.error != 0) {
-        return errorReply(options.station, outcome.error);
+        return refuse(outcome.error);
     }
-    std::string head = replyHead(options.station, '$');
+    std::string head = replyHead(station, '$');
     head += text.substr(0, 2); // the command code, echoed
     head += outcome.data;
     std::string reply = seal(std::move(head));
     if (reply.size() > kMaxFrame) {
         // Too many words for one frame; multi-frame replies are not offered.
-        return errorReply(options.station, errc::kParameter);
+        return refuse(errc::kParameter);
     }
     return reply;
 }

@@ -399,6 +399,9 @@ void Simulator::readLine() {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(line_.fd(), buffer, sizeof buffer);
+        if (n > 0 && !line_.hearsAtLineRate()) {
+            continue; // noise at another rate: nothing of it is a frame
+        }
         if (n > 0) {
             const Nanos now = monotonicNow();
             for (auto& frame : framer_.feed({buffer, static_cast<std::size_t>(n)}, now)) {

@@ -31,7 +31,7 @@
 namespace {
 
 const QByteArray kStatus = "%01#RT01\r";
-const QByteArray kStatusReply = "%01$RT052303810000000008\r";
+const QByteArray kStatusReply = "%01$RT402303810000000009\r";
 
 // Resident memory of a process in KB, from the second field of its statm (in pages); -1 if it
 // cannot be read.

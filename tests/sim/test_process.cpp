@@ -31,7 +31,7 @@ namespace {
 
 constexpr double kCharUs = 11e6 / 9600; // one character at 9600 8O1
 const QByteArray kStatus = "%01#RT01\r";
-const QByteArray kStatusReply = "%01$RT052303810000000008\r";
+const QByteArray kStatusReply = "%01$RT402303810000000009\r";
 
 double us(qint64 microseconds) {
     return double(microseconds);
@@ -175,6 +175,16 @@ void TestProcess::pacing() {
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     SerialEnd client(sim.linkPath());
     QVERIFY(client.isOpen());
+    // The client's end at the line's rate: at another, fp0sim hears only noise.
+    termios t{};
+    QCOMPARE(tcgetattr(client.fd(), &t), 0);
+    const speed_t speed = baud == 2400     ? B2400
+                          : baud == 19200  ? B19200
+                          : baud == 115200 ? B115200
+                                           : B9600;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    QCOMPARE(tcsetattr(client.fd(), TCSANOW, &t), 0);
 
     const qint64 sent = client.write(frame);
     const Arrival reply = client.read(2000);
@@ -415,7 +425,7 @@ void TestProcess::aimedFaultHitsOnlyItsCommand_data() {
                                   << kStatus << QByteArray();
     QTest::newRow("badcheck RT") << "fault badcheck RT" << kStatus
                                  << QByteArray("%01#RDD000000000451\r")
-                                 << QByteArray("%01$RT052303810000000009\r");
+                                 << QByteArray("%01$RT402303810000000008\r");
 }
 
 void TestProcess::aimedFaultHitsOnlyItsCommand() {

@@ -100,9 +100,9 @@ void TestResponder::reply_data() {
     };
 
     // Normal replies.
-    row("RT C16 remote RUN", "%01#RT01\r", "%01$RT052303810000000008\r");
-    row("RT C32", "%01#RT01\r", "%01$RT06230581000000000D\r", "C32");
-    row("RT T32", "%01#RT01\r", "%01$RT07230A810000000078\r", "T32");
+    row("RT C16 remote RUN", "%01#RT01\r", "%01$RT402303810000000009\r");
+    row("RT C32", "%01#RT01\r", "%01$RT41230581000000000E\r", "C32");
+    row("RT T32", "%01#RT01\r", "%01$RT422310810000000009\r", "T32");
     row("RCS X0 on", "%01#RCSX00001D\r", "%01$RC120\r");
     row("RCS X1 off", "%01#RCSX00011C\r", "%01$RC021\r");
     row("RCS X1F: word 1, bit F", "%01#RCSX001F6A\r", "%01$RC120\r");
@@ -158,10 +158,10 @@ void TestResponder::reply_data() {
     row("WCP", "%01#WCP2Y00011R001007B\r", "%01$WC14\r");
     row("WCC", "%01#WCCR00010002E80301007E\r", "%01$WC14\r");
     row("WD", "%01#WDD0000100002E80301002C\r", "%01$WD13\r");
-    row("** skips the check", "%01#RT**\r", "%01$RT052303810000000008\r");
-    row("EE is answered by station 01", "%EE#RT00\r", "%01$RT052303810000000008\r");
-    row("station 05", "%05#RT05\r", "%05$RT05230381000000000C\r", "C16", 5);
-    row("EE answered by station 05", "%EE#RT00\r", "%05$RT05230381000000000C\r", "C16", 5);
+    row("** skips the check", "%01#RT**\r", "%01$RT402303810000000009\r");
+    row("EE is answered as EE", "%EE#RT00\r", "%EE$RT402303810000000008\r");
+    row("station 05", "%05#RT05\r", "%05$RT40230381000000000D\r", "C16", 5);
+    row("EE answered as EE by station 05", "%EE#RT00\r", "%EE$RT402303810000000008\r", "C16", 5);
     // Pairs of '0' cancel out in the check code.
     row("27 words fill one reply", "%01#RDD0000000026**\r",
         "%01$RDE803FFFF000000003412" + QByteArray(22 * 4, '0') + "6C\r");
@@ -421,15 +421,15 @@ void TestResponder::modeChange() {
     Memory memory = filledMemory();
     QCOMPARE(respondTo("%01#RMP48\r", memory), QByteArray("%01$RM1F\r"));
     // PROG: remote, RUN bit clear, and the outputs are off.
-    QCOMPARE(respondTo("%01#RT01\r", memory), QByteArray("%01$RT052303800000000009\r"));
+    QCOMPARE(respondTo("%01#RT01\r", memory), QByteArray("%01$RT402303800000000008\r"));
     QCOMPARE(respondTo("%01#RCCY000000000C\r", memory), QByteArray("%01$RC000011\r"));
     QCOMPARE(respondTo("%01#RMR4A\r", memory), QByteArray("%01$RM1F\r"));
-    QCOMPARE(respondTo("%01#RT01\r", memory), QByteArray("%01$RT052303810000000008\r"));
+    QCOMPARE(respondTo("%01#RT01\r", memory), QByteArray("%01$RT402303810000000009\r"));
 }
 
 void TestResponder::crIsOptional() {
     Memory memory;
-    QCOMPARE(respondTo("%01#RT01", memory), QByteArray("%01$RT052303810000000008\r"));
+    QCOMPARE(respondTo("%01#RT01", memory), QByteArray("%01$RT402303810000000009\r"));
     QCOMPARE(respondTo("", memory), QByteArray());
     QCOMPARE(respondTo("garbage\r", memory), QByteArray());
 }

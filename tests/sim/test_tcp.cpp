@@ -31,7 +31,7 @@
 namespace {
 
 const QByteArray kStatus = "%01#RT01\r";
-const QByteArray kStatusReply = "%01$RT052303810000000008\r";
+const QByteArray kStatusReply = "%01$RT402303810000000009\r";
 
 // A connected client; null if the connection failed.
 std::unique_ptr<SerialEnd> connectTo(const sim::SimProcess& sim) {

@@ -1,19 +1,19 @@
 // A value typed for a watched entry: the frame that writes it in the entry's format, or the
 // refusal that sends nothing, at each format's limits.
-#include "commands/watchwrite.h"
+#include "commands/entries.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(commands::RefusalKind)
 
-class TestWatchWrite : public QObject {
+class TestWriteEntry : public QObject {
     Q_OBJECT
 private slots:
     void writes_data();
     void writes();
 };
 
-void TestWatchWrite::writes_data() {
+void TestWriteEntry::writes_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("frame"); // empty: refused
@@ -75,13 +75,13 @@ void TestWatchWrite::writes_data() {
                              << "" << K::InvalidValue;
 }
 
-void TestWatchWrite::writes() {
+void TestWriteEntry::writes() {
     QFETCH(QString, entry);
     QFETCH(QString, typed);
     QFETCH(QString, frame);
     QFETCH(commands::RefusalKind, refusal);
     const commands::WatchEntry e = commands::parseWatchList(entry).list->front();
-    const commands::Outcome o = commands::writeWatched(e, typed);
+    const commands::Outcome o = commands::writeEntry(e, typed);
     if (frame.isEmpty()) {
         QVERIFY(!o.request);
         QVERIFY(o.refusal);
@@ -94,5 +94,5 @@ void TestWatchWrite::writes() {
     QCOMPARE(o.request->subject, e.name());
 }
 
-QTEST_MAIN(TestWatchWrite)
-#include "test_watchwrite.moc"
+QTEST_MAIN(TestWriteEntry)
+#include "test_writeentry.moc"
