@@ -138,13 +138,21 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
 
     simOurs.clearTrace();
     simIdeal.clearTrace();
-    const ProcessSample before = sampleProcess(panel.pid);
-    const qint64 idealBefore = ideal.cpuUs();
-    const qint64 t0 = monotonicUs();
-    QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
-    const ProcessSample after = sampleProcess(panel.pid);
-    const qint64 idealAfter = ideal.cpuUs();
-    const qint64 t1 = monotonicUs();
+    ProcessSample before;
+    ProcessSample after;
+    qint64 idealBefore = 0;
+    qint64 idealAfter = 0;
+    qint64 t0 = 0;
+    qint64 t1 = 0;
+    const SyscallFigure syscalls = countSyscalls(o.countSyscalls, panel.pid, [&] {
+        before = sampleProcess(panel.pid);
+        idealBefore = ideal.cpuUs();
+        t0 = monotonicUs();
+        QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
+        after = sampleProcess(panel.pid);
+        idealAfter = ideal.cpuUs();
+        t1 = monotonicUs();
+    });
     ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
@@ -162,6 +170,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     r.oursCpuUs = after.cpuUs - before.cpuUs;
     r.idealCpuUs = idealAfter - idealBefore;
     r.oursWakeups = after.wakeups - before.wakeups;
+    r.oursSyscalls = syscalls;
     r.peakRssKb = after.peakRssKb;
     r.rssKb = after.rssKb;
     r.threads = after.threads;

@@ -4,6 +4,7 @@
 // Each fails when it cannot measure.
 
 #include "bench/options.h"
+#include "bench/syscalls.h"
 #include "bench/traceanalysis.h"
 
 #include <QStringList>
@@ -29,6 +30,7 @@ struct SideBySide {
     qint64 oursCpuUs = 0;
     qint64 idealCpuUs = 0;
     qint64 oursWakeups = 0;
+    SyscallFigure oursSyscalls;
     qint64 peakRssKb = 0;
     qint64 rssKb = 0;
     int threads = 0;
