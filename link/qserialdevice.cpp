@@ -7,7 +7,6 @@
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -26,7 +25,7 @@ qint64 CharacterNs(const LineSettings& s) {
 } // namespace
 
 QSerialDevice::QSerialDevice(QObject* parent) : LineDevice(parent) {
-    connect(&port_, &QSerialPort::readyRead, this, &LineDevice::readyRead);
+    connect(&port_, &QSerialPort::readyRead, this, &QSerialDevice::onPortReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
     connect(&quiet_, &MicroTimer::timeout, this, &QSerialDevice::onQuietTimer);
 }
@@ -78,6 +77,8 @@ void QSerialDevice::forget() {
     timing_ = ReplyTiming();
     emptyReads_ = 0;
     vmin_ = 0;
+    wantedVmin_ = 1;
+    driverVmin_.forget();
 }
 
 void QSerialDevice::close() {
@@ -104,6 +105,17 @@ void QSerialDevice::write(const QByteArray& bytes) {
     if (quietUs > 0) {
         readNotifier_->setEnabled(false);
         quiet_.start(quietUs);
+    } else {
+        applyVmin(); // listened to throughout
+    }
+}
+
+void QSerialDevice::onPortReadyRead() {
+    emit readyRead();
+    // What was read may have set the wait for the rest of a reply; with no quiet spell begun
+    // meanwhile (a frame sent), the driver is listened to now.
+    if (isListening()) {
+        applyVmin();
     }
 }
 
@@ -147,11 +159,18 @@ void QSerialDevice::endQuiet() {
     if (timing_.awaited() > 0 &&
         ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
         // The reply may hardly have begun: sleep through the rest of it where that pays.
-        const qint64 restUs = timing_.restSpellUs(waiting + port_.bytesAvailable());
+        const qint64 there = waiting + port_.bytesAvailable();
+        const qint64 restUs = timing_.restSpellUs(there);
         if (restUs > 0) {
             quiet_.start(restUs);
             return;
         }
+        // What the wait needs is there already: the port is readable whatever VMIN says.
+        if (there < wantedVmin_) {
+            applyVmin();
+        }
+    } else {
+        applyVmin();
     }
 #endif
     readNotifier_->setEnabled(true);
@@ -190,7 +209,8 @@ QByteArray QSerialDevice::discardInput() {
 void QSerialDevice::setWakeThreshold(int characters) {
     timing_.setAwaited(characters);
     // A new count means a new wait or its rest: listen, whatever spell was on.
-    if (readNotifier_ && !readNotifier_->isEnabled()) {
+    const bool spellEnded = readNotifier_ && !readNotifier_->isEnabled();
+    if (spellEnded) {
         quiet_.stop();
         readNotifier_->setEnabled(true);
     }
@@ -200,20 +220,22 @@ void QSerialDevice::setWakeThreshold(int characters) {
     }
     // The terminal driver holds back readiness until VMIN characters wait (VTIME 0): one wake-up
     // a reply instead of one a character. Only this device sets VMIN after the open, so the
-    // last one set is known and an unchanged count costs no call.
-    const auto wanted = static_cast<cc_t>(qBound(1, characters, 255));
-    if (wanted == vmin_) {
-        return;
+    // last one set is known and an unchanged count costs no call. A lower one is set at once (a
+    // higher VMIN would hold the reply back); a higher one only once the device listens on the
+    // driver with less than that waiting: at a send the quiet spell comes first, and the reply is
+    // often there by its end.
+    wantedVmin_ = qBound(1, characters, 255);
+    if (vmin_ == 0 || wantedVmin_ < vmin_ || spellEnded) {
+        applyVmin();
     }
-    const int fd = static_cast<int>(port_.handle());
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) {
-        return;
-    }
-    t.c_cc[VMIN] = wanted;
-    t.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &t) == 0) {
-        vmin_ = wanted;
+#endif
+}
+
+void QSerialDevice::applyVmin() {
+#ifdef Q_OS_UNIX
+    if (wantedVmin_ != vmin_ && port_.isOpen() &&
+        driverVmin_.set(static_cast<int>(port_.handle()), wantedVmin_)) {
+        vmin_ = wantedVmin_;
     }
 #endif
 }
@@ -246,6 +268,7 @@ void QSerialDevice::onError(QSerialPort::SerialPortError error) {
         ::ioctl(fd, FIONREAD, &waiting) == 0) {
         port_.clearError();
         if (readNotifier_) { // it was listening when the read came
+            applyVmin();
             readNotifier_->setEnabled(true);
         }
         return;
