@@ -95,10 +95,23 @@ void QSerialDevice::write(const QByteArray& bytes) {
     // The clock starts before the write: a thread held up after it would otherwise take what the
     // peer sent meanwhile for bytes that came too soon. Started early, it only judges more mildly.
     sinceWrite_.start();
-    port_.write(bytes);
-    // Hand the frame to the driver now rather than on the event loop's next pass, which
-    // repaints first: the line time starts only once the first character is out.
-    port_.flush();
+    qsizetype written = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver when nothing of an earlier write waits in the port: the port's own
+    // write switches its write notifier on, and the loop's next pass then wakes only to find it
+    // all written. What the driver does not take goes the port's way, errors included.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes.constData(),
+                                  static_cast<size_t>(bytes.size()));
+        written = std::max<qsizetype>(0, n);
+    }
+#endif
+    if (written < bytes.size()) {
+        port_.write(bytes.constData() + written, bytes.size() - written);
+        // Hand the frame to the driver now rather than on the event loop's next pass, which
+        // repaints first: the line time starts only once the first character is out.
+        port_.flush();
+    }
     // The driver wakes a listener at every character that comes in, even while VMIN holds
     // readiness back: stop listening while no reply can be complete.
     const qint64 quietUs = timing_.frameWritten(bytes.size(), readNotifier_ != nullptr);
