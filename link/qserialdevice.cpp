@@ -178,7 +178,8 @@ void QSerialDevice::endQuiet() {
             quiet_.start(restUs);
             return;
         }
-        // What the wait needs is there already: the port is readable whatever VMIN says.
+        // VMIN rises to what the wait needs unless that is there already: the port is then
+        // readable whatever VMIN says.
         if (there < wantedVmin_) {
             applyVmin();
         }
