@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace bench {
 namespace {
 
@@ -48,17 +50,13 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
 
     sim.clearTrace();
     simIdeal.clearTrace();
-    ProcessSample before;
-    ProcessSample after;
-    qint64 t0 = 0;
-    qint64 t1 = 0;
-    const SyscallFigure syscalls = countSyscalls(o.countSyscalls, panel.pid, [&] {
-        before = sampleProcess(panel.pid);
-        t0 = monotonicUs();
-        QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
-        after = sampleProcess(panel.pid);
-        t1 = monotonicUs();
-    });
+    const ProcessSample before = sampleProcess(panel.pid);
+    const qint64 t0 = monotonicUs();
+    QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
+    const ProcessSample after = sampleProcess(panel.pid);
+    const qint64 t1 = monotonicUs();
+    const SyscallFigure syscalls =
+        countSyscalls(o.countSyscalls, panel.pid, std::min(seconds, kSyscallSeconds));
     ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());

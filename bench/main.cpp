@@ -33,7 +33,7 @@ bench::SideBySide measureDefaultLine(const bench::Options& o) {
     }
     note(QStringLiteral("unpaced polling side by side, %1 s").arg(o.unpacedSeconds));
     const SideBySide unpaced =
-        measureSideBySide(o, {QStringLiteral("--no-pacing")}, o.unpacedSeconds);
+        measureSideBySide(o, {QStringLiteral("--no-pacing")}, o.unpacedSeconds, false);
     note(QStringLiteral("click-to-wire, %1 clicks in-process").arg(o.clicks));
     const ClickFigures clicks = measureClicks(o);
     report(o, launch, paced, unpaced, clicks);

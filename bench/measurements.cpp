@@ -121,7 +121,8 @@ LaunchFigures measureLaunch(const Options& o) {
     return f;
 }
 
-SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds) {
+SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds,
+                             bool countCalls) {
     sim::SimProcess simOurs(simArgs, o.sim);
     sim::SimProcess simIdeal(simArgs, o.sim);
     requireRunning(simOurs);
@@ -138,21 +139,15 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
 
     simOurs.clearTrace();
     simIdeal.clearTrace();
-    ProcessSample before;
-    ProcessSample after;
-    qint64 idealBefore = 0;
-    qint64 idealAfter = 0;
-    qint64 t0 = 0;
-    qint64 t1 = 0;
-    const SyscallFigure syscalls = countSyscalls(o.countSyscalls, panel.pid, [&] {
-        before = sampleProcess(panel.pid);
-        idealBefore = ideal.cpuUs();
-        t0 = monotonicUs();
-        QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
-        after = sampleProcess(panel.pid);
-        idealAfter = ideal.cpuUs();
-        t1 = monotonicUs();
-    });
+    const ProcessSample before = sampleProcess(panel.pid);
+    const qint64 idealBefore = ideal.cpuUs();
+    const qint64 t0 = monotonicUs();
+    QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
+    const ProcessSample after = sampleProcess(panel.pid);
+    const qint64 idealAfter = ideal.cpuUs();
+    const qint64 t1 = monotonicUs();
+    const SyscallFigure syscalls =
+        countSyscalls(o.countSyscalls && countCalls, panel.pid, std::min(seconds, kSyscallSeconds));
     ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());

@@ -252,7 +252,7 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
             row << QString() << QString();
         }
         const double exchanges = r.rate * r.seconds;
-        const std::optional<double> calls = r.syscalls.perExchange(exchanges);
+        const std::optional<double> calls = r.syscalls.perExchange(r.rate);
         row << num(r.rate, 1) << (exchanges > 0 ? num(double(r.wakeups) / exchanges, 1) : QString())
             << (calls ? num(*calls, 1) : QStringLiteral("?")) << num(cpuS, 3) << num(core, 2);
         if (r.gapMs == 0 && r.baud == 115200) {
@@ -278,9 +278,11 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
 }
 
 void reportExchangeCost(const SideBySide& paced, const LineRow* fast, const QString& fastWhyNot) {
-    std::printf("\nWhat an exchange costs fp0panel: system calls counted by the kernel (perf's "
-                "syscall tracepoint, attached\nfor the measured window only), wake-ups its "
-                "threads' context switches, voluntary and not (/proc).\n\n");
+    std::printf("\nWhat an exchange costs fp0panel: the CPU share and the wake-ups (its threads' "
+                "context switches, voluntary\nand not, from /proc) over the window measured; the "
+                "system calls counted by the kernel (perf's syscall\ntracepoint) in up to %d s "
+                "after it, so that perf's own cost is not in the CPU share.\n\n",
+                kSyscallSeconds);
     Table t({QStringLiteral("line"), QStringLiteral("exchanges/s"), QStringLiteral("% of a core"),
              QStringLiteral("system calls/exchange"), QStringLiteral("wake-ups/exchange")});
     auto perExchange = [](const std::optional<double>& v) {
@@ -289,13 +291,13 @@ void reportExchangeCost(const SideBySide& paced, const LineRow* fast, const QStr
     const double pacedExchanges = paced.oursRate * paced.seconds;
     t.add({QStringLiteral("9600, gap 10, paced (the default)"), num(paced.oursRate, 1),
            num(double(paced.oursCpuUs) / 1e6 / paced.seconds * 100.0, 2),
-           perExchange(paced.oursSyscalls.perExchange(pacedExchanges)),
+           perExchange(paced.oursSyscalls.perExchange(paced.oursRate)),
            pacedExchanges > 0 ? num(double(paced.oursWakeups) / pacedExchanges, 1) : QString()});
     if (fast) {
         const double exchanges = fast->rate * fast->seconds;
         t.add({QStringLiteral("115200, gap 0, pty"), num(fast->rate, 1),
                num(double(fast->cpuUs) / 1e6 / fast->seconds * 100.0, 2),
-               perExchange(fast->syscalls.perExchange(exchanges)),
+               perExchange(fast->syscalls.perExchange(fast->rate)),
                exchanges > 0 ? num(double(fast->wakeups) / exchanges, 1) : QString()});
     } else {
         t.add({QStringLiteral("115200, gap 0, pty"), QStringLiteral("cannot measure")});

@@ -1,7 +1,10 @@
 #include "bench/syscalls.h"
 
+#include "bench/monotonic.h"
+
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 
@@ -16,11 +19,25 @@ constexpr int kAckTimeoutMs = 5000;
 constexpr int kAckSliceMs = 50; // between looks whether perf has ended instead
 } // namespace
 
-std::optional<double> SyscallFigure::perExchange(double exchanges) const {
+std::optional<double> SyscallFigure::perExchange(double exchangesPerSecond) const {
+    const double exchanges = exchangesPerSecond * seconds;
     if (!count || exchanges <= 0) {
         return std::nullopt;
     }
     return double(*count) / exchanges;
+}
+
+SyscallFigure countSyscalls(bool counted, qint64 pid, int seconds) {
+    if (!counted) {
+        return {std::nullopt, 0, QStringLiteral("not counted (--no-syscalls)")};
+    }
+    SyscallCounter counter(pid);
+    counter.start();
+    const qint64 t0 = monotonicUs();
+    QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
+    const qint64 t1 = monotonicUs();
+    counter.stop();
+    return {counter.count(), double(t1 - t0) / 1e6, counter.whyNot()};
 }
 
 SyscallCounter::SyscallCounter(qint64 pid) {

@@ -40,26 +40,18 @@ private:
     QString whyNot_;
 };
 
-// System calls over a measured window, or why they are not known.
+// System calls over a window of their own, or why they are not known.
 struct SyscallFigure {
     std::optional<qint64> count;
+    double seconds = 0;
     QString whyNot;
-    // Per exchange, or empty with `exchanges` at 0.
-    std::optional<double> perExchange(double exchanges) const;
+    // Per exchange at `exchangesPerSecond`, if known.
+    std::optional<double> perExchange(double exchangesPerSecond) const;
 };
 
-// Counts the calls of `pid` around `measure` (the window that samples the process), unless
-// `counted` is false (--no-syscalls: the CPU share with no perf attached).
-template <typename Window> SyscallFigure countSyscalls(bool counted, qint64 pid, Window&& measure) {
-    if (!counted) {
-        measure();
-        return {std::nullopt, QStringLiteral("not counted (--no-syscalls)")};
-    }
-    SyscallCounter counter(pid);
-    counter.start();
-    measure();
-    counter.stop();
-    return {counter.count(), counter.whyNot()};
-}
+// Counts the calls of `pid` for `seconds`, unless `counted` is false (--no-syscalls). Counted in a
+// window after the one that samples the CPU: perf attached costs the process some time of its
+// own at each switch and call (about 0.1 points of a core at the default line).
+SyscallFigure countSyscalls(bool counted, qint64 pid, int seconds);
 
 } // namespace bench
