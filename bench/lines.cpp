@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace bench {
 namespace {
 
@@ -53,6 +55,8 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
     const ProcessSample after = sampleProcess(panel.pid);
     const qint64 t1 = monotonicUs();
+    const SyscallFigure syscalls =
+        countSyscalls(o.countSyscalls, panel.pid, std::min(seconds, kSyscallSeconds));
     ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
@@ -64,6 +68,7 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     r.seconds = double(t1 - t0) / 1e6;
     r.cpuUs = after.cpuUs - before.cpuUs;
     r.wakeups = after.wakeups - before.wakeups;
+    r.syscalls = syscalls;
     const auto exchanges = exchangesIn(sim.trace());
     const QByteArray first = protocol::toWire(protocol::frame(protocol::polls()[0].text));
     const double charMs = 11.0 * 1000.0 / baud;
@@ -95,7 +100,10 @@ std::vector<LineRow> measureLines(const Options& o) {
     for (const bool tcp : {false, true}) {
         for (const int baud : {9600, 19200, 115200}) {
             for (const int gap : {10, 0}) {
-                if (o.quick && (baud != 115200 || gap != 0)) {
+                if ((o.quick || o.cpuOnly) && (baud != 115200 || gap != 0)) {
+                    continue;
+                }
+                if (o.cpuOnly && tcp) {
                     continue;
                 }
                 rows.push_back(measureLine(o, tcp, baud, gap, o.lineSeconds));

@@ -4,6 +4,7 @@
 // again once its listener is back.
 
 #include "bench/options.h"
+#include "bench/syscalls.h"
 #include "bench/traceanalysis.h"
 
 #include <QString>
@@ -21,10 +22,12 @@ struct LineRow {
     double seconds = 0;
     qint64 cpuUs = 0;
     qint64 wakeups = 0; // fp0panel's context switches, voluntary and not
-    double rate = 0;    // exchanges per second
+    SyscallFigure syscalls;
+    double rate = 0; // exchanges per second
 };
 
-// The rows of this run: every rate, gap and transport; the short run only 115200 with gap 0.
+// The rows of this run: every rate, gap and transport; the short run only 115200 with gap 0,
+// and --cpu-only that over a pty.
 std::vector<LineRow> measureLines(const Options& o);
 
 struct TakeUpFigures {

@@ -13,11 +13,13 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 // Today's table: the defaults (9600, gap 10, a pty) beside the ideal client, clicks and launches.
-void measureDefaultLine(const bench::Options& o) {
+// Returns the paced side by side, for the cost of an exchange.
+bench::SideBySide measureDefaultLine(const bench::Options& o) {
     using namespace bench;
     note(QStringLiteral("launch to first frame, %1 launches").arg(o.launches));
     const LaunchFigures launch = measureLaunch(o);
@@ -31,10 +33,38 @@ void measureDefaultLine(const bench::Options& o) {
     }
     note(QStringLiteral("unpaced polling side by side, %1 s").arg(o.unpacedSeconds));
     const SideBySide unpaced =
-        measureSideBySide(o, {QStringLiteral("--no-pacing")}, o.unpacedSeconds);
+        measureSideBySide(o, {QStringLiteral("--no-pacing")}, o.unpacedSeconds, false);
     note(QStringLiteral("click-to-wire, %1 clicks in-process").arg(o.clicks));
     const ClickFigures clicks = measureClicks(o);
     report(o, launch, paced, unpaced, clicks);
+    return paced;
+}
+
+// The 115200 row with gap 0 over a pty, among those measured.
+const bench::LineRow* fastPtyRow(const std::vector<bench::LineRow>& rows) {
+    for (const bench::LineRow& r : rows) {
+        if (!r.tcp && r.baud == 115200 && r.gapMs == 0) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+// --cpu-only: the cost of an exchange alone. A build too old for fp0panel's line options cannot
+// run the fast row; that row then says why, and the default one still counts.
+void measureExchangeCost(const bench::Options& o) {
+    using namespace bench;
+    note(QStringLiteral("the default line, %1 s").arg(o.pollSeconds));
+    const SideBySide paced = measureSideBySide(o, {}, o.pollSeconds);
+    note(QStringLiteral("115200 baud with gap 0 over a pty, %1 s").arg(o.lineSeconds));
+    std::vector<LineRow> rows;
+    QString whyNot;
+    try {
+        rows = measureLines(o);
+    } catch (const CannotMeasure& e) {
+        whyNot = e.why;
+    }
+    reportExchangeCost(paced, fastPtyRow(rows), whyNot);
 }
 
 } // namespace
@@ -45,8 +75,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     try {
         const Options o = parseOptions(app);
+        if (o.cpuOnly) {
+            measureExchangeCost(o);
+            return 0;
+        }
+        std::optional<SideBySide> paced;
         if (!o.onlyLines) {
-            measureDefaultLine(o);
+            paced = measureDefaultLine(o);
             note(QStringLiteral("watched registers and the record, %1 s").arg(o.pollSeconds));
             measureHistory(o);
         }
@@ -58,6 +93,9 @@ int main(int argc, char* argv[]) {
         note(QStringLiteral("TCP listener gone and back, %1 times").arg(o.takeUps));
         const TakeUpFigures takeUp = measureTakeUp(o);
         reportLines(o, lines, takeUp);
+        if (paced) {
+            reportExchangeCost(*paced, fastPtyRow(lines), QStringLiteral("not in this run"));
+        }
     } catch (const CannotMeasure& e) {
         std::fprintf(stderr, "fp0bench: cannot measure: %s\n", qPrintable(e.why));
         return 1;

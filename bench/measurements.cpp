@@ -121,7 +121,8 @@ LaunchFigures measureLaunch(const Options& o) {
     return f;
 }
 
-SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds) {
+SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds,
+                             bool countCalls) {
     sim::SimProcess simOurs(simArgs, o.sim);
     sim::SimProcess simIdeal(simArgs, o.sim);
     requireRunning(simOurs);
@@ -145,6 +146,8 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     const ProcessSample after = sampleProcess(panel.pid);
     const qint64 idealAfter = ideal.cpuUs();
     const qint64 t1 = monotonicUs();
+    const SyscallFigure syscalls =
+        countSyscalls(o.countSyscalls && countCalls, panel.pid, std::min(seconds, kSyscallSeconds));
     ideal.stop();
     if (!before.ok || !after.ok || !panel.running()) {
         fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
@@ -162,6 +165,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     r.oursCpuUs = after.cpuUs - before.cpuUs;
     r.idealCpuUs = idealAfter - idealBefore;
     r.oursWakeups = after.wakeups - before.wakeups;
+    r.oursSyscalls = syscalls;
     r.peakRssKb = after.peakRssKb;
     r.rssKb = after.rssKb;
     r.threads = after.threads;

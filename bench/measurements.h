@@ -4,6 +4,7 @@
 // Each fails when it cannot measure.
 
 #include "bench/options.h"
+#include "bench/syscalls.h"
 #include "bench/traceanalysis.h"
 
 #include <QStringList>
@@ -15,6 +16,9 @@ namespace bench {
 inline constexpr double kScanMs = 2.0;  // fp0sim's scan when paced
 inline constexpr double kTickMs = 10.0; // fp0panel's send tick
 inline constexpr int kPolls = 5;        // exchanges in one poll cycle
+// Of the window that counts system calls after the CPU's: they hardly vary from one exchange of a
+// kind to the next.
+inline constexpr int kSyscallSeconds = 5;
 
 struct LaunchFigures {
     std::vector<double> ms; // in launch order; the first one starts cold
@@ -29,6 +33,7 @@ struct SideBySide {
     qint64 oursCpuUs = 0;
     qint64 idealCpuUs = 0;
     qint64 oursWakeups = 0;
+    SyscallFigure oursSyscalls;
     qint64 peakRssKb = 0;
     qint64 rssKb = 0;
     int threads = 0;
@@ -36,8 +41,10 @@ struct SideBySide {
     double idealRate = 0;
 };
 
-// fp0panel and the ideal client, each on a simulator started with `simArgs`, for `seconds`.
-SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds);
+// fp0panel and the ideal client, each on a simulator started with `simArgs`, for `seconds`;
+// then, if `countCalls`, fp0panel's system calls for up to kSyscallSeconds more.
+SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int seconds,
+                             bool countCalls = true);
 
 struct ClickFigures {
     std::vector<double> latencyMs; // click to the first character of its frame

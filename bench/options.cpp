@@ -31,7 +31,14 @@ Options parseOptions(const QCoreApplication& app) {
     const QCommandLineOption onlyLines(
         QStringLiteral("lines-only"),
         QStringLiteral("Only the rates, gaps and TCP rows, and the TCP take-up."));
-    p.addOptions({quick, panel, panelArg, sim, seconds, onlyLines});
+    const QCommandLineOption cpuOnly(
+        QStringLiteral("cpu-only"),
+        QStringLiteral("Only the CPU, system calls and wake-ups an exchange: the default line "
+                       "and 115200 baud with gap 0 (for builds compared side by side)."));
+    const QCommandLineOption noSyscalls(
+        QStringLiteral("no-syscalls"),
+        QStringLiteral("Count no system calls (no perf attached to fp0panel)."));
+    p.addOptions({quick, panel, panelArg, sim, seconds, onlyLines, cpuOnly, noSyscalls});
     p.process(app);
     Options o;
     o.panel = p.value(panel);
@@ -47,6 +54,8 @@ Options parseOptions(const QCoreApplication& app) {
         o.takeUps = 1;
     }
     o.onlyLines = p.isSet(onlyLines);
+    o.cpuOnly = p.isSet(cpuOnly);
+    o.countSyscalls = !p.isSet(noSyscalls);
     if (p.isSet(seconds)) {
         o.pollSeconds = qMax(1, p.value(seconds).toInt());
     }

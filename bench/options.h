@@ -20,6 +20,10 @@ struct Options {
     int lineSeconds = 10; // each rate, gap and transport
     int takeUps = 5;      // TCP listener gone and back
     bool onlyLines = false;
+    // Only the CPU, system calls and wake-ups of an exchange: the default line and 115200 with
+    // gap 0 over a pty, for builds measured side by side.
+    bool cpuOnly = false;
+    bool countSyscalls = true; // perf attached to count them (--no-syscalls: not)
 };
 
 // --help prints the options and exits. Fails when a program to run is not an executable.

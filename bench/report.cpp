@@ -209,14 +209,26 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
                 "the next frame's first.\n\n",
                 o.quick ? "short" : "full", o.quick ? "only 115200 with gap 0, " : "",
                 o.lineSeconds, kScanMs);
-    Table t({QStringLiteral("line"), QStringLiteral("baud"), QStringLiteral("gap (ms)"),
-             QStringLiteral("cycles"), QStringLiteral("cycle median (ms)"),
-             QStringLiteral("cycle p95 (ms)"), QStringLiteral("ideal (ms)"),
-             QStringLiteral("optimum (ms)"), QStringLiteral("gap (ms)"),
-             QStringLiteral("ideal gap (ms)"), QStringLiteral("median/optimum"),
-             QStringLiteral("target"), QStringLiteral("met"), QStringLiteral("exchanges/s"),
-             QStringLiteral("wake-ups/exchange"), QStringLiteral("CPU per minute (s)"),
-             QStringLiteral("% of a core"), QStringLiteral("target"), QStringLiteral("met")});
+    Table t({QStringLiteral("line"),
+             QStringLiteral("baud"),
+             QStringLiteral("gap (ms)"),
+             QStringLiteral("cycles"),
+             QStringLiteral("cycle median (ms)"),
+             QStringLiteral("cycle p95 (ms)"),
+             QStringLiteral("ideal (ms)"),
+             QStringLiteral("optimum (ms)"),
+             QStringLiteral("gap (ms)"),
+             QStringLiteral("ideal gap (ms)"),
+             QStringLiteral("median/optimum"),
+             QStringLiteral("target"),
+             QStringLiteral("met"),
+             QStringLiteral("exchanges/s"),
+             QStringLiteral("wake-ups/exchange"),
+             QStringLiteral("syscalls/exchange"),
+             QStringLiteral("CPU per minute (s)"),
+             QStringLiteral("% of a core"),
+             QStringLiteral("target"),
+             QStringLiteral("met")});
     for (const LineRow& r : rows) {
         const Summary c = summarize(r.cycles.periodMs);
         const double optimum = summarize(r.cycles.floorMs).median;
@@ -240,14 +252,19 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
             row << QString() << QString();
         }
         const double exchanges = r.rate * r.seconds;
+        const std::optional<double> calls = r.syscalls.perExchange(r.rate);
         row << num(r.rate, 1) << (exchanges > 0 ? num(double(r.wakeups) / exchanges, 1) : QString())
-            << num(cpuS, 3) << num(core, 2);
+            << (calls ? num(*calls, 1) : QStringLiteral("?")) << num(cpuS, 3) << num(core, 2);
         if (r.gapMs == 0 && r.baud == 115200) {
             row << QStringLiteral("≤ %1").arg(num(kCoreTarget, 2)) << verdict(core <= kCoreTarget);
         }
         t.add(row);
     }
     t.print();
+    if (!rows.empty() && !rows.front().syscalls.count) {
+        std::printf("syscalls/exchange ?: cannot measure, %s\n",
+                    qPrintable(rows.front().syscalls.whyNot));
+    }
     const Summary up = summarize(takeUp.ms);
     QStringList downs;
     for (const int d : takeUp.downMs) {
@@ -258,6 +275,44 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
                 "ms, max %.0f ms over %d (target ≤ %.0f ms: %s).\n",
                 qPrintable(downs.join(QStringLiteral(", "))), up.median, up.max, up.n,
                 kTakeUpTargetMs, qPrintable(verdict(up.max <= kTakeUpTargetMs)));
+}
+
+void reportExchangeCost(const SideBySide& paced, const LineRow* fast, const QString& fastWhyNot) {
+    std::printf("\nWhat an exchange costs fp0panel: the CPU share and the wake-ups (its threads' "
+                "context switches, voluntary\nand not, from /proc) over the window measured; the "
+                "system calls counted by the kernel (perf's syscall\ntracepoint) in up to %d s "
+                "after it, so that perf's own cost is not in the CPU share.\n\n",
+                kSyscallSeconds);
+    Table t({QStringLiteral("line"), QStringLiteral("exchanges/s"), QStringLiteral("% of a core"),
+             QStringLiteral("system calls/exchange"), QStringLiteral("wake-ups/exchange")});
+    auto perExchange = [](const std::optional<double>& v) {
+        return v ? num(*v, 1) : QStringLiteral("cannot measure");
+    };
+    const double pacedExchanges = paced.oursRate * paced.seconds;
+    t.add({QStringLiteral("9600, gap 10, paced (the default)"), num(paced.oursRate, 1),
+           num(double(paced.oursCpuUs) / 1e6 / paced.seconds * 100.0, 2),
+           perExchange(paced.oursSyscalls.perExchange(paced.oursRate)),
+           pacedExchanges > 0 ? num(double(paced.oursWakeups) / pacedExchanges, 1) : QString()});
+    if (fast) {
+        const double exchanges = fast->rate * fast->seconds;
+        t.add({QStringLiteral("115200, gap 0, pty"), num(fast->rate, 1),
+               num(double(fast->cpuUs) / 1e6 / fast->seconds * 100.0, 2),
+               perExchange(fast->syscalls.perExchange(fast->rate)),
+               exchanges > 0 ? num(double(fast->wakeups) / exchanges, 1) : QString()});
+    } else {
+        t.add({QStringLiteral("115200, gap 0, pty"), QStringLiteral("cannot measure")});
+    }
+    t.print();
+    QStringList why;
+    if (!paced.oursSyscalls.count) {
+        why << QStringLiteral("system calls: ") + paced.oursSyscalls.whyNot;
+    }
+    if (!fast) {
+        why << QStringLiteral("115200, gap 0: ") + fastWhyNot;
+    }
+    for (const QString& w : why) {
+        std::printf("Cannot measure %s\n", qPrintable(w));
+    }
 }
 
 void note(const QString& text) {

@@ -16,6 +16,10 @@ void report(const Options& o, const LaunchFigures& launch, const SideBySide& pac
 // The rates, gaps and transports, each cycle against its optimum, and the TCP take-up.
 void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeUpFigures& takeUp);
 
+// What an exchange costs fp0panel at the default line (`paced`) and at 115200 baud with gap 0
+// over a pty (`fast`, if measured; else `fastWhyNot`): CPU, system calls and wake-ups.
+void reportExchangeCost(const SideBySide& paced, const LineRow* fast, const QString& fastWhyNot);
+
 // A line on stderr: how far the run has come, or what it saw beside the figures.
 void note(const QString& text);
 

@@ -1,7 +1,8 @@
 #pragma once
 // A single-shot timer to the microsecond. Qt's timers count whole milliseconds, and at a fast
 // rate a character takes a tenth of one: a quiet spell rounded to milliseconds ends characters
-// early or late. A timerfd where there is one; elsewhere a precise QTimer, rounded up.
+// early or late. A timerfd where there is one; elsewhere a precise QTimer, rounded up. The timerfd
+// costs one call a start and none at its expiry or a stop: it is listened to only while set.
 
 #include <QObject>
 #include <QTimer>
@@ -32,6 +33,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer fallback_;
     bool active_ = false;
+    qint64 dueNs_ = 0; // when the timerfd's time is up, on its clock
 };
 
 } // namespace linklayer

@@ -7,7 +7,6 @@
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -26,7 +25,7 @@ qint64 CharacterNs(const LineSettings& s) {
 } // namespace
 
 QSerialDevice::QSerialDevice(QObject* parent) : LineDevice(parent) {
-    connect(&port_, &QSerialPort::readyRead, this, &LineDevice::readyRead);
+    connect(&port_, &QSerialPort::readyRead, this, &QSerialDevice::onPortReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialDevice::onError);
     connect(&quiet_, &MicroTimer::timeout, this, &QSerialDevice::onQuietTimer);
 }
@@ -78,6 +77,8 @@ void QSerialDevice::forget() {
     timing_ = ReplyTiming();
     emptyReads_ = 0;
     vmin_ = 0;
+    wantedVmin_ = 1;
+    driverVmin_.forget();
 }
 
 void QSerialDevice::close() {
@@ -94,16 +95,40 @@ void QSerialDevice::write(const QByteArray& bytes) {
     // The clock starts before the write: a thread held up after it would otherwise take what the
     // peer sent meanwhile for bytes that came too soon. Started early, it only judges more mildly.
     sinceWrite_.start();
-    port_.write(bytes);
-    // Hand the frame to the driver now rather than on the event loop's next pass, which
-    // repaints first: the line time starts only once the first character is out.
-    port_.flush();
+    qsizetype written = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver when nothing of an earlier write waits in the port: the port's own
+    // write switches its write notifier on, and the loop's next pass then wakes only to find it
+    // all written. What the driver does not take goes the port's way, errors included.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes.constData(),
+                                  static_cast<size_t>(bytes.size()));
+        written = std::max<qsizetype>(0, n);
+    }
+#endif
+    if (written < bytes.size()) {
+        port_.write(bytes.constData() + written, bytes.size() - written);
+        // Hand the frame to the driver now rather than on the event loop's next pass, which
+        // repaints first: the line time starts only once the first character is out.
+        port_.flush();
+    }
     // The driver wakes a listener at every character that comes in, even while VMIN holds
     // readiness back: stop listening while no reply can be complete.
     const qint64 quietUs = timing_.frameWritten(bytes.size(), readNotifier_ != nullptr);
     if (quietUs > 0) {
         readNotifier_->setEnabled(false);
         quiet_.start(quietUs);
+    } else {
+        applyVmin(); // listened to throughout
+    }
+}
+
+void QSerialDevice::onPortReadyRead() {
+    emit readyRead();
+    // What was read may have set the wait for the rest of a reply; with no quiet spell begun
+    // meanwhile (a frame sent), the driver is listened to now.
+    if (isListening()) {
+        applyVmin();
     }
 }
 
@@ -147,11 +172,19 @@ void QSerialDevice::endQuiet() {
     if (timing_.awaited() > 0 &&
         ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0) {
         // The reply may hardly have begun: sleep through the rest of it where that pays.
-        const qint64 restUs = timing_.restSpellUs(waiting + port_.bytesAvailable());
+        const qint64 there = waiting + port_.bytesAvailable();
+        const qint64 restUs = timing_.restSpellUs(there);
         if (restUs > 0) {
             quiet_.start(restUs);
             return;
         }
+        // VMIN rises to what the wait needs unless that is there already: the port is then
+        // readable whatever VMIN says.
+        if (there < wantedVmin_) {
+            applyVmin();
+        }
+    } else {
+        applyVmin();
     }
 #endif
     readNotifier_->setEnabled(true);
@@ -190,7 +223,8 @@ QByteArray QSerialDevice::discardInput() {
 void QSerialDevice::setWakeThreshold(int characters) {
     timing_.setAwaited(characters);
     // A new count means a new wait or its rest: listen, whatever spell was on.
-    if (readNotifier_ && !readNotifier_->isEnabled()) {
+    const bool spellEnded = readNotifier_ && !readNotifier_->isEnabled();
+    if (spellEnded) {
         quiet_.stop();
         readNotifier_->setEnabled(true);
     }
@@ -200,20 +234,22 @@ void QSerialDevice::setWakeThreshold(int characters) {
     }
     // The terminal driver holds back readiness until VMIN characters wait (VTIME 0): one wake-up
     // a reply instead of one a character. Only this device sets VMIN after the open, so the
-    // last one set is known and an unchanged count costs no call.
-    const auto wanted = static_cast<cc_t>(qBound(1, characters, 255));
-    if (wanted == vmin_) {
-        return;
+    // last one set is known and an unchanged count costs no call. A lower one is set at once (a
+    // higher VMIN would hold the reply back); a higher one only once the device listens on the
+    // driver with less than that waiting: at a send the quiet spell comes first, and the reply is
+    // often there by its end.
+    wantedVmin_ = qBound(1, characters, 255);
+    if (vmin_ == 0 || wantedVmin_ < vmin_ || spellEnded) {
+        applyVmin();
     }
-    const int fd = static_cast<int>(port_.handle());
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) {
-        return;
-    }
-    t.c_cc[VMIN] = wanted;
-    t.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &t) == 0) {
-        vmin_ = wanted;
+#endif
+}
+
+void QSerialDevice::applyVmin() {
+#ifdef Q_OS_UNIX
+    if (wantedVmin_ != vmin_ && port_.isOpen() &&
+        driverVmin_.set(static_cast<int>(port_.handle()), wantedVmin_)) {
+        vmin_ = wantedVmin_;
     }
 #endif
 }
@@ -246,6 +282,7 @@ void QSerialDevice::onError(QSerialPort::SerialPortError error) {
         ::ioctl(fd, FIONREAD, &waiting) == 0) {
         port_.clearError();
         if (readNotifier_) { // it was listening when the read came
+            applyVmin();
             readNotifier_->setEnabled(true);
         }
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/drivervmin.h"
 #include "link/linedevice.h"
 #include "link/microtimer.h"
 #include "link/opendiagnosis.h"
@@ -41,6 +42,8 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void onPortReadyRead();
+    void applyVmin();
     void findReadNotifier();
     void forget();
     void onQuietTimer();
@@ -54,8 +57,11 @@ private:
     int emptyReads_ = 0; // reads in a row that found nothing where the loop had seen some
     // When to listen: the quiet spells and what the line has shown of its peer.
     ReplyTiming timing_;
-    // The VMIN last set for the wake threshold (0: not known since the open).
+    // The VMIN last set for the wake threshold (0: not known since the open), and the one the
+    // wait needs. A higher one than set waits until the device listens on the driver.
     int vmin_ = 0;
+    int wantedVmin_ = 1;
+    DriverVmin driverVmin_;
     // The port's own read notifier, switched off while no reply can be complete yet.
     QPointer<QSocketNotifier> readNotifier_;
     MicroTimer quiet_;

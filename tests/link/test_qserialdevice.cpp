@@ -21,6 +21,11 @@
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 using namespace linklayer;
 
@@ -109,6 +114,8 @@ private slots:
     void restOfReplyIsSleptThroughAtFastRate();
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
+    void wakeThresholdKeepsTheLineSettings_data();
+    void wakeThresholdKeepsTheLineSettings();
     void settingsRefusedByPty();
     void readinessSeenBeforeADropIsNoLoss();
     void secondOpenIsInUse();
@@ -256,6 +263,51 @@ void TestQSerialDevice::newWaitEndsQuietSpell() {
     QVERIFY(!line.device.isListening());
     line.device.close();
     QVERIFY(!line.device.isListening());
+}
+
+void TestQSerialDevice::wakeThresholdKeepsTheLineSettings_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<speed_t>("speed");
+    QTest::newRow("9600") << 9600 << speed_t{B9600};
+    QTest::newRow("115200") << 115200 << speed_t{B115200};
+}
+
+void TestQSerialDevice::wakeThresholdKeepsTheLineSettings() {
+    // The device sets VMIN from the settings it read once after the open: each change must leave
+    // the rest of them as the open made them, and a lower count must hold at once (a VMIN above
+    // what the wait needs holds its reply back).
+    QFETCH(int, baud);
+    QFETCH(speed_t, speed);
+    Line line;
+    LineSettings settings;
+    settings.baudRate = baud;
+    QVERIFY(line.open(settings));
+    const int fd = ::open(QFile::encodeName(line.pty.slavePath()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    auto driver = [fd] {
+        termios t{};
+        tcgetattr(fd, &t);
+        return t;
+    };
+    const termios opened = driver();
+    for (const int count : {5, 13, 3, 29, 9, 1}) {
+        line.device.setWakeThreshold(count);
+        const termios now = driver();
+        QVERIFY2(now.c_cc[VMIN] >= 1 && now.c_cc[VMIN] <= count,
+                 qPrintable(QString::number(count)));
+        QCOMPARE(now.c_cc[VTIME], cc_t{0});
+        QCOMPARE(cfgetospeed(&now), speed);
+        QCOMPARE(now.c_cflag, opened.c_cflag);
+        QCOMPARE(now.c_iflag, opened.c_iflag);
+        QCOMPARE(now.c_lflag, opened.c_lflag);
+    }
+    // An exchange over it still goes as before.
+    std::thread peer([&] { AnswerAfterScan(line.pty, 2, 0); });
+    line.send();
+    QVERIFY(line.waitForReply());
+    peer.join();
+    QCOMPARE(driver().c_cflag, opened.c_cflag);
 }
 
 void TestQSerialDevice::readinessSeenBeforeADropIsNoLoss() {
