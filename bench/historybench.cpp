@@ -7,6 +7,8 @@
 #include "bench/procstat.h"
 #include "bench/stats.h"
 #include "bench/traceanalysis.h"
+#include "commands/planbound.h"
+#include "commands/watchlist.h"
 #include "protocol/builders.h"
 #include "protocol/frame.h"
 
@@ -23,6 +25,13 @@ namespace {
 
 // Ten registers in two runs, far enough apart to be two frames.
 const QString kWatch = QStringLiteral("DT100-DT104,DT200-DT204");
+// 200 registers and contacts spread over every area (the file registers need a C32).
+const QString kEveryArea =
+    QStringLiteral("DT100-DT139,DT200:d32,DT204:f,DT210-DT213:u32,DT300:h,DT320:bcd,DT1000-DT1005,"
+                   "LD0-LD9,LD20:f,LD30,FL0-FL7,FL100:h32,FL200,"
+                   "WX1,WY1:b,WR1-WR6:h,WL0-WL3,SV0-SV15,EV0-EV15:u,"
+                   "X10-X13,X27,Y10-Y17,R10-R1F,R9010,R9013,R901A,L0-L7,L45,L100,"
+                   "T0-T15,C100-C115,C130,C131");
 
 // The CPU time of all of a process's threads in ns, from the scheduler's own account
 // (/proc/PID/task/*/schedstat): /proc's stat counts in 10 ms ticks, too coarse for a tenth of a
@@ -43,6 +52,7 @@ struct Run {
     const char* name;
     QStringList args;
     int polls; // exchanges in its cycle
+    QStringList simArgs;
     std::unique_ptr<sim::SimProcess> sim;
     std::unique_ptr<PanelProcess> panel;
     ProcessSample before;
@@ -62,12 +72,35 @@ double frameWireMs(const protocol::Message& c) {
 void measureHistory(const Options& o) {
     QTemporaryDir dir;
     const QString recordPath = dir.filePath(QStringLiteral("record.csv"));
+    const commands::WatchList everyArea = *commands::parseWatchList(kEveryArea).list;
+    const std::vector<commands::WatchFrame> everyAreaFrames = commands::planFrames(everyArea);
+    const int everyAreaPolls = protocol::kFixedPolls + static_cast<int>(everyAreaFrames.size());
     Run runs[] = {
-        {"fixed cycle", {}, 5, {}, {}, {}, {}, 0, 0},
-        {"10 watched in 2 frames", {QStringLiteral("--watch"), kWatch}, 7, {}, {}, {}, {}, 0, 0},
+        {"fixed cycle", {}, 5, {}, {}, {}, {}, {}, 0, 0},
+        {"10 watched in 2 frames",
+         {QStringLiteral("--watch"), kWatch},
+         7,
+         {},
+         {},
+         {},
+         {},
+         {},
+         0,
+         0},
         {"watched, record on",
          {QStringLiteral("--watch"), kWatch, QStringLiteral("--record"), recordPath},
          7,
+         {},
+         {},
+         {},
+         {},
+         {},
+         0,
+         0},
+        {"200 over every area",
+         {QStringLiteral("--watch"), kEveryArea},
+         everyAreaPolls,
+         {QStringLiteral("--model"), QStringLiteral("C32")},
          {},
          {},
          {},
@@ -76,7 +109,7 @@ void measureHistory(const Options& o) {
          0},
     };
     for (Run& r : runs) {
-        r.sim = std::make_unique<sim::SimProcess>(QStringList{}, o.sim);
+        r.sim = std::make_unique<sim::SimProcess>(r.simArgs, o.sim);
         requireRunning(*r.sim);
         r.panel = std::make_unique<PanelProcess>(o.panel, o.panelArgs + r.args, r.sim->linkPath());
     }
@@ -110,9 +143,9 @@ void measureHistory(const Options& o) {
                 seconds);
     std::printf("  %-24s %10s %10s %10s %8s %8s\n", "", "cycle ms", "floor ms", "CPU %", "cycles",
                 "RSS MB");
-    double period[3] = {0, 0, 0};
-    double cpu[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < 3; ++i) {
+    double period[4] = {0, 0, 0, 0};
+    double cpu[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
         Run& r = runs[i];
         const CycleFigures f = pollCycles(exchangesIn(r.sim->trace()), firstPoll, r.polls, kScanMs);
         const Summary p = summarize(f.periodMs);
@@ -130,6 +163,23 @@ void measureHistory(const Options& o) {
                 "frames %.1f ms, measured %.1f ms, %+.2f %%\n",
                 wire, kScanMs, kTickMs, predicted, period[1],
                 (period[1] - predicted) / predicted * 100.0);
+    // The watched frames of every area: their characters against the fewest the frame rules
+    // allow, and the cycle against its wire time.
+    const int cost = commands::planCost(everyAreaFrames);
+    const int bound = commands::planLowerBound(everyArea);
+    double everyAreaWire = 0;
+    for (const commands::WatchFrame& f : everyAreaFrames) {
+        everyAreaWire += frameWireMs(f.message);
+    }
+    const double everyAreaPredicted =
+        period[0] + everyAreaWire + double(everyAreaFrames.size()) * (kScanMs + kTickMs);
+    std::printf(
+        "  200 over every area: %zu frames, %d characters a cycle, at least %d for any plan "
+        "(%+.1f %%); frames' wire time %.1f ms: fixed + frames %.1f ms, measured %.1f ms, "
+        "%+.2f %%\n",
+        everyAreaFrames.size(), cost, bound, 100.0 * (cost - bound) / bound, everyAreaWire,
+        everyAreaPredicted, period[3],
+        (period[3] - everyAreaPredicted) / everyAreaPredicted * 100.0);
     QFile record(recordPath);
     const qint64 bytes = record.size();
     std::printf("  record on against off: %+.3f points of CPU (%lld bytes written)\n",

@@ -49,14 +49,14 @@ int connectTcp(const QString& target, std::string& error) {
 
 } // namespace
 
-bool IdealClient::start(const QString& path) {
+bool IdealClient::start(const QString& path, int baud) {
     for (const auto& poll : protocol::polls()) {
         frames_.push_back(protocol::toWire(protocol::frame(poll.text)));
     }
     std::string error;
     fd_ = path.startsWith(QLatin1String("tcp://"))
               ? connectTcp(path, error)
-              : sim::openClientEnd(path.toLocal8Bit().toStdString(), error);
+              : sim::openClientEnd(path.toLocal8Bit().toStdString(), error, baud);
     if (fd_ < 0) {
         error_ = QString::fromStdString(error);
         return false;

@@ -18,9 +18,9 @@ public:
     IdealClient(const IdealClient&) = delete;
     IdealClient& operator=(const IdealClient&) = delete;
 
-    // Opens the line raw (or connects to tcp://IPV4:PORT) and starts polling. False with error() if
-    // the line does not open.
-    bool start(const QString& path);
+    // Opens the line raw at `baud` (or connects to tcp://IPV4:PORT) and starts polling. False with
+    // error() if the line does not open.
+    bool start(const QString& path, int baud = 9600);
     void stop();
     QString error() const { return error_; }
     // CPU time of the polling thread so far (user + system), in microseconds.

@@ -33,7 +33,7 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     requireRunning(simIdeal);
     const QString target = tcp ? sim.slavePath() : sim.linkPath();
     IdealClient ideal;
-    if (!ideal.start(tcp ? simIdeal.slavePath() : simIdeal.linkPath())) {
+    if (!ideal.start(tcp ? simIdeal.slavePath() : simIdeal.linkPath(), baud)) {
         fail(ideal.error());
     }
     QStringList args = o.panelArgs;

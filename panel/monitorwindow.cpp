@@ -96,6 +96,22 @@ void MonitorWindow::showWatchList(const commands::WatchList& list) {
         auto* write = new QTableWidgetItem;
         write->setToolTip(wording::HistoryTexts::formatTakes(e.format));
         table_->setItem(row, WriteColumn, write);
+        if (e.isContact()) { // a contact is set or reset, as in the main window
+            write->setFlags(Qt::ItemIsEnabled);
+            auto* buttons = new QWidget;
+            auto* layout = new QHBoxLayout(buttons);
+            layout->setContentsMargins(2, 0, 2, 0);
+            for (const bool on : {true, false}) {
+                auto* b = new QPushButton(on ? tr("置位") : tr("复位"));
+                b->setObjectName((on ? QStringLiteral("set_") : QStringLiteral("reset_")) +
+                                 e.name());
+                connect(b, &QPushButton::clicked, this, [this, e, on] {
+                    placeCommand_(commands::writeEntry(e, on ? u"1" : u"0", station_()));
+                });
+                layout->addWidget(b);
+            }
+            table_->setCellWidget(row, WriteColumn, buttons);
+        }
     }
     filling_ = false;
 }

@@ -7,7 +7,8 @@
 // sent twice; a value that does not fit the entry's format is refused here and sends nothing.
 //
 //   objectName     what it is
-//   monitorTable   the table: 名称, 格式, 值, 写入 (the write cell is editable; Enter writes)
+//   monitorTable   the table: 名称, 格式, 值, 写入 (the write cell is editable; Enter writes; a
+//                  contact's holds set_NAME and reset_NAME, 置位 and 复位)
 //   entryEdit      an entry to add, in the --watch form ("DT100:h", "DT30-DT31")
 //   addEntry       adds it to the list
 //   removeEntry    removes the entries of the selected rows

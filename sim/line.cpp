@@ -103,7 +103,7 @@ std::optional<TcpEndpoint> parseTcpTarget(std::string_view target, std::string& 
     return endpoint;
 }
 
-int openClientEnd(const std::string& path, std::string& error) {
+int openClientEnd(const std::string& path, std::string& error, int baud) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = lastError(path);
@@ -112,8 +112,8 @@ int openClientEnd(const std::string& path, std::string& error) {
     termios t{};
     tcgetattr(fd, &t);
     cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
+    cfsetispeed(&t, speedOf(baud));
+    cfsetospeed(&t, speedOf(baud));
     tcsetattr(fd, TCSANOW, &t);
     tcflush(fd, TCIOFLUSH);
     return fd;

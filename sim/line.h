@@ -22,10 +22,10 @@ struct TcpEndpoint {
 // set for anything else.
 std::optional<TcpEndpoint> parseTcpTarget(std::string_view target, std::string& why);
 
-// The far end of a line, as a client opens it: raw at 9600, non-blocking, with what was written
-// before the open dropped. Parity is left out, since a pty has none. Returns the descriptor, or
-// -1 with `error` set.
-int openClientEnd(const std::string& path, std::string& error);
+// The far end of a line, as a client opens it: raw at `baud` (a pty's other end hears a client at
+// another rate as noise), non-blocking, with what was written before the open dropped. Parity is
+// left out, since a pty has none. Returns the descriptor, or -1 with `error` set.
+int openClientEnd(const std::string& path, std::string& error, int baud = 9600);
 
 struct LineSettings {
     std::string device;             // a real serial device; empty: a pty

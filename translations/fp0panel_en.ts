@@ -583,6 +583,14 @@
         <source>本周期未读到：显示的是上次读到的值。</source>
         <translation>Not read this cycle: this is the last value read.</translation>
     </message>
+    <message>
+        <source>置位</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
 </context>
 <context>
     <name>panel::PanelWindow</name>

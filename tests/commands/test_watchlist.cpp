@@ -1,6 +1,7 @@
 // The watch list: its text form and refusals, the frames that read it, and the values their
 // replies give, with the frames answered by the virtual FP0.
 
+#include "commands/planbound.h"
 #include "commands/watchlist.h"
 #include "protocol/decode.h"
 #include "protocol/frame.h"
@@ -580,13 +581,8 @@ void TestWatchList::planIsTheCheapest() {
     QVERIFY(tried > 200);
 }
 
-// 200 entries spread over every area, against a lower bound on what any plan costs: each area's
-// watched words at 4 characters, one frame's fixed cost for its first word and, between two
-// watched words, the cheaper of reading the gap through or a frame of its own (the 24-word limit
-// can only raise it); each X/Y/R/L contact whose word no watched word covers, and which lies
-// outside the span of its area's watched words, at least 4 (its word read, or an RCP point of
-// 8.5: 6 and an eighth of a frame); T and C contacts as few full RCP frames as hold them. Contacts
-// inside a span are counted at nothing.
+// 200 entries spread over every area, against a lower bound on what any plan costs
+// (commands::planLowerBound).
 void TestWatchList::twoHundredEntries() {
     const QString text =
         "DT100-DT139,DT200:d32,DT204:f,DT210-DT213:u32,DT300:h,DT320:bcd,DT1000-DT1005,"
@@ -607,43 +603,7 @@ void TestWatchList::twoHundredEntries() {
     checkFrames(list, frames);
     const int cost = planCost(frames);
 
-    int bound = 0;
-    std::map<int, std::vector<std::pair<int, int>>> words; // word area -> watched word spans
-    std::map<int, std::vector<WatchEntry>> contacts;       // word area -> its contacts
-    int timerPoints = 0;
-    for (const WatchEntry& e : list) {
-        if (e.area == WatchArea::T || e.area == WatchArea::C) {
-            ++timerPoints;
-        } else if (e.isContact()) {
-            contacts[int(e.area) - int(WatchArea::X) + int(WatchArea::WX)].push_back(e);
-        } else {
-            words[int(e.area)].push_back({e.address, e.lastAddress()});
-        }
-    }
-    for (auto& [area, spans] : words) {
-        std::sort(spans.begin(), spans.end());
-        const int base =
-            frameCost(singleFrame(WatchEntry{0, WatchFormat::Signed16, WatchArea(area)})) - 4;
-        bound += base;
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            bound += 4 * (spans[i].second - spans[i].first + 1);
-            if (i > 0) {
-                bound += std::min(4 * (spans[i].first - spans[i - 1].second - 1), base);
-            }
-        }
-    }
-    for (const auto& [area, cs] : contacts) {
-        std::set<int> outside;
-        const auto& spans = words[area];
-        for (const WatchEntry& c : cs) {
-            const int word = c.address / 16;
-            if (spans.empty() || word < spans.front().first || word > spans.back().second) {
-                outside.insert(word);
-            }
-        }
-        bound += 4 * static_cast<int>(outside.size());
-    }
-    bound += 20 * ((timerPoints + 7) / 8) + 6 * timerPoints;
+    const int bound = planLowerBound(list);
 
     qInfo("200 entries: %zu frames, %d characters a cycle; lower bound %d (plan %.1f %% above)",
           frames.size(), cost, bound, 100.0 * (cost - bound) / bound);

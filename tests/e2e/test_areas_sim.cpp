@@ -9,6 +9,7 @@
 #include "wording/wording.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,7 +222,14 @@ void TestAreasSim::everyAreaAndFormat() {
 
     // Written from the table: its frame once, then its verdict.
     const qsizetype before = s.received().size();
-    m.table()->item(0, panel::MonitorWindow::WriteColumn)->setText(typed);
+    if (s.window.session.watchList()[0].isContact()) { // a contact: its 置位 or 复位 button
+        auto* button = m.findChild<QPushButton*>(
+            (typed == u"1" ? QStringLiteral("set_") : QStringLiteral("reset_")) + name);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        m.table()->item(0, panel::MonitorWindow::WriteColumn)->setText(typed);
+    }
     if (writeFrame.isEmpty()) { // the format cannot hold it: nothing sent
         QCOMPARE(s.messages.shown.size(), 1);
         QTest::qWait(300);
