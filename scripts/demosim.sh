@@ -22,7 +22,7 @@ fail() {
 }
 
 demo_sim() {
-    "$1" --demo --link "$work/com1" --control "$work/ctl" </dev/null >"$work/sim.log" 2>&1 &
+    "$1" --demo --link "$work/com1" --control "$work/ctl" "${@:2}" </dev/null >"$work/sim.log" 2>&1 &
     sim_pid=$!
     for _ in $(seq 100); do [ -e "$work/com1" ] && break; sleep 0.05; done
     [ -e "$work/com1" ] || fail "fp0sim did not start: $(cat "$work/sim.log")"

@@ -3,12 +3,16 @@
 # virtual X display of its own, against fp0sim's demo program, after some seconds of cycles.
 #   scripts/trendshot.sh                 docs/trend.png (English) and docs/trend-zh.png (Chinese)
 #   scripts/trendshot.sh OUT.png [LANG]  one, in LANG (zh, the default, or en)
+# With FP0_SHOT_WINDOW=monitor (scripts/monitorshot.sh) the monitor table's instead, over a list
+# of every kind of area: docs/monitor.png and docs/monitor-zh.png.
 # It builds fp0panel and fp0sim in build/ unless FP0PANEL and FP0SIM name them (as CTest does).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+window=${FP0_SHOT_WINDOW:-trend}
+case $window in trend | monitor) ;; *) echo "trendshot: FP0_SHOT_WINDOW is trend or monitor, not '$window'" >&2; exit 2 ;; esac
 if [ $# -eq 0 ]; then
-    "$0" "$top/docs/trend-zh.png" zh
-    exec "$0" "$top/docs/trend.png" en
+    "$0" "$top/docs/$window-zh.png" zh
+    exec "$0" "$top/docs/$window.png" en
 fi
 out=$1
 lang=${2:-zh}
@@ -28,29 +32,36 @@ fi
 
 # shellcheck source=scripts/demosim.sh
 . "$top/scripts/demosim.sh"
-demo_work trendshot
-demo_sim "$sim"
+demo_work "${window}shot"
+demo_sim "$sim" --model C32
 # Something to watch beside the demo's DT0: two registers the demo leaves alone.
-for line in 'set DT100 40' 'set DT101 -15'; do
+for line in 'set DT100 40' 'set DT101 -15' 'set DT102 0xBEEF' 'set DDT104 0x40600000' 'set WR1 0x0105'; do
     printf '%s\n' "$line" | timeout 5 nc -U -N "$work/ctl" >/dev/null || fail "fp0sim's control channel refused '$line'"
 done
 
 export FP0PANEL_COM1=$work/com1
 mkdir -m 700 "$work/config" "$work/runtime"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-title=趋势
-[ "$lang" = en ] && title=Trend
+if [ "$window" = trend ]; then
+    title=趋势 args="--trend --watch DT100,DT101" size="900 560"
+    [ "$lang" = en ] && title=Trend
+else
+    title=监控表 args="--monitor --watch DT100,DT101,DT102:h,DT104:f,WR1:b,SV0,EV0,T0,C100,R9010" size="560 440"
+    [ "$lang" = en ] && title=Monitor
+fi
 xvfb-run -a -s "-noreset -screen 0 1280x800x24" bash -c '
     set -e
-    panel=$1 work=$2 lang=$3 title=$4 seconds=$5
-    QT_QPA_PLATFORM=xcb "$panel" --lang "$lang" --trend --watch DT100,DT101 >"$work/panel.log" 2>&1 & pid=$!
+    panel=$1 work=$2 lang=$3 title=$4 seconds=$5 args=$6 size=$7
+    # shellcheck disable=SC2086 # the options are words
+    QT_QPA_PLATFORM=xcb "$panel" --lang "$lang" $args >"$work/panel.log" 2>&1 & pid=$!
     id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-    xdotool windowsize "$id" 900 560
+    # shellcheck disable=SC2086
+    xdotool windowmove "$id" 0 0 windowsize "$id" $size
     sleep "$seconds"
-    import -window "$id" "$work/trend.png"
+    import -window "$id" "$work/shot.png"
     kill $pid; wait $pid 2>/dev/null || true' \
-    _ "$panel" "$work" "$lang" "$title" "$seconds" ||
-    fail "the trend window did not show: $(cat "$work/panel.log" 2>/dev/null)"
+    _ "$panel" "$work" "$lang" "$title" "$seconds" "$args" "$size" ||
+    fail "the $window window did not show: $(cat "$work/panel.log" 2>/dev/null)"
 mkdir -p "$(dirname "$out")"
-cp "$work/trend.png" "$out"
+cp "$work/shot.png" "$out"
 echo "trendshot: $out ($(identify -format '%wx%h' "$out"))"
