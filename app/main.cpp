@@ -64,10 +64,12 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     parser.addOption(lang);
     const QCommandLineOption watch(
         QStringLiteral("watch"),
-        QStringLiteral("Read these data registers each cycle after the fixed polls, for the trend "
-                       "window and the record: entries DTn or DTn-DTm, separated by commas, each "
-                       "optionally :u (unsigned), :h (hexadecimal) or :d32 (signed 32-bit pair); "
-                       "for example DT100-DT103,DT200:h. Without it, the remembered list."),
+        QStringLiteral("Read these devices each cycle after the fixed polls, for the monitor table, "
+                       "the trend window and the record: entries separated by commas, each a "
+                       "device or a range of one area (contacts X1F R9013 L2A T3 C101; words WR3 "
+                       "DT100 LD5 FL7 SV0 EV0), words optionally :u :h :b :bcd, pairs of DT/LD/FL "
+                       ":d32 :u32 :h32 :f; for example DT100-DT103,DT200:h,X1F. Without it, the "
+                       "remembered list."),
         QStringLiteral("list"));
     parser.addOption(watch);
     const QCommandLineOption record(
