@@ -1,10 +1,10 @@
 #include "app/displaycheck.h"
 #include "app/quitonsignals.h"
 #include "history/record.h"
+#include "lineoptions/options.h"
 #include "link/portdevice.h"
 #include "link/portmap.h"
 #include "panel/language.h"
-#include "panel/options.h"
 #include "panel/panelwindow.h"
 #include "panel/settings.h"
 #include "panel/trafficlog.h"
@@ -27,7 +27,7 @@ namespace {
 
 struct Options {
     QString logFile;
-    panel::LineOptions line;
+    lineoptions::LineOptions line;
     std::optional<panel::Language> language;  // --lang; otherwise the system's
     std::optional<commands::WatchList> watch; // --watch; otherwise the remembered list
     QString recordFile;                       // --record
@@ -64,12 +64,13 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     parser.addOption(lang);
     const QCommandLineOption watch(
         QStringLiteral("watch"),
-        QStringLiteral("Read these devices each cycle after the fixed polls, for the monitor table, "
-                       "the trend window and the record: entries separated by commas, each a "
-                       "device or a range of one area (contacts X1F R9013 L2A T3 C101; words WR3 "
-                       "DT100 LD5 FL7 SV0 EV0), words optionally :u :h :b :bcd, pairs of DT/LD/FL "
-                       ":d32 :u32 :h32 :f; for example DT100-DT103,DT200:h,X1F. Without it, the "
-                       "remembered list."),
+        QStringLiteral(
+            "Read these devices each cycle after the fixed polls, for the monitor table, "
+            "the trend window and the record: entries separated by commas, each a "
+            "device or a range of one area (contacts X1F R9013 L2A T3 C101; words WR3 "
+            "DT100 LD5 FL7 SV0 EV0), words optionally :u :h :b :bcd, pairs of DT/LD/FL "
+            ":d32 :u32 :h32 :f; for example DT100-DT103,DT200:h,X1F. Without it, the "
+            "remembered list."),
         QStringLiteral("list"));
     parser.addOption(watch);
     const QCommandLineOption record(
@@ -84,7 +85,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     const QCommandLineOption monitor(QStringLiteral("monitor"),
                                      QStringLiteral("Open the monitor table at start."));
     parser.addOption(monitor);
-    panel::addLineOptions(parser);
+    lineoptions::addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
     // offers no list of them. These are the ones QGuiApplication and QApplication take.
@@ -133,7 +134,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const commands::WatchParse parsed = commands::parseWatchList(parser.value(watch));
         if (!parsed.list) {
             std::fprintf(stderr, "fp0panel: --watch: %s\n",
-                         qUtf8Printable(panel::watchRefusalLine(*parsed.refusal)));
+                         qUtf8Printable(wording::HistoryTexts::watchRefusalLine(*parsed.refusal)));
             status = 2;
             return std::nullopt;
         }
@@ -148,7 +149,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     options.trend = parser.isSet(trend);
     options.monitor = parser.isSet(monitor);
     QString bad;
-    const std::optional<panel::LineOptions> line = panel::readLineOptions(parser, bad);
+    const std::optional<lineoptions::LineOptions> line = lineoptions::readLineOptions(parser, bad);
     if (!line) {
         std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(bad));
         status = 2;
@@ -217,7 +218,7 @@ int main(int argc, char* argv[]) {
     for (const QString& problem : problems) {
         std::fprintf(stderr, "fp0panel: %s\n", qUtf8Printable(problem));
     }
-    const panel::LineOptions& line = options->line;
+    const lineoptions::LineOptions& line = options->line;
     choices.port = line.port.value_or(choices.port);
     choices.station = line.station.value_or(choices.station);
     choices.baud = line.baud.value_or(choices.baud);

@@ -1,6 +1,6 @@
 #include "ctl/cli.h"
 
-#include "panel/options.h"
+#include "lineoptions/options.h"
 
 #include <array>
 
@@ -37,8 +37,8 @@ std::optional<std::pair<int, int>> readStations(QStringView text) {
     if (dash < 0) {
         return std::nullopt;
     }
-    const auto a = panel::readStation(text.first(dash));
-    const auto b = panel::readStation(text.sliced(dash + 1));
+    const auto a = lineoptions::readStation(text.first(dash));
+    const auto b = lineoptions::readStation(text.sliced(dash + 1));
     if (!a || !b || *a > *b) {
         return std::nullopt;
     }
@@ -122,21 +122,21 @@ std::optional<Invocation> readCommandLine(const QStringList& words, QString& err
         }
         const QString bad = QStringLiteral(" (not '%1')").arg(*value);
         if (name == QLatin1String("port")) {
-            const auto port = panel::readPortTarget(*value);
+            const auto port = lineoptions::readPortTarget(*value);
             if (!port) {
-                return fail(panel::whatItTakes(u"port") + bad);
+                return fail(lineoptions::whatItTakes(u"port") + bad);
             }
             in.port = *port;
         } else if (name == QLatin1String("station")) {
-            const auto n = panel::readStation(*value);
+            const auto n = lineoptions::readStation(*value);
             if (!n) {
-                return fail(panel::whatItTakes(u"station") + bad);
+                return fail(lineoptions::whatItTakes(u"station") + bad);
             }
             in.station = *n;
         } else if (name == QLatin1String("baud")) {
-            const auto n = panel::readBaud(*value);
+            const auto n = lineoptions::readBaud(*value);
             if (!n) {
-                return fail(panel::whatItTakes(u"baud") + bad);
+                return fail(lineoptions::whatItTakes(u"baud") + bad);
             }
             in.baud = *n;
         } else if (name == QLatin1String("timeout")) {

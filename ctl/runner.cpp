@@ -2,11 +2,12 @@
 
 #include "ctl/json.h"
 #include "history/record.h"
+#include "lineoptions/options.h"
 #include "link/portdevice.h"
 #include "link/portmap.h"
-#include "panel/options.h"
 #include "protocol/decode.h"
 #include "protocol/status.h"
+#include "wording/historytexts.h"
 #include "wording/shellwords.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ QString jsonValue(const commands::WatchEntry& entry, const QString& value) {
 } // namespace
 
 QString resolvePort(const QString& port) {
-    const int com = panel::comNumber(port);
+    const int com = lineoptions::comNumber(port);
     return com > 0 ? linklayer::comPortDevice(com) : port;
 }
 
@@ -117,7 +118,7 @@ bool Runner::prepare() {
         for (const QString& arg : std::as_const(in_.arguments)) {
             const commands::EntryParse parsed = commands::parseEntries(arg);
             if (parsed.refusal) {
-                return usage(panel::watchRefusalLine(*parsed.refusal));
+                return usage(wording::HistoryTexts::watchRefusalLine(*parsed.refusal));
             }
             for (const commands::WatchEntry& entry : parsed.entries) {
                 steps_.push_back({*commands::readEntry(entry, station).request,
@@ -142,7 +143,7 @@ bool Runner::prepare() {
     case Command::Write: {
         const commands::EntryParse parsed = commands::parseEntries(in_.arguments[0]);
         if (parsed.refusal) {
-            return usage(panel::watchRefusalLine(*parsed.refusal));
+            return usage(wording::HistoryTexts::watchRefusalLine(*parsed.refusal));
         }
         if (parsed.entries.size() != 1) {
             return usage(
@@ -220,7 +221,7 @@ bool Runner::prepare() {
     case Command::Watch: {
         const commands::WatchParse parsed = commands::parseWatchList(in_.arguments[0]);
         if (!parsed.list) {
-            return usage(panel::watchRefusalLine(*parsed.refusal));
+            return usage(wording::HistoryTexts::watchRefusalLine(*parsed.refusal));
         }
         watchList_ = *parsed.list;
         return true;

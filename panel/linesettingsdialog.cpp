@@ -1,6 +1,6 @@
 #include "panel/linesettingsdialog.h"
 
-#include "panel/options.h"
+#include "lineoptions/options.h"
 #include "protocol/frame.h"
 
 #include <QComboBox>
@@ -40,7 +40,7 @@ LineSettingsDialog::LineSettingsDialog(const LineChoice& current, QWidget* paren
     rateList_->setObjectName(QStringLiteral("rateList"));
     rateList_->setEditable(true);
     rateList_->setInsertPolicy(QComboBox::NoInsert);
-    for (const int rate : baudRates()) {
+    for (const int rate : lineoptions::baudRates()) {
         rateList_->addItem(QString::number(rate));
     }
     rateList_->setCurrentText(QString::number(current.baud));
@@ -57,7 +57,8 @@ LineSettingsDialog::LineSettingsDialog(const LineChoice& current, QWidget* paren
         withNote(stationBox_,
                  QStringLiteral("%1–%2").arg(protocol::kFirstStation).arg(protocol::kLastStation)));
     form->addRow(tr("波特率："), withNote(rateList_, tr("8 位数据、奇校验、1 位停止位")));
-    form->addRow(tr("间隔："), withNote(gapBox_, tr("毫秒（0–%1）").arg(kLongestGapMs)));
+    form->addRow(tr("间隔："),
+                 withNote(gapBox_, tr("毫秒（0–%1）").arg(lineoptions::kLongestGapMs)));
 
     refusal_ = new QLabel;
     refusal_->setObjectName(QStringLiteral("refusal"));
@@ -94,23 +95,23 @@ QString LineSettingsDialog::refusal(Field field) {
             .arg(protocol::kLastStation);
     case Field::Rate: {
         QStringList rates;
-        for (const int rate : baudRates()) {
+        for (const int rate : lineoptions::baudRates()) {
             rates << QString::number(rate);
         }
         const QString last = rates.takeLast();
         return tr("波特率须为 %1 或 %2。").arg(rates.join(tr("、")), last);
     }
     case Field::Gap:
-        return tr("间隔须为 0 至 %1 毫秒的整数。").arg(kLongestGapMs);
+        return tr("间隔须为 0 至 %1 毫秒的整数。").arg(lineoptions::kLongestGapMs);
     }
     return {};
 }
 
 void LineSettingsDialog::accept() {
     // Each as its option reads it: the same entry is good here and on the command line.
-    const auto station = readStation(stationBox_->text());
-    const auto baud = readBaud(rateList_->currentText());
-    const auto gap = readGap(gapBox_->text());
+    const auto station = lineoptions::readStation(stationBox_->text());
+    const auto baud = lineoptions::readBaud(rateList_->currentText());
+    const auto gap = lineoptions::readGap(gapBox_->text());
     const auto refuse = [this](Field field, QWidget* box) {
         refusal_->setText(refusal(field));
         refusal_->show();

@@ -1,8 +1,8 @@
 #include "panel/panelwindow.h"
 
+#include "lineoptions/options.h"
 #include "link/endpoint.h"
 #include "panel/monitorwindow.h"
-#include "panel/options.h"
 #include "panel/paintpacer.h"
 #include "panel/trendwindow.h"
 #include "protocol/frame.h"
@@ -219,7 +219,7 @@ void PanelWindow::start() {
     // The port chosen: a Com n, a remembered adapter under whichever Com n it is now, or a target
     // of its own past the Com n entries.
     int chosen = 0;
-    if (const int n = comNumber(choices_.port); n > 0) {
+    if (const int n = lineoptions::comNumber(choices_.port); n > 0) {
         chosen = n - 1;
     } else if (!choices_.port.isEmpty()) {
         chosen = kTargetEntry;

@@ -1,6 +1,7 @@
 #include "panel/settings.h"
 
-#include "panel/options.h"
+#include "lineoptions/options.h"
+#include "wording/historytexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ Choices Settings::load(QStringList& problems) const {
                         .arg(path_, key, text(key), takes);
     };
     if (file_->contains(kPort)) {
-        if (const auto port = readPortTarget(text(kPort))) {
+        if (const auto port = lineoptions::readPortTarget(text(kPort))) {
             c.port = *port;
         } else {
             bad(kPort, QStringLiteral("Com1-Com10, a device path or tcp://HOST:PORT"));
@@ -99,10 +100,10 @@ Choices Settings::load(QStringList& problems) const {
         std::optional<int> (*read)(QStringView);
         int Choices::*into;
         const char* takes;
-    } numbers[] = {
-        {kStation, readStation, &Choices::station, "1-99"},
-        {kBaud, readBaud, &Choices::baud, "2400, 4800, 9600, 19200, 38400, 57600 or 115200"},
-        {kGap, readGap, &Choices::gapMs, "0-1000 ms"}};
+    } numbers[] = {{kStation, lineoptions::readStation, &Choices::station, "1-99"},
+                   {kBaud, lineoptions::readBaud, &Choices::baud,
+                    "2400, 4800, 9600, 19200, 38400, 57600 or 115200"},
+                   {kGap, lineoptions::readGap, &Choices::gapMs, "0-1000 ms"}};
     for (const auto& n : numbers) {
         if (!file_->contains(n.key)) {
             continue;
@@ -121,7 +122,8 @@ Choices Settings::load(QStringList& problems) const {
             c.watch = *parsed.list;
         } else {
             problems << QStringLiteral("%1: watch=%2 is not a watch list (%3); none is watched")
-                            .arg(path_, list, watchRefusalLine(*parsed.refusal));
+                            .arg(path_, list,
+                                 wording::HistoryTexts::watchRefusalLine(*parsed.refusal));
         }
     }
     return c;

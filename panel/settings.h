@@ -19,8 +19,8 @@
 // An option given on the command line takes the place of its key for that run only (main.cpp).
 
 #include "commands/watchlist.h"
+#include "lineoptions/options.h"
 #include "link/linedevice.h"
-#include "panel/options.h"
 #include "protocol/frame.h"
 
 #include <QString>
@@ -39,7 +39,7 @@ struct Choices {
     QString contactType = QStringLiteral("R");
     int station = protocol::kDefaultStation;
     int baud = linklayer::LineSettings{}.baudRate;
-    int gapMs = kDefaultGapMs;
+    int gapMs = lineoptions::kDefaultGapMs;
     commands::WatchList watch;
 };
 

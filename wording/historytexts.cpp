@@ -52,6 +52,50 @@ QString HistoryTexts::watchRefusal(const commands::WatchRefusal& r) {
     return r.entry;
 }
 
+QString HistoryTexts::watchRefusalLine(const commands::WatchRefusal& r) {
+    using K = commands::WatchRefusalKind;
+    const QString entry = QStringLiteral("'%1' ").arg(r.entry);
+    switch (r.kind) {
+    case K::EmptyEntry:
+        return QStringLiteral("an entry is empty");
+    case K::NotARegister:
+        return entry + QStringLiteral("is not a data register DTn or range DTn-DTm, nor another "
+                                      "watched device (WRn, LDn, FLn, SVn, EVn, X1F, T3, ...)");
+    case K::NoAddress:
+        return entry + QStringLiteral("has no register number");
+    case K::BadFormat:
+        return entry + QStringLiteral("has a format other than :u, :h, :b, :bcd (and for DT, LD "
+                                      "and FL :d32, :u32, :h32, :f)");
+    case K::BeyondLast:
+        return entry +
+               QStringLiteral("is beyond %1")
+                   .arg(commands::WatchEntry{commands::lastOfArea(r.area), {}, r.area}.name());
+    case K::Descending:
+        return entry + QStringLiteral("runs from high to low");
+    case K::OddPair:
+        return entry + QStringLiteral("holds an odd number of registers for 32-bit pairs");
+    case K::Overlap:
+        return entry + QStringLiteral("overlaps an earlier entry");
+    case K::FixedPoll: {
+        const QStringList span = commands::fixedPollSpan(r.area);
+        return entry + QStringLiteral("repeats %1-%2, which every cycle reads anyway")
+                           .arg(span.value(0), span.value(1));
+    }
+    case K::TooMany:
+        return QStringLiteral("more than %1 registers (from '%2' on)")
+            .arg(commands::kMaxWatchedRegisters)
+            .arg(r.entry);
+    case K::FormatNotForArea:
+        return entry + QStringLiteral("has a format its area does not take (contacts take none; "
+                                      "WX, WY, WR, WL, SV and EV only 16-bit ones)");
+    case K::BadContact:
+        return entry + QStringLiteral("is not a contact: a decimal word and a hex bit, as X1F");
+    case K::AreasDiffer:
+        return entry + QStringLiteral("runs across two areas");
+    }
+    return entry;
+}
+
 QString HistoryTexts::cause(const history::RecordFailure& f) {
     switch (f.kind) {
     case history::RecordFailureKind::None:

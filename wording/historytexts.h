@@ -14,6 +14,8 @@ class HistoryTexts {
     Q_DECLARE_TR_FUNCTIONS(HistoryTexts)
 public:
     static QString watchRefusal(const commands::WatchRefusal& refusal);
+    // The same in English, for a line on stderr: "'DT5-DT2' runs from high to low".
+    static QString watchRefusalLine(const commands::WatchRefusal& refusal);
     // A value typed for a watched entry that its format cannot hold: nothing was sent.
     static QString valueRefused(const commands::WatchEntry& entry, const QString& typed);
     // What a value of the format is, for the box and the write cell's tooltip.

@@ -202,7 +202,7 @@ void TestLines::portTargetIsAnEntryOfItsOwn() {
     // Its line is named without a rate: that is the serial server's.
     QCOMPARE(f.window.ui.linkStatus->toolTip(),
              wording::Wording::lineInUse(c.port, 9600, protocol::kDefaultStation,
-                                         panel::kDefaultGapMs, true));
+                                         lineoptions::kDefaultGapMs, true));
     // Com n afterwards works as always.
     f.window.ui.portList->setCurrentIndex(2);
     f.window.openChosenPort();
@@ -310,7 +310,7 @@ void TestLines::lineDialogCancelledOrRefusedChangesNothing() {
     const auto unchanged = [&] {
         QCOMPARE(run.f.device->opened.size(), 1);
         QCOMPARE(w.scheduler.station(), 1);
-        QCOMPARE(w.scheduler.tickInterval(), panel::kDefaultGapMs);
+        QCOMPARE(w.scheduler.tickInterval(), lineoptions::kDefaultGapMs);
         QCOMPARE(run.f.device->lastSettings.baudRate, 9600);
         QCOMPARE(w.lineChoice(), panel::LineChoice{});
         QCOMPARE(w.ui.portList->toolTip(), portTip);
@@ -336,7 +336,7 @@ void TestLines::lineDialogCancelledOrRefusedChangesNothing() {
 
 void TestLines::lineChangesBetweenExchanges_data() {
     QTest::addColumn<int>("gap");
-    QTest::newRow("the default gap") << panel::kDefaultGapMs;
+    QTest::newRow("the default gap") << lineoptions::kDefaultGapMs;
     QTest::newRow("gap 0") << 0;
 }
 
@@ -373,7 +373,7 @@ void TestLines::lineReopenFailingSaysSoOnce() {
     WindowFixture f;
     f.window.start();
     QVERIFY(f.tick().startsWith("%01#RDD"));
-    f.window.setLine({5, 38400, panel::kDefaultGapMs});
+    f.window.setLine({5, 38400, lineoptions::kDefaultGapMs});
     f.device->openablePaths = {QStringLiteral("/nowhere")};
     f.answer(QStringLiteral("%01$RD") + QStringLiteral("0000").repeated(5));
     QVERIFY(f.tick().isEmpty());

@@ -1,7 +1,7 @@
 // The line's options on the command line: every good form read as meant, every bad one refused
 // with one line that names the option and what it takes; and the port names on their own.
+#include "lineoptions/options.h"
 #include "link/endpoint.h"
-#include "panel/options.h"
 
 #include <QCommandLineParser>
 #include <QTest>
@@ -22,14 +22,14 @@ private slots:
 
 namespace {
 
-std::optional<panel::LineOptions> parse(const QStringList& args, QString& error) {
+std::optional<lineoptions::LineOptions> parse(const QStringList& args, QString& error) {
     QCommandLineParser parser;
-    panel::addLineOptions(parser);
+    lineoptions::addLineOptions(parser);
     if (!parser.parse(QStringList{QStringLiteral("fp0panel")} + args)) {
         error = parser.errorText();
         return std::nullopt;
     }
-    return panel::readLineOptions(parser, error);
+    return lineoptions::readLineOptions(parser, error);
 }
 
 } // namespace

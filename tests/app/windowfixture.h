@@ -1,8 +1,8 @@
 #pragma once
 // A PanelWindow over a memory device, with every message box answered and recorded.
 
+#include "lineoptions/options.h"
 #include "link/memorydevice.h"
-#include "panel/options.h"
 #include "panel/panelwindow.h"
 #include "protocol/frame.h"
 #include "wording/wording.h"
@@ -34,5 +34,5 @@ struct WindowFixture {
 // The port box's tooltip of a window on the default line, with `port` as the box names it.
 inline QString onDefaultLine(const QString& port) {
     return wording::Wording::lineInUse(port, linklayer::LineSettings{}.baudRate,
-                                       protocol::kDefaultStation, panel::kDefaultGapMs);
+                                       protocol::kDefaultStation, lineoptions::kDefaultGapMs);
 }

@@ -182,8 +182,9 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     QTRY_VERIFY(sim.rxCount() >= 10); // the window's own loop sends them
     QCOMPARE(stationsReceived(sim), QSet<QString>{QStringLiteral("07")});
     QVERIFY(repliesSent(sim) > 0);
-    QCOMPARE(window->ui.linkStatus->toolTip(),
-             wording::Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, panel::kDefaultGapMs));
+    QCOMPARE(
+        window->ui.linkStatus->toolTip(),
+        wording::Wording::lineInUse(QStringLiteral("Com1"), 19200, 7, lineoptions::kDefaultGapMs));
     QCOMPARE(messages.shown, QStringList{});
     window.reset(); // the port closed, as the program ends
 

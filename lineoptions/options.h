@@ -9,11 +9,9 @@
 #include <QStringView>
 #include <optional>
 
-#include "commands/watchlist.h"
-
 class QCommandLineParser;
 
-namespace panel {
+namespace lineoptions {
 
 struct LineOptions {
     std::optional<QString> port; // a device path, "tcp://HOST:PORT" or "Com1".."Com10"
@@ -44,7 +42,4 @@ void addLineOptions(QCommandLineParser& parser);
 // it takes, when one is bad.
 std::optional<LineOptions> readLineOptions(const QCommandLineParser& parser, QString& error);
 
-// Why a watch list is none, naming the entry, for a line on stderr: "'DT5-DT2' runs downwards".
-QString watchRefusalLine(const commands::WatchRefusal& refusal);
-
-} // namespace panel
+} // namespace lineoptions
