@@ -174,6 +174,7 @@ private:
         int errorCode = 0;
     };
 
+    // The characters the line hands up: in replies.cpp, with noteUnanswered and mayBeLate.
     void onCharactersArrived();
     void onLineLost();
     // Ends the wait in progress without its reply; the requests it leaves unconfirmed are added
