@@ -138,6 +138,9 @@ void PanelWindow::placeBeside(QWidget* other) const {
 }
 
 void PanelWindow::showTrend() {
+    if (!trend_->isVisible()) {
+        placeBeside(trend_.get());
+    }
     trend_->show();
     trend_->raise();
     trend_->activateWindow();

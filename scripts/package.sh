@@ -30,8 +30,8 @@ deb=${debs[0]}
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
-expected=(usr/bin/fp0panel usr/bin/fp0sim usr/share/applications/fp0panel.desktop
-    usr/share/man/man1/fp0panel.1.gz usr/share/man/man1/fp0sim.1.gz
+expected=(usr/bin/fp0panel usr/bin/fp0sim usr/bin/fp0ctl usr/share/applications/fp0panel.desktop
+    usr/share/man/man1/fp0panel.1.gz usr/share/man/man1/fp0sim.1.gz usr/share/man/man1/fp0ctl.1.gz
     usr/share/doc/fp0panel/copyright usr/share/doc/fp0panel/changelog.Debian.gz
     usr/share/lintian/overrides/fp0panel)
 for size in 16 32 48 64; do
@@ -59,6 +59,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/fp0panel" -
 grep -q -- '--lang <zh|en>' "$work/help" || fail "installed fp0panel --help does not list --lang"
 "$root/usr/bin/fp0sim" --help >"$work/simhelp" 2>&1 || fail "installed fp0sim --help failed: $(cat "$work/simhelp")"
 grep -q '^usage: fp0sim' "$work/simhelp" || fail "installed fp0sim --help printed no usage"
+# fp0ctl needs no display at all: it links no widgets.
+"$root/usr/bin/fp0ctl" --help >"$work/ctlhelp" 2>&1 || fail "installed fp0ctl --help failed: $(cat "$work/ctlhelp")"
+grep -q 'fp0ctl' "$work/ctlhelp" || fail "installed fp0ctl --help printed no usage"
 
 validate=$(desktop-file-validate "$root/usr/share/applications/fp0panel.desktop" 2>&1) || true
 [ -z "$validate" ] || fail "desktop-file-validate: $validate"
