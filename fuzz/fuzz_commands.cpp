@@ -29,7 +29,7 @@ void checkExactlyOne(const Outcome& o, QStringView entry) {
 // A request that goes into the slot, the frame the scheduler makes of it and the reply it awaits.
 void checkRequest(const exchange::Request& r, RequestKind kind, qsizetype length,
                   QStringView replyCode, int replyLength) {
-    const QString& text = r.command.text;
+    const QString& text = r.message.text;
     FUZZ_CHECK(r.kind == kind, text);
     FUZZ_CHECK(text.size() == length, text);
     FUZZ_CHECK(text.startsWith(u"%01#"), text);
@@ -37,7 +37,7 @@ void checkRequest(const exchange::Request& r, RequestKind kind, qsizetype length
     const QString frame = protocol::frame(text);
     FUZZ_CHECK(frame.size() == length + 3 && frame.indexOf(u'\r') == length + 2, frame);
     FUZZ_CHECK(protocol::checkCode(text) == fuzz::AsciiCheckCode(text), text);
-    FUZZ_CHECK(r.command.replyCode == replyCode && r.command.replyLength == replyLength, text);
+    FUZZ_CHECK(r.message.replyCode == replyCode && r.message.replyLength == replyLength, text);
 }
 
 void checkAddressRefusal(const Outcome& o, Field focus, QStringView entry) {
@@ -58,7 +58,7 @@ void checkContact(QStringView address) {
                 checkAddressRefusal(o, Field::ContactAddress, address);
                 continue;
             }
-            const QString& text = o.request->command.text;
+            const QString& text = o.request->message.text;
             FUZZ_CHECK(o.request->subject == type + four, address);
             switch (action) {
             case ContactAction::Query:
@@ -98,7 +98,7 @@ void checkRead(QStringView address) {
         const double a = numtext::parseNumber(address).value_or(-1);
         const QString first = fiveCharacters(a);
         const QString last = sixteenBit ? first : fiveCharacters(a + 1);
-        FUZZ_CHECK(o.request->command.text == QStringLiteral("%01#RDD") + first + last, address);
+        FUZZ_CHECK(o.request->message.text == QStringLiteral("%01#RDD") + first + last, address);
         FUZZ_CHECK(o.request->subject == QStringLiteral("DT%1").arg(static_cast<int>(a)), address);
     }
 }
@@ -114,7 +114,7 @@ void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool de
         checkAddressRefusal(o, Field::RegisterAddress, both);
         return;
     }
-    const QString head = QStringLiteral("%01#WDD") + read.request->command.text.sliced(7);
+    const QString head = QStringLiteral("%01#WDD") + read.request->message.text.sliced(7);
 
     // The value: wholly one number (decimal) or hex digits only (hexadecimal), within the width.
     const double high = sixteenBit ? 32767 : 2147483647;
@@ -145,7 +145,7 @@ void checkWrite(QStringView address, QStringView value, bool sixteenBit, bool de
     }
 
     const qsizetype width = sixteenBit ? 4 : 8;
-    const QString& text = o.request->command.text;
+    const QString& text = o.request->message.text;
     checkRequest(*o.request, RequestKind::WriteRegister, 17 + width, u"WD", 9);
     FUZZ_CHECK(text.startsWith(head), both);
     FUZZ_CHECK(o.request->subject == read.request->subject, both);
@@ -203,8 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Outcome mode = commands::switchMode(run);
         FUZZ_CHECK(!mode.refusal && mode.request, QString());
         checkRequest(*mode.request, RequestKind::Mode, 7, u"RM", 9);
-        FUZZ_CHECK(mode.request->command.text == (run ? u"%01#RMR" : u"%01#RMP"),
-                   mode.request->command.text);
+        FUZZ_CHECK(mode.request->message.text == (run ? u"%01#RMR" : u"%01#RMP"),
+                   mode.request->message.text);
     }
     return 0;
 }

@@ -245,7 +245,7 @@ void checkOperatorReply(QStringView reply) {
             const commands::Outcome write =
                 commands::writeRegister(u"100", shown, sixteenBit, !asHex);
             FUZZ_CHECK(write.request && !write.refusal, shown);
-            const QString& text = write.request->command.text;
+            const QString& text = write.request->message.text;
             const QString field = text.sliced(17);
             FUZZ_CHECK(field.size() == (sixteenBit ? 4 : 8), text);
             const QStringView read = reply.mid(6, field.size());

@@ -126,11 +126,12 @@ std::string_view dataOf(std::string_view reply) {
     return reply.substr(6, reply.size() - 9);
 }
 
-// A well-formed line: "%", the station, "$" + the echoed code or "!" + an error code, the data,
-// the check code of everything before it, one CR at the end; printable ASCII, at most 118.
+// A well-formed line: "%", the station the frame named (01, or EE, the station of a one-to-one
+// link, which is answered as EE), "$" + the echoed code or "!" + an error code, the data, the
+// check code of everything before it, one CR at the end; printable ASCII, at most 118.
 void checkLine(std::string_view frame, std::string_view reply) {
     FUZZ_CHECK(reply.size() >= 9 && reply.size() <= kMaxFrame, reply);
-    FUZZ_CHECK(reply[0] == '%' && reply.substr(1, 2) == "01", reply);
+    FUZZ_CHECK(reply[0] == '%' && reply.substr(1, 2) == frame.substr(1, 2), reply);
     FUZZ_CHECK(reply.back() == '\r', reply);
     for (std::size_t i = 1; i + 1 < reply.size(); ++i) {
         FUZZ_CHECK(reply[i] >= 0x20 && reply[i] < 0x7F && reply[i] != '%', reply);
