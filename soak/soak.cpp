@@ -214,7 +214,12 @@ Command Soak::placeCommand() {
     static const Command commands[] = {Command::Write, Command::Read,  Command::Set,
                                        Command::Reset, Command::Query, Command::Run};
     const Command command = commands[uniform(0, int(std::size(commands)) - 1)];
-    rig_.place(command);
+    // With eight commands waiting the operator waits too: a ninth's refusal box is the queue's
+    // own behaviour (tested beside the scheduler), not a lost command. A slow panel (a sanitized
+    // build) meets it here.
+    if (rig_.window().scheduler.waitingRequests() < exchange::kMaxWaitingRequests) {
+        rig_.place(command);
+    }
     return command;
 }
 
