@@ -102,10 +102,12 @@ int contactsCost(int points) {
         return 0;
     }
     const int frames = (points + kMaxFramePoints - 1) / kMaxFramePoints;
-    // "%01#RCP" + the count + CR and check code, and the reply's 9: 20 a frame; each point adds
-    // its five address characters and its digit back.
-    const int perFrame = protocol::exchangeCharacters(protocol::readContacts({}));
-    return frames * perFrame + points * 6;
+    // A frame's own characters, sent and back, and what each point adds to both (its address
+    // out, its state back), as the builder makes them.
+    static const int perFrame = protocol::exchangeCharacters(protocol::readContacts({}));
+    static const int perPoint =
+        protocol::exchangeCharacters(protocol::readContacts({QStringLiteral("X0000")})) - perFrame;
+    return frames * perFrame + points * perPoint;
 }
 
 constexpr int kInfinity = std::numeric_limits<int>::max() / 4;

@@ -56,13 +56,8 @@ Runner::Runner(const Invocation& invocation, QObject* parent)
         finish(kNoReply);
     });
     // A watched frame the PLC refuses for good leaves the cycle; the others go on.
-    connect(&session_, &history::Session::framesChanged, this, [this] {
-        std::vector<protocol::Message> frames;
-        for (const commands::WatchFrame& f : session_.frames()) {
-            frames.push_back(f.message);
-        }
-        scheduler_.setWatchedFrames(frames);
-    });
+    connect(&session_, &history::Session::framesChanged, this,
+            [this] { scheduler_.setWatchedFrames(session_.frameMessages()); });
     connect(&session_, &history::Session::cycleCompleted, this,
             [this](const history::CycleSample& sample) {
                 const qint64 now = clock().elapsed();

@@ -19,6 +19,15 @@ void Session::setWatchList(const commands::WatchList& list) {
     emit watchListChanged(list);
 }
 
+std::vector<protocol::Message> Session::frameMessages() const {
+    std::vector<protocol::Message> messages;
+    messages.reserve(frames().size());
+    for (const commands::WatchFrame& f : frames()) {
+        messages.push_back(f.message);
+    }
+    return messages;
+}
+
 void Session::poll(const protocol::PollDisplay& display, const QDateTime& now) {
     completed(cycle_.poll(display, now));
 }

@@ -38,6 +38,8 @@ public:
     const commands::WatchList& watchList() const { return cycle_.watchList(); }
     // The frames read after the fixed polls; framesChanged says when they change.
     const std::vector<commands::WatchFrame>& frames() const { return cycle_.frames(); }
+    // Their messages, for the scheduler's cycle.
+    std::vector<protocol::Message> frameMessages() const;
     const CycleCollector& cycle() const { return cycle_; }
 
     // What the exchange reports, as the collector takes it. A cycle they complete is written to

@@ -162,12 +162,7 @@ void PanelWindow::watchListChanged(const commands::WatchList& list) {
 }
 
 void PanelWindow::syncWatchedFrames() {
-    std::vector<protocol::Message> messages;
-    messages.reserve(session.frames().size());
-    for (const commands::WatchFrame& f : session.frames()) {
-        messages.push_back(f.message);
-    }
-    scheduler.setWatchedFrames(messages);
+    scheduler.setWatchedFrames(session.frameMessages());
 }
 
 void PanelWindow::showRecording(const QString& path) {
