@@ -8,8 +8,10 @@
 #include "protocol/status.h"
 #include "wording/shellwords.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,15 +33,26 @@ QList<int> findRates() {
     return {9600, 19200, 115200, 38400, 57600, 4800, 2400};
 }
 
-int tryWaitMs(int baud, int frameCharacters, int replyCharacters) {
+namespace {
+int wireMs(int baud, int frameCharacters, int replyCharacters) {
     const double wire = (frameCharacters + replyCharacters) * kBitsPerCharacter * 1000.0 / baud;
-    return static_cast<int>(std::ceil(wire)) + kTryMarginMs;
+    return static_cast<int>(std::ceil(wire));
+}
+} // namespace
+
+int tryWaitMs(int baud, int frameCharacters, int replyCharacters, int marginMs) {
+    return wireMs(baud, frameCharacters, replyCharacters) + marginMs;
+}
+
+int stationMarginMs(int lateMs) {
+    return std::clamp(3 * lateMs + 20, kLeastStationMarginMs, kRateTryMarginMs);
 }
 
 Finder::Finder(const Invocation& invocation)
     : in_(invocation), line_(std::make_unique<linklayer::PortDevice>()) {}
 
 std::optional<QByteArray> Finder::exchange(const QString& text, int replyCharacters,
+                                           int marginMs,
                                            const std::function<bool(QByteArrayView)>& whole) {
     const QByteArray wire = protocol::toWire(protocol::frame(text));
     QEventLoop loop;
@@ -62,9 +75,12 @@ std::optional<QByteArray> Finder::exchange(const QString& text, int replyCharact
     line_.discardBuffers();
     line_.takeReceived();
     line_.awaitCharacters(protocol::kBareReplyLength, replyCharacters);
+    QElapsedTimer since;
+    since.start();
     line_.send(wire);
-    timer.start(tryWaitMs(baud_, int(wire.size()), replyCharacters));
+    timer.start(tryWaitMs(baud_, int(wire.size()), replyCharacters, marginMs));
     loop.exec();
+    lateMs_ = std::max(0, int(since.elapsed()) - wireMs(baud_, int(wire.size()), replyCharacters));
     QObject::disconnect(arrived);
     QObject::disconnect(lost);
     if (!found) {
@@ -73,10 +89,10 @@ std::optional<QByteArray> Finder::exchange(const QString& text, int replyCharact
     return line_.takeReceived();
 }
 
-std::optional<Found> Finder::tryStation(int station) {
+std::optional<Found> Finder::tryStation(int station, int marginMs) {
     const protocol::Message rt = protocol::readStatus(station);
     std::optional<protocol::Reply> reply;
-    const auto got = exchange(rt.text, rt.replyLength, [&](QByteArrayView bytes) {
+    const auto got = exchange(rt.text, rt.replyLength, marginMs, [&](QByteArrayView bytes) {
         reply = protocol::scanReply(bytes, rt).reply;
         return reply.has_value();
     });
@@ -115,13 +131,14 @@ int Finder::run() {
         }
         std::optional<protocol::AnyStationReply> any;
         const auto got = exchange(protocol::readStatusOfAnyText(), kStatusReplyLength,
-                                  [&](QByteArrayView bytes) {
+                                  kRateTryMarginMs, [&](QByteArrayView bytes) {
                                       any = protocol::statusReplyIn(bytes);
                                       return any.has_value();
                                   });
         if (!got) {
             continue;
         }
+        const int margin = stationMarginMs(lateMs_);
         // The station it names, if it names one, is tried first; then each in turn.
         QList<int> stations;
         const auto [first, last] =
@@ -136,7 +153,9 @@ int Finder::run() {
         }
         QList<Found> found;
         for (const int s : std::as_const(stations)) {
-            if (const auto f = tryStation(s)) {
+            // The station the PLC named is worth the rate's own wait.
+            const bool named = any->station && s == *any->station;
+            if (const auto f = tryStation(s, named ? kRateTryMarginMs : margin)) {
                 found << *f;
                 if (!in_.stations) {
                     break;

@@ -1,7 +1,9 @@
 #pragma once
 // find: which rate and station a PLC on the port answers at. RT to station EE at each rate, most
 // common first, then RT to each station at the rate that answered. Each try waits the frame's
-// and the reply's time on the wire and kTryMarginMs more.
+// and the reply's time on the wire and a margin more: a generous one for the tries at each rate,
+// since a PLC answers at its scan's end and the host may be loaded, and for the stations one
+// drawn from how late the answer at that rate came, so that a scan of 99 stations stays short.
 
 #include "ctl/cli.h"
 #include "ctl/report.h"
@@ -14,11 +16,14 @@
 
 namespace ctl {
 
-inline constexpr int kTryMarginMs = 60;
+inline constexpr int kRateTryMarginMs = 250;
+inline constexpr int kLeastStationMarginMs = 60;
 // The rates in the order find tries them.
 QList<int> findRates();
 // How long one try of `frameCharacters` out and `replyCharacters` back waits at `baud`.
-int tryWaitMs(int baud, int frameCharacters, int replyCharacters);
+int tryWaitMs(int baud, int frameCharacters, int replyCharacters, int marginMs);
+// The margin of the station tries, from how long past its wire time the rate's answer came.
+int stationMarginMs(int lateMs);
 
 class Finder {
 public:
@@ -29,13 +34,15 @@ public:
 private:
     // Sends `frame` and waits for a reply that `whole` finds in what came; what it found, or
     // nothing when the wait ended first.
-    std::optional<QByteArray> exchange(const QString& frame, int replyCharacters,
+    std::optional<QByteArray> exchange(const QString& frame, int replyCharacters, int marginMs,
                                        const std::function<bool(QByteArrayView)>& whole);
-    std::optional<Found> tryStation(int station);
+    std::optional<Found> tryStation(int station, int marginMs);
 
     Invocation in_;
     linklayer::Line line_;
     int baud_ = 9600;
+    // How long past its wire time the last exchange's answer came.
+    int lateMs_ = 0;
 };
 
 } // namespace ctl
