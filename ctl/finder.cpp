@@ -45,14 +45,13 @@ int tryWaitMs(int baud, int frameCharacters, int replyCharacters, int marginMs) 
 }
 
 int stationMarginMs(int lateMs) {
-    return std::clamp(3 * lateMs + 20, kLeastStationMarginMs, kRateTryMarginMs);
+    return std::clamp(3 * lateMs + 20, kTryMarginMs, kSecondPassMarginMs);
 }
 
 Finder::Finder(const Invocation& invocation)
     : in_(invocation), line_(std::make_unique<linklayer::PortDevice>()) {}
 
-std::optional<QByteArray> Finder::exchange(const QString& text, int replyCharacters,
-                                           int marginMs,
+std::optional<QByteArray> Finder::exchange(const QString& text, int replyCharacters, int marginMs,
                                            const std::function<bool(QByteArrayView)>& whole) {
     const QByteArray wire = protocol::toWire(protocol::frame(text));
     QEventLoop loop;
@@ -112,73 +111,75 @@ int Finder::run() {
         complain(QStringLiteral("cannot open %1: no such port on this computer").arg(in_.port));
         return kNoReply;
     }
-    for (const int baud : findRates()) {
-        baud_ = baud;
-        linklayer::LineSettings settings;
-        settings.baudRate = baud;
-        if (!line_.open(path, settings)) {
-            if (line_.opening()) {
-                QEventLoop wait;
-                QObject::connect(&line_, &linklayer::Line::opened, &wait, &QEventLoop::quit);
-                QObject::connect(&line_, &linklayer::Line::openFailed, &wait, &QEventLoop::quit);
-                wait.exec();
-            }
-            if (!line_.isOpen()) {
-                complain(wording::portFailureLine(path, line_.errorKind(), line_.errorText(),
-                                                  line_.holder()));
-                return kNoReply;
-            }
-        }
-        std::optional<protocol::AnyStationReply> any;
-        const auto got = exchange(protocol::readStatusOfAnyText(), kStatusReplyLength,
-                                  kRateTryMarginMs, [&](QByteArrayView bytes) {
-                                      any = protocol::statusReplyIn(bytes);
-                                      return any.has_value();
-                                  });
-        if (!got) {
-            continue;
-        }
-        const int margin = stationMarginMs(lateMs_);
-        // The station it names, if it names one, is tried first; then each in turn.
-        QList<int> stations;
-        const auto [first, last] =
-            in_.stations.value_or(std::pair{protocol::kFirstStation, protocol::kLastStation});
-        if (any->station && !in_.stations) {
-            stations << *any->station;
-        }
-        for (int s = first; s <= last; ++s) {
-            if (!stations.contains(s)) {
-                stations << s;
-            }
-        }
-        QList<Found> found;
-        for (const int s : std::as_const(stations)) {
-            // The station the PLC named is worth the rate's own wait.
-            const bool named = any->station && s == *any->station;
-            if (const auto f = tryStation(s, named ? kRateTryMarginMs : margin)) {
-                found << *f;
-                if (!in_.stations) {
-                    break;
+    for (const int pass : {1, 2}) {
+        for (const int baud : findRates()) {
+            baud_ = baud;
+            linklayer::LineSettings settings;
+            settings.baudRate = baud;
+            if (!line_.open(path, settings)) {
+                if (line_.opening()) {
+                    QEventLoop wait;
+                    QObject::connect(&line_, &linklayer::Line::opened, &wait, &QEventLoop::quit);
+                    QObject::connect(&line_, &linklayer::Line::openFailed, &wait,
+                                     &QEventLoop::quit);
+                    wait.exec();
+                }
+                if (!line_.isOpen()) {
+                    complain(wording::portFailureLine(path, line_.errorKind(), line_.errorText(),
+                                                      line_.holder()));
+                    return kNoReply;
                 }
             }
+            std::optional<protocol::AnyStationReply> any;
+            const auto got =
+                exchange(protocol::readStatusOfAnyText(), kStatusReplyLength,
+                         pass == 1 ? kTryMarginMs : kSecondPassMarginMs, [&](QByteArrayView bytes) {
+                             any = protocol::statusReplyIn(bytes);
+                             return any.has_value();
+                         });
+            if (!got) {
+                continue;
+            }
+            const int margin = stationMarginMs(lateMs_);
+            // The station it names, if it names one, is tried first; then each in turn.
+            QList<int> stations;
+            const auto [first, last] =
+                in_.stations.value_or(std::pair{protocol::kFirstStation, protocol::kLastStation});
+            if (any->station && !in_.stations) {
+                stations << *any->station;
+            }
+            for (int s = first; s <= last; ++s) {
+                if (!stations.contains(s)) {
+                    stations << s;
+                }
+            }
+            QList<Found> found;
+            for (const int s : std::as_const(stations)) {
+                if (const auto f = tryStation(s, margin)) {
+                    found << *f;
+                    if (!in_.stations) {
+                        break;
+                    }
+                }
+            }
+            line_.close();
+            if (found.isEmpty()) {
+                complain(QStringLiteral("a PLC answers station EE at %1 baud on %2, but none of "
+                                        "stations %3-%4")
+                             .arg(baud)
+                             .arg(in_.port)
+                             .arg(first)
+                             .arg(last));
+                return kNoReply;
+            }
+            QStringList lines;
+            for (const Found& f : std::as_const(found)) {
+                lines << (in_.json ? foundJson(f) : foundWords(f));
+            }
+            const QString out = in_.json && in_.stations ? jsonArray(lines) : lines.join(u'\n');
+            std::fprintf(stdout, "%s\n", qUtf8Printable(out));
+            return kDone;
         }
-        line_.close();
-        if (found.isEmpty()) {
-            complain(QStringLiteral("a PLC answers station EE at %1 baud on %2, but none of "
-                                    "stations %3-%4")
-                         .arg(baud)
-                         .arg(in_.port)
-                         .arg(first)
-                         .arg(last));
-            return kNoReply;
-        }
-        QStringList lines;
-        for (const Found& f : std::as_const(found)) {
-            lines << (in_.json ? foundJson(f) : foundWords(f));
-        }
-        const QString out = in_.json && in_.stations ? jsonArray(lines) : lines.join(u'\n');
-        std::fprintf(stdout, "%s\n", qUtf8Printable(out));
-        return kDone;
     }
     line_.close();
     complain(

@@ -1,10 +1,9 @@
 #pragma once
 // find: which rate and station a PLC on the port answers at. RT to station EE at each rate, most
 // common first, then RT to each station at the rate that answered. Each try waits the frame's
-// and the reply's time on the wire and a margin more: a generous one for the tries at each rate,
-// since a PLC answers at its scan's end and the host may be loaded, and for the stations one
-// drawn from how late the answer at that rate came, so that a scan of 99 stations stays short.
-
+// and the reply's time on the wire and kTryMarginMs more. A PLC answers at its scan's end and a
+// host may be loaded: when no rate answered in time, they are all tried once more with
+// kSecondPassMarginMs, and the stations wait by how late the rate's answer came.
 #include "ctl/cli.h"
 #include "ctl/report.h"
 #include "link/line.h"
@@ -16,8 +15,8 @@
 
 namespace ctl {
 
-inline constexpr int kRateTryMarginMs = 250;
-inline constexpr int kLeastStationMarginMs = 60;
+inline constexpr int kTryMarginMs = 60;
+inline constexpr int kSecondPassMarginMs = 250;
 // The rates in the order find tries them.
 QList<int> findRates();
 // How long one try of `frameCharacters` out and `replyCharacters` back waits at `baud`.
