@@ -12,6 +12,8 @@ constexpr qint64 kRepeatGapSpareNs = 5'000'000;
 constexpr int kLongestGapMs = 1000;
 // A copy may come this much later than the longest seen and still pass for one.
 constexpr qint64 kCopyDelaySpareNs = 2'000'000;
+// A copy delayed by a loaded converter or host still comes within twice its delay and this.
+constexpr qint64 kLateCopySpareNs = 50'000'000;
 } // namespace
 
 RepeatWatch::RepeatWatch() {
@@ -53,6 +55,17 @@ qint64 RepeatWatch::copyDelayOf(QByteArrayView bytes, int station, qint64 otherw
         }
     }
     return delay >= 0 ? delay : otherwise;
+}
+
+bool RepeatWatch::mayBeLateCopy(const QString& text, int gapMs) const {
+    if (!repeating_) {
+        return false;
+    }
+    const qint64 window = 2 * copyDelayNs_ + qint64{gapMs} * 1'000'000 + kLateCopySpareNs;
+    const qint64 now = clock_.nsecsElapsed();
+    return std::any_of(recentReplies_.cbegin(), recentReplies_.cend(), [&](const auto& recent) {
+        return !recent.first.isEmpty() && now - recent.second <= window && recent.first == text;
+    });
 }
 
 int RepeatWatch::gapMs() const {

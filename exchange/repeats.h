@@ -35,6 +35,11 @@ public:
     // `station`) came, by the last replies handled; `otherwise` where none is a copy of one.
     qint64 copyDelayOf(QByteArrayView bytes, int station, qint64 otherwise) const;
 
+    // Whether a reply of `text` now may be a copy of one handled a moment ago, come later than
+    // copies have: on a repeating line, the same text handled within twice the longest copy delay
+    // and `gapMs` and a spare.
+    bool mayBeLateCopy(const QString& text, int gapMs) const;
+
     bool repeating() const { return repeating_; }
     // The gap the line needs for its copies to come before the next frame: the longest delay of a
     // copy seen, a quarter more and 5 ms, at most the longest gap; 0 on a line that does not

@@ -54,6 +54,24 @@ void Scheduler::onCharactersArrived() {
         line_.awaitCharacters(static_cast<int>(scan.wanted - scan.consumed));
         return;
     }
+    // Time tells a copy from an answer only as closely as the line is looked at: a copy that a
+    // loaded converter or host delays, read in one go with a look that came late, fits the time
+    // an answer may take. A copy repeats a reply of a moment ago; so on a repeating line a reply
+    // the same as one of those is passed over once, and the next is taken: the answer, after that
+    // copy, or else the copy of this very answer, which says the same. It costs a copy's delay
+    // only where an answer says what another said just before.
+    if (!passedOverCopy_ && repeats_.mayBeLateCopy(scan.reply->text, gapMs())) {
+        passedOverCopy_ = true;
+        qCInfo(linklayer::trafficLog, "ev %s a reply the same as one just handled: the next taken",
+               qUtf8Printable(line_.path()));
+        if (line_.received().isEmpty()) {
+            line_.awaitCharacters(std::min(protocol::kBareReplyLength, awaited.replyLength),
+                                  awaited.replyLength);
+        } else {
+            onCharactersArrived();
+        }
+        return;
+    }
     replyTimer_.stop();
     // More than one reply for this frame: one of another shape, or what came before the frame
     // could be heard, both by the line's last read; or what came after its reply, with it, which

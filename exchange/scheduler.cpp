@@ -239,6 +239,7 @@ void Scheduler::onSendTick() {
     }
     repeats_.frameSent();
     otherReplyInWait_ = false;
+    passedOverCopy_ = false;
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
                    : protocol::toWire(outstanding_.frame));

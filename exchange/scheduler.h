@@ -221,6 +221,7 @@ private:
     // after its reply, and how long after the last reply the frame on the line went out.
     RepeatWatch repeats_;
     bool otherReplyInWait_ = false; // a sound reply of another shape came in this wait
+    bool passedOverCopy_ = false;   // a reply the same as one of a moment ago was passed over
     int pollStep_ = 0;              // the row of the cycle that the next poll frame carries
     int station_ = 1;
     std::vector<protocol::Message> watched_;

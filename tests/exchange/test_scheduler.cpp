@@ -140,6 +140,8 @@ private slots:
     void lineShownToRepeat();
     void copyGapThenValuesAgain();
     void copyWithItsReplyIsNoCycleLate();
+    void lateCopyIsPassedOver_data();
+    void lateCopyIsPassedOver();
     void portMissingSendsNothing();
     void portLostEndsWait();
     void replyTimeoutInSeconds();
@@ -624,10 +626,13 @@ void TestScheduler::copyGapThenValuesAgain() {
     QCOMPARE(f.view.replies, QStringList());
     QCOMPARE(f.view.failures,
              QStringList{QStringLiteral("read:%1:0").arg(int(Failure::Unconfirmed))});
-    // Sent once the copies' gap is over, the next is shown.
+    // Sent once the copies' gap is over, the next is shown. It says what the last reply said, so
+    // it waits for its own copy, which this line sends.
     QTest::qWait(f.scheduler.repeatGapMs() + 5);
     f.scheduler.placeRequest(readRequest(10, true));
     QVERIFY(f.tick().startsWith("%01#RDD0001000010"));
+    f.answer(wire(QStringLiteral("%01$RD0100")));
+    QCOMPARE(f.view.replies.size(), 0);
     f.answer(wire(QStringLiteral("%01$RD0100")));
     QCOMPARE(f.view.replies.size(), 1);
     QCOMPARE(f.view.linkStatus, LinkStatus::Repeating);
@@ -651,6 +656,43 @@ void TestScheduler::copyWithItsReplyIsNoCycleLate() {
     QVERIFY(f.scheduler.lineRepeats());
     QVERIFY2(f.scheduler.repeatGapMs() < 50,
              qPrintable(QString::number(f.scheduler.repeatGapMs())));
+}
+
+void TestScheduler::lateCopyIsPassedOver_data() {
+    // What comes for the Y poll on a line known to repeat, after X's reply "0F00" (X0-X3 on).
+    QTest::addColumn<QByteArray>("comes");
+    QTest::addColumn<int>("yBits");
+    const QByteArray x = wire(QStringLiteral("%01$RC0F00"));
+    const QByteArray y = wire(QStringLiteral("%01$RCF000"));
+    // A copy of X's reply that a loaded converter delayed past the gap, then Y's answer.
+    QTest::newRow("a late copy, then the answer") << x + y << 0x00F0;
+    QTest::newRow("a late copy, the answer in the next read") << x << 0x00F0;
+    // Y says what X said: the answer is passed over, and its own copy taken.
+    QTest::newRow("the same answer, then its copy") << x + x << 0x000F;
+}
+
+void TestScheduler::lateCopyIsPassedOver() {
+    QFETCH(QByteArray, comes);
+    QFETCH(int, yBits);
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.answer(pollReplies()[1] + pollReplies()[1]); // R, and its copy at once
+    QVERIFY(f.scheduler.lineRepeats());
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    QVERIFY(f.tick().startsWith("%01#RCCX"));
+    f.answer(wire(QStringLiteral("%01$RC0F00")));
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    QVERIFY(f.tick().startsWith("%01#RCCY"));
+    f.answer(comes);
+    if (QTest::currentDataTag() == QByteArrayLiteral("a late copy, the answer in the next read")) {
+        QVERIFY(f.scheduler.awaitingReply());
+        f.answer(wire(QStringLiteral("%01$RCF000")));
+    }
+    QVERIFY(!f.scheduler.awaitingReply());
+    QCOMPARE(f.view.polls.last().poll, protocol::FixedPoll::Outputs);
+    QCOMPARE(int(f.view.polls.last().bits), yBits);
 }
 
 void TestScheduler::strayTextWhileWaitingKeepsWaiting() {
