@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace panel {
 
@@ -14,6 +16,14 @@ PaintPacer::PaintPacer(QWidget* window, int intervalMs)
     window_->installEventFilter(this);
 }
 
+void PaintPacer::refill() {
+    if (sinceRefill_.isValid()) {
+        paints_ = std::min(kBurstPaints,
+                           paints_ + double(sinceRefill_.nsecsElapsed()) / (intervalMs_ * 1e6));
+    }
+    sinceRefill_.start();
+}
+
 bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
     // Widgets ask for their repaint through an update request to their window. Held back, the
     // window asks for no other until one is delivered, so one sent later paints all that changed.
@@ -23,17 +33,18 @@ bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
     if (held_.isActive()) {
         return true;
     }
-    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : intervalMs_;
-    if (since >= intervalMs_) {
-        sincePaint_.start();
+    refill();
+    if (paints_ >= 1) {
+        paints_ -= 1;
         return false;
     }
-    held_.start(static_cast<int>(intervalMs_ - since));
+    held_.start(static_cast<int>(std::ceil((1 - paints_) * intervalMs_)));
     return true;
 }
 
 void PaintPacer::release() {
-    sincePaint_.start();
+    refill();
+    paints_ = std::max(0.0, paints_ - 1);
     releasing_ = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_, &request);

@@ -1,9 +1,11 @@
 #pragma once
-// Holds a window's repaints to at most one per interval. Each reply on a fast line changes a few
-// lamps or boxes, and Qt paints the window once per change: at 115200 baud some 150 times a
-// second, three times what a screen shows. The first change after a quiet spell is painted at
-// once, as without the pacer; changes that follow within the interval are painted together at
-// its end, so the last state is always on the screen within one interval.
+// Holds a window's repaints to one per interval on average. Each reply on a fast line changes a
+// few lamps or boxes, and Qt paints the window once per change: at 115200 baud some 150 times a
+// second, three times what a screen shows. Paints are paid from a bucket of two, refilled one per
+// interval: the pair of an exchange at an ordinary rate (the activity lamp lit by the reply, then
+// dark at the next frame, a gap later) is painted at once, with no timer to wake for; changes
+// that come faster are painted together when the bucket allows, so the last state is always on
+// the screen within one interval.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,7 +27,10 @@ private:
 
     QWidget* window_;
     int intervalMs_;
-    QElapsedTimer sincePaint_;
+    QElapsedTimer sinceRefill_;
+    double paints_ = kBurstPaints; // what the bucket holds
+    static constexpr double kBurstPaints = 2;
+    void refill();
     QTimer held_;
     bool releasing_ = false;
 };

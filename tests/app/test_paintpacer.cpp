@@ -1,4 +1,4 @@
-// The window's repaints held to one per interval, and the last change always painted.
+// The window's repaints held to one per interval on average, and the last change always painted.
 #include "panel/paintpacer.h"
 
 #include <QElapsedTimer>
@@ -44,6 +44,7 @@ class TestPaintPacer : public QObject {
 private slots:
     void burstIsPaintedOncePerIntervalAndEndsOnItsLastChange();
     void slowChangesAreEachPainted();
+    void anExchangesTwoChangesArePaintedAtOnce();
 };
 
 void TestPaintPacer::burstIsPaintedOncePerIntervalAndEndsOnItsLastChange() {
@@ -60,7 +61,8 @@ void TestPaintPacer::burstIsPaintedOncePerIntervalAndEndsOnItsLastChange() {
     QTRY_COMPARE_WITH_TIMEOUT(w.label->painted, QStringLiteral("100"), 500);
     const int paints = w.label->paints - before;
     qInfo("%d paints for 100 changes in %lld ms", paints, static_cast<long long>(burstMs));
-    QVERIFY2(paints <= burstMs / 20 + 2, qPrintable(QString::number(paints)));
+    // A full bucket's two at once, then one an interval through the burst and the one after it.
+    QVERIFY2(paints <= burstMs / 20 + 3, qPrintable(QString::number(paints)));
     QVERIFY(paints >= 2);
 }
 
@@ -75,6 +77,23 @@ void TestPaintPacer::slowChangesAreEachPainted() {
         QCOMPARE(w.label->paints, before + 1);
         QCOMPARE(w.label->painted, QString::number(i));
         QTest::qWait(40);
+    }
+}
+
+void TestPaintPacer::anExchangesTwoChangesArePaintedAtOnce() {
+    // The default line: the activity lamp lit by a reply and dark at the next frame 10 ms later,
+    // an exchange every 60 ms. Both are painted as they come, with no held paint to wake for.
+    Window w(20);
+    for (int i = 1; i <= 10; ++i) {
+        const int before = w.label->paints;
+        w.label->setText(QString::number(i));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.label->paints, before + 1);
+        QTest::qWait(10);
+        w.label->setText(QStringLiteral("-%1").arg(i));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.label->paints, before + 2);
+        QTest::qWait(50);
     }
 }
 
