@@ -27,6 +27,23 @@ bool Scheduler::mayBeLate(const protocol::Message& awaited, bool errorReply) con
                        });
 }
 
+void Scheduler::noteReplyOfOtherCode(QByteArrayView skipped, const protocol::Message& awaited) {
+    // A reply of another code is dropped at its first bytes, before it is whole: the rest follows
+    // as noise. Kept until its end comes, it tells a sound copy of another frame's reply, which
+    // shows a repeating line before a copy of the same shape can pass for an answer, from noise.
+    if (otherCodeBytes_.isEmpty() && !protocol::holdsReplyOfOtherCode(skipped, awaited)) {
+        return;
+    }
+    otherCodeBytes_ += skipped;
+    if (protocol::holdsWholeReply(otherCodeBytes_, station_)) {
+        otherCodeBytes_.clear();
+        otherReplyInWait_ = true;
+        noteCopy(repeats_.sinceReplyNs() - line_.nsSinceLastRead());
+    } else if (otherCodeBytes_.size() > kLongestKeptOtherReply) {
+        otherCodeBytes_.clear();
+    }
+}
+
 void Scheduler::onCharactersArrived() {
     if (outstanding_.what == Outstanding::None) {
         // Late or stray characters: they answer nothing, and may show copies.
@@ -47,6 +64,8 @@ void Scheduler::onCharactersArrived() {
         otherReplyInWait_ = true;
         noteCopy(otherDelay >= 0 ? otherDelay : repeats_.sinceReplyNs() - line_.nsSinceLastRead());
     }
+    noteReplyOfOtherCode(
+        scan.reply ? skipped.first(scan.consumed - scan.reply->text.size()) : skipped, awaited);
     line_.dropReceived(scan.consumed);
     counts_.rejected += scan.rejected;
     if (!scan.reply) {

@@ -240,6 +240,7 @@ void Scheduler::onSendTick() {
     repeats_.frameSent();
     otherReplyInWait_ = false;
     passedOverCopy_ = false;
+    otherCodeBytes_.clear();
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
                    : protocol::toWire(outstanding_.frame));

@@ -188,6 +188,8 @@ private:
     // waits for a late reply: the line repeats replies, a copy coming up to `delayNs` after the
     // reply it repeats.
     void noteCopy(qint64 delayNs);
+    // Bytes the reply scan skipped in this wait, to tell a copy of another code once it is whole.
+    void noteReplyOfOtherCode(QByteArrayView skipped, const protocol::Message& awaited);
     void forgetRepeats();
     int gapMs() const;
     // What the link status says while no port is open.
@@ -222,7 +224,10 @@ private:
     RepeatWatch repeats_;
     bool otherReplyInWait_ = false; // a sound reply of another shape came in this wait
     bool passedOverCopy_ = false;   // a reply the same as one of a moment ago was passed over
-    int pollStep_ = 0;              // the row of the cycle that the next poll frame carries
+    // The bytes, in this wait, from the start of a reply of another code on (noteReplyOfOtherCode).
+    QByteArray otherCodeBytes_;
+    static constexpr qsizetype kLongestKeptOtherReply = 256;
+    int pollStep_ = 0; // the row of the cycle that the next poll frame carries
     int station_ = 1;
     std::vector<protocol::Message> watched_;
     CycleTable table_ = cycleTable(1);

@@ -103,6 +103,18 @@ ReplyStart replyStartIn(QByteArrayView bytes, int station) {
     return bytes.indexOf(static_cast<char>(kEnd), last) >= 0 ? ReplyStart::Whole : ReplyStart::Cut;
 }
 
+bool holdsReplyOfOtherCode(QByteArrayView bytes, const Message& awaited) {
+    const auto start = static_cast<char>(kStart);
+    for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
+        if (bytes.size() - at >= kDataAt && startsReply(bytes, at, awaited.station) &&
+            bytes[at + kMarkAt] == static_cast<char>(kNormalMark) &&
+            QLatin1StringView(bytes.sliced(at + kCodeAt, kCodeLength)) != awaited.replyCode) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool holdsWholeReply(QByteArrayView bytes, int station) {
     return !soundRepliesIn(bytes, station).isEmpty();
 }

@@ -46,6 +46,9 @@ ReplyScan scanReply(QByteArrayView received, const Message& awaited);
 // that repeats replies (a converter, a radio link, a serial server): noise does not look like that.
 enum class ReplyStart { None, Whole, Cut };
 ReplyStart replyStartIn(QByteArrayView bytes, int station);
+// Whether `bytes` hold the start of a normal reply from the awaited message's station with another
+// code: the answer of another frame, never of this one, already told apart at its first bytes.
+bool holdsReplyOfOtherCode(QByteArrayView bytes, const Message& awaited);
 // Whether `bytes` hold a whole reply from `station` with a correct check code: a second reply for
 // one frame, unlike a damaged one.
 bool holdsWholeReply(QByteArrayView bytes, int station);

@@ -140,6 +140,8 @@ private slots:
     void lineShownToRepeat();
     void copyGapThenValuesAgain();
     void copyWithItsReplyIsNoCycleLate();
+    void copyOfAnotherCodeInPieces_data();
+    void copyOfAnotherCodeInPieces();
     void lateCopyIsPassedOver_data();
     void lateCopyIsPassedOver();
     void portMissingSendsNothing();
@@ -656,6 +658,35 @@ void TestScheduler::copyWithItsReplyIsNoCycleLate() {
     QVERIFY(f.scheduler.lineRepeats());
     QVERIFY2(f.scheduler.repeatGapMs() < 50,
              qPrintable(QString::number(f.scheduler.repeatGapMs())));
+}
+
+void TestScheduler::copyOfAnotherCodeInPieces_data() {
+    // What comes in the R poll's wait before its reply, in three reads: the DT poll's reply again
+    // (told apart from R's at its code, long before it is whole), or the same damaged.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("repeats");
+    const QByteArray dt = pollReplies()[0];
+    QTest::newRow("a copy of the DT reply") << dt << true;
+    QByteArray damaged = dt;
+    damaged[damaged.size() - 2] = damaged[damaged.size() - 2] == '0' ? '1' : '0';
+    QTest::newRow("a damaged one") << damaged << false;
+}
+
+void TestScheduler::copyOfAnotherCodeInPieces() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, repeats);
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.answer(before.first(12));
+    f.answer(before.sliced(12, 8));
+    f.answer(before.sliced(20));
+    f.answer(pollReplies()[1]);
+    QVERIFY(!f.scheduler.awaitingReply());
+    QCOMPARE(f.scheduler.lineRepeats(), repeats);
+    // A copy came after the frame: the reply after it may be one too, and is not shown.
+    QCOMPARE(f.view.polls.size(), repeats ? 1 : 2);
 }
 
 void TestScheduler::lateCopyIsPassedOver_data() {
