@@ -71,6 +71,9 @@ Finder::~Finder() {
 
 void Finder::start(const QString& path, const QList<int>& rates, int first, int last,
                    bool allStations) {
+    if (over_) {
+        return;
+    }
     path_ = path;
     rates_ = rates;
     first_ = first;
@@ -84,13 +87,14 @@ void Finder::start(const QString& path, const QList<int>& rates, int first, int 
 }
 
 void Finder::cancel() {
-    if (running_) {
+    if (!over_) {
         finish(End::Cancelled);
     }
 }
 
 void Finder::finish(End end) {
     running_ = false;
+    over_ = true;
     awaiting_ = false;
     wait_.stop();
     line_.close();

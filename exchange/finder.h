@@ -53,9 +53,12 @@ public:
     // the first that answers (the one the rate's reply names first), or all of them with
     // `allStations` (a multi-drop line).
     void start(const QString& path, const QList<int>& rates, int first, int last, bool allStations);
-    // Ends the search now, the port closed; finished() follows with End::Cancelled.
+    // Ends the search now, the port closed; finished() follows with End::Cancelled. Before
+    // start() it ends the search before it begins: start() then does nothing.
     void cancel();
     bool running() const { return running_; }
+    // finished() has been emitted.
+    bool over() const { return over_; }
 
     End end() const { return end_; }
     const QList<FoundPlc>& found() const { return found_; }
@@ -92,6 +95,7 @@ private:
     int last_ = 99;
     bool allStations_ = false;
     bool running_ = false;
+    bool over_ = false;
     bool awaiting_ = false;
     Phase phase_ = Phase::Rate;
     int pass_ = 1;

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QProgressDialog>
 
+#include <memory>
+
 namespace panel {
 
 using wording::PlcInfoTexts;
@@ -121,7 +123,6 @@ void PanelWindow::findPlc() {
     // A network port's rate is its serial server's: only the stations are searched there.
     const QList<int> rates =
         linklayer::isTcpTarget(device) ? QList<int>{choices_.baud} : exchange::findRates();
-    portKeeper.release();
     auto* finder = new exchange::Finder(std::make_unique<linklayer::PortDevice>(), this);
     auto* progress = new QProgressDialog(this);
     progress->setObjectName(QStringLiteral("findPlcProgress"));
@@ -141,11 +142,20 @@ void PanelWindow::findPlc() {
         [this, finder, progress, port, com, device] {
             progress->hide();
             progress->deleteLater();
-            finder->deleteLater();
-            const linklayer::Line& used = finder->line();
-            switch (finder->end()) {
+            const exchange::Finder::End end = finder->end();
+            const QList<exchange::FoundPlc> found = finder->found();
+            const int baud = finder->answeredBaud();
+            const QString failed =
+                end == exchange::Finder::End::PortFailed
+                    ? wording::Wording::portError(com, device, finder->line().errorKind(),
+                                                  finder->line().errorText(), baud,
+                                                  finder->line().holder())
+                    : QString();
+            // Its own port is closed: it goes before the window's opens again.
+            delete finder;
+            switch (end) {
             case exchange::Finder::End::Found: {
-                const exchange::FoundPlc f = finder->found().first();
+                const exchange::FoundPlc f = found.first();
                 if (messages_.question(this,
                                        PlcInfoTexts::findFound(f.station, f.baud, f.modelCode))) {
                     choices_.station = f.station;
@@ -158,30 +168,48 @@ void PanelWindow::findPlc() {
                 return;
             }
             case exchange::Finder::End::Cancelled:
-                openChosenPort();
+                reopenWithLine();
                 return;
             case exchange::Finder::End::NoRate:
-                openChosenPort();
+                reopenWithLine();
                 showMessage(PlcInfoTexts::findNothing(port));
                 return;
             case exchange::Finder::End::NoStation:
-                openChosenPort();
-                showMessage(PlcInfoTexts::findNoStation(
-                    port, finder->answeredBaud(), protocol::kFirstStation, protocol::kLastStation));
+                reopenWithLine();
+                showMessage(PlcInfoTexts::findNoStation(port, baud, protocol::kFirstStation,
+                                                        protocol::kLastStation));
                 return;
-            case exchange::Finder::End::PortFailed: {
-                const QString text =
-                    wording::Wording::portError(com, device, used.errorKind(), used.errorText(),
-                                                finder->answeredBaud(), used.holder());
-                openChosenPort();
-                showMessage(text);
+            case exchange::Finder::End::PortFailed:
+                reopenWithLine();
+                showMessage(failed);
                 return;
-            }
             }
         },
         Qt::QueuedConnection);
     progress->show();
-    finder->start(device, rates, protocol::kFirstStation, protocol::kLastStation, false);
+    // The port is let go between two exchanges, as a new line is taken up: closed under a frame,
+    // the window would wait the whole timeout for a reply that cannot come.
+    const auto begin = [this, finder, device, rates] {
+        if (finder->over()) {
+            return; // cancelled before it began
+        }
+        portKeeper.release();
+        finder->start(device, rates, protocol::kFirstStation, protocol::kLastStation, false);
+    };
+    if (scheduler.outstanding().what == exchange::Scheduler::Outstanding::None) {
+        begin();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(&scheduler, &exchange::Scheduler::tickFired, finder, [once, begin] {
+        QObject::disconnect(*once);
+        begin();
+    });
+    // With no gap the next frame goes out from the reply's handler: a gap of a millisecond
+    // brings its tick back to the loop (the gap chosen returns with the port).
+    if (scheduler.tickInterval() == 0) {
+        scheduler.setTickInterval(1);
+    }
 }
 
 } // namespace panel

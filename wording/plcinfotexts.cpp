@@ -112,11 +112,11 @@ QString PlcInfoTexts::failure(exchange::Failure failure, int errorCode, int time
                                  : tr("PLC拒绝了读取：错误代码 %1（%2）").arg(code, meaning);
     }
     case exchange::Failure::NoReply:
+    case exchange::Failure::NotSent: // held behind a frame the PLC did not answer
         return tr("PLC在 %1 秒内没有应答。请检查通讯线路和站号。").arg(timeoutSeconds);
     case exchange::Failure::PortLostAfterSend:
     case exchange::Failure::PortLostBeforeSend:
         return tr("通讯口已断开，没有读到PLC信息。");
-    case exchange::Failure::NotSent:
     case exchange::Failure::Unconfirmed:
     case exchange::Failure::QueueFull:
         break;
