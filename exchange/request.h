@@ -16,7 +16,10 @@ enum class RequestKind {
     QueryContact,
     SetContact,
     ResetContact,
-    Mode
+    Mode,
+    // The PLC's status (RT) or its scan time, read for a view of the PLC: changes nothing, and
+    // its outcome is the view's to show.
+    ReadStatus
 };
 
 struct Request {

@@ -3,6 +3,7 @@
 // ended.
 #include "panel/panelwindow.h"
 
+#include "panel/plcinfowindow.h"
 #include "wording/wording.h"
 
 #include <QComboBox>
@@ -114,6 +115,10 @@ QString PanelWindow::failureText(const exchange::Request& request, exchange::Fai
 
 void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                 int errorCode) {
+    if (request.kind == exchange::RequestKind::ReadStatus) {
+        plcInfo_->takeFailure(request, failure, errorCode, scheduler.replyTimeoutMs() / 1000);
+        return; // the view says it, not a box at every refresh
+    }
     // What the last read or query showed belongs to another address, or to a state that may have
     // changed since: it must not stand beside this one.
     if (request.kind == exchange::RequestKind::ReadRegister) {

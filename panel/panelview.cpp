@@ -3,6 +3,7 @@
 // trend.
 #include "panel/panelwindow.h"
 
+#include "panel/plcinfowindow.h"
 #include "panel/trendwindow.h"
 #include "panel/ui/displaybox.h"
 #include "panel/ui/lamp.h"
@@ -37,6 +38,9 @@ void PanelWindow::showReply(const exchange::Request& request, const QString& rep
         break;
     case exchange::RequestKind::QueryContact:
         showContactState(reply);
+        break;
+    case exchange::RequestKind::ReadStatus:
+        plcInfo_->takeReply(request, reply);
         break;
     case exchange::RequestKind::WriteRegister:
     case exchange::RequestKind::SetContact:
@@ -106,6 +110,7 @@ void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
                                 protocol::FixedPoll::Status}) {
             showUnconfirmed(poll, true);
         }
+        errorNote_->hide(); // what the PLC reports is not known either
     }
     // Told at every reply: worded only when it changes.
     if (status == shownLinkStatus_) {
@@ -161,6 +166,7 @@ void PanelWindow::showPoll(const protocol::PollDisplay& display) {
         const QColor unlit = palette().color(QPalette::Base);
         ui.modeLamps[0]->setColor(display.run ? kModeLit : unlit);
         ui.modeLamps[1]->setColor(display.run ? unlit : kModeLit);
+        showErrorNote(display);
         break;
     }
     }

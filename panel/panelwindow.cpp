@@ -4,6 +4,7 @@
 #include "link/endpoint.h"
 #include "panel/monitorwindow.h"
 #include "panel/paintpacer.h"
+#include "panel/plcinfowindow.h"
 #include "panel/trendwindow.h"
 #include "protocol/frame.h"
 #include "protocol/reply.h"
@@ -111,6 +112,7 @@ PanelWindow::PanelWindow(std::unique_ptr<linklayer::LineDevice> device, PortMap 
         session, [this](const commands::Outcome& outcome) { apply(outcome); },
         [this] { return scheduler.station(); });
     monitor_->showMessage = [this](const QString& text) { showMessage(text); };
+    setUpPlcInfo();
 }
 
 PanelWindow::~PanelWindow() = default;
@@ -119,6 +121,7 @@ void PanelWindow::closeEvent(QCloseEvent* event) {
     // The trend and the monitor belong to this window: they do not keep the program running alone.
     trend_->close();
     monitor_->close();
+    plcInfo_->close();
     QWidget::closeEvent(event);
 }
 

@@ -20,9 +20,11 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 
 namespace panel {
 class MonitorWindow;
+class PlcInfoWindow;
 class TrendWindow;
 
 class PanelWindow : public QWidget, public exchange::ExchangeView {
@@ -64,6 +66,15 @@ public:
     // The monitor table (Ctrl+M): every watched entry, its value and a cell to write it.
     void showMonitor();
     MonitorWindow* monitor() const { return monitor_.get(); }
+    // The PLC's identity and health (panel/panelinfo.cpp): "PLC信息" (Ctrl+I), read through the
+    // request slot while it is open; the note beside the link status while the mode poll's reply
+    // carries an error flag; "查找PLC…" of the port box's menu, which lets the port go while it
+    // searches, then takes it again with what was found if the operator chooses it.
+    void showPlcInfo();
+    PlcInfoWindow* plcInfo() const { return plcInfo_.get(); }
+    QLabel* errorNote() const { return errorNote_; }
+    void findPlc();
+
     // "记录到文件…" of the context menu: the file asked for, then the record started, or a box.
     void chooseRecordFile();
 
@@ -120,6 +131,8 @@ public:
     QAction* recordAction = nullptr;       // 记录到文件…
     QAction* stopRecordAction = nullptr;   // 停止记录
     QAction* lineSettingsAction = nullptr; // 通讯设置…, also in the port box's menu
+    QAction* plcInfoAction = nullptr;      // PLC信息 (Ctrl+I)
+    QAction* findPlcAction = nullptr;      // 查找PLC…, in the port box's menu
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -168,6 +181,13 @@ private:
     bool showingMessage_ = false;
     std::unique_ptr<TrendWindow> trend_;
     std::unique_ptr<MonitorWindow> monitor_;
+
+    // panel/panelinfo.cpp
+    void setUpPlcInfo();
+    void showErrorNote(const protocol::PollDisplay& display);
+    void placeErrorNote();
+    std::unique_ptr<PlcInfoWindow> plcInfo_;
+    QLabel* errorNote_ = nullptr;
 };
 
 } // namespace panel

@@ -94,6 +94,16 @@ void PortKeeper::chooseTarget(const QString& target) {
     tryOpen(true);
 }
 
+void PortKeeper::release() {
+    retryTimer_.stop();
+    scheduler_.setPortOpen(false);
+    if (line_.isOpen() || line_.opening()) {
+        qCInfo(linklayer::trafficLog, "ev %s%s released", qUtf8Printable(line_.path()),
+               qUtf8Printable(logChoice()));
+        line_.close();
+    }
+}
+
 void PortKeeper::retry() {
     if (line_.isOpen() || line_.opening()) {
         retryTimer_.stop();

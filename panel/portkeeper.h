@@ -34,6 +34,10 @@ public:
     // A port name chosen (a device path or "tcp://HOST:PORT"): opened now, tried as Com n is.
     void chooseTarget(const QString& target);
 
+    // The port let go for another user in this program (the search for a PLC): closed, nothing
+    // sent, no tries, until the next choose() or chooseTarget().
+    void release();
+
     // The line settings of every open from the next on (9600, 8 data bits, odd parity, 1 stop
     // bit unless told).
     void setLineSettings(const linklayer::LineSettings& settings) { settings_ = settings; }

@@ -2,6 +2,7 @@
 
 #include "numtext/numtext.h"
 #include "protocol/frame.h"
+#include "protocol/status.h"
 
 #include <cmath>
 
@@ -62,7 +63,7 @@ PollDisplay decodeWord(QStringView reply) {
     return d;
 }
 
-PollDisplay decodeStatus(QStringView reply) {
+PollDisplay decodeMode(QStringView reply) {
     PollDisplay d;
     const QStringView digit = reply.mid(kModeDigitAt, 1);
     d.replyData = digit.toString();
@@ -97,7 +98,11 @@ PollDisplay decodePoll(FixedPoll poll, QStringView reply) {
         d = decodeWord(reply);
         break;
     case FixedPoll::Status:
-        d = decodeStatus(reply);
+        d = decodeMode(reply);
+        if (const auto status = decodeStatus(reply)) {
+            d.errorFlags = status->errorFlags;
+            d.selfDiagnostic = status->selfDiagnostic;
+        }
         break;
     }
     d.poll = poll;

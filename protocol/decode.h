@@ -23,6 +23,10 @@ struct PollDisplay {
     QList<bool> lamps;
     quint16 bits = 0;
     bool run = false; // Status: RUN lamp lit (else PROG)
+    // Status: the error flags (protocol::ErrorFlag bits) and the self-diagnostic code the RT
+    // reply carries; 0 when it holds no whole status.
+    int errorFlags = 0;
+    int selfDiagnostic = 0;
 };
 
 // v (0..255) in base 2 with exactly eight digits, most significant first.

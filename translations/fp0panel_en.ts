@@ -133,6 +133,173 @@
     </message>
 </context>
 <context>
+    <name>PlcInfoTexts</name>
+    <message>
+        <source>PLC信息</source>
+        <translation>PLC info</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>型号代码：</source>
+        <translation>Model code:</translation>
+    </message>
+    <message>
+        <source>版本：</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>程序容量：</source>
+        <translation>Program capacity:</translation>
+    </message>
+    <message>
+        <source>运行模式：</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>远程模式：</source>
+        <translation>Remote:</translation>
+    </message>
+    <message>
+        <source>错误标志：</source>
+        <translation>Errors:</translation>
+    </message>
+    <message>
+        <source>自诊断代码：</source>
+        <translation>Self-diagnostic code:</translation>
+    </message>
+    <message>
+        <source>扫描时间：</source>
+        <translation>Scan time:</translation>
+    </message>
+    <message>
+        <source>未知型号（代码 %1）</source>
+        <translation>unknown model (code %1)</translation>
+    </message>
+    <message>
+        <source>%1k 步</source>
+        <translation>%1k steps</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>自诊断错误</source>
+        <translation>self-diagnostic error</translation>
+    </message>
+    <message>
+        <source>电池异常</source>
+        <translation>battery error</translation>
+    </message>
+    <message>
+        <source>I/O校验错误</source>
+        <translation>I/O verify error</translation>
+    </message>
+    <message>
+        <source>运算错误</source>
+        <translation>operation error</translation>
+    </message>
+    <message>
+        <source>错误标志位 %1</source>
+        <translation>error flag bit %1</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 ms（最短 %2 ms，最长 %3 ms）</source>
+        <translation>%1 ms (least %2 ms, most %3 ms)</translation>
+    </message>
+    <message>
+        <source>PLC没有提供</source>
+        <translation>not given by the PLC</translation>
+    </message>
+    <message>
+        <source>读取于 %1</source>
+        <translation>Read at %1</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>通讯口 %1 没有打开，无法读取PLC信息。</source>
+        <translation>The port %1 is not open: the PLC info cannot be read.</translation>
+    </message>
+    <message>
+        <source>PLC拒绝了读取：错误代码 %1</source>
+        <translation>The PLC refused the read: error code %1</translation>
+    </message>
+    <message>
+        <source>PLC拒绝了读取：错误代码 %1（%2）</source>
+        <translation>The PLC refused the read: error code %1 (%2)</translation>
+    </message>
+    <message>
+        <source>PLC在 %1 秒内没有应答。请检查通讯线路和站号。</source>
+        <translation>No reply from the PLC within %1 s. Check the line and the station.</translation>
+    </message>
+    <message>
+        <source>通讯口已断开，没有读到PLC信息。</source>
+        <translation>The port went away: the PLC info was not read.</translation>
+    </message>
+    <message>
+        <source>通讯线路还未恢复正常，这次没有读到PLC信息。</source>
+        <translation>The line has not recovered yet: the PLC info was not read this time.</translation>
+    </message>
+    <message>
+        <source>PLC报警</source>
+        <translation>PLC error</translation>
+    </message>
+    <message>
+        <source>PLC报告：%1；自诊断代码 %2。详见“PLC信息”（Ctrl+I）。</source>
+        <translation>The PLC reports: %1; self-diagnostic code %2. See “PLC info” (Ctrl+I).</translation>
+    </message>
+    <message>
+        <source>查找PLC…</source>
+        <translation>Find PLC…</translation>
+    </message>
+    <message>
+        <source>查找PLC</source>
+        <translation>Find PLC</translation>
+    </message>
+    <message>
+        <source>正在查找：%1 波特，任意站号（EE）</source>
+        <translation>Trying %1 baud, any station (EE)</translation>
+    </message>
+    <message>
+        <source>正在查找：%1 波特，站号 %2</source>
+        <translation>Trying %1 baud, station %2</translation>
+    </message>
+    <message>
+        <source>找到PLC：%1，站号 %2，%3 波特。</source>
+        <translation>Found a PLC: %1, station %2, %3 baud.</translation>
+    </message>
+    <message>
+        <source>使用这个站号和波特率吗？</source>
+        <translation>Use this station and rate?</translation>
+    </message>
+    <message>
+        <source>通讯口 %1 上没有PLC应答（已试 2400 至 115200 波特）。请检查编程电缆是否插好、PLC是否通电，以及所选通讯口是否为PLC所接的通讯口，然后再试。</source>
+        <translation>No PLC answers on the port %1 (tried 2400 to 115200 baud). Check that the programming cable is plugged in, that the PLC is powered, and that the port chosen is the one the PLC is on, then try again.</translation>
+    </message>
+    <message>
+        <source>通讯口 %1 上有PLC以 %2 波特应答任意站号（EE），但站号 %3–%4 都没有应答。请检查PLC的站号设置后再试。</source>
+        <translation>A PLC on the port %1 answers any station (EE) at %2 baud, but none of stations %3–%4 answers. Check the PLC&apos;s station setting, then try again.</translation>
+    </message>
+</context>
+<context>
     <name>Wording</name>
     <message>
         <source>松下PLC通讯</source>

@@ -109,7 +109,8 @@ QString failureLine(const exchange::Request& request, exchange::Failure failure,
     case exchange::Failure::NoReply: {
         // Only a command that changes the PLC leaves the operator in doubt.
         const bool acts = request.kind != exchange::RequestKind::ReadRegister &&
-                          request.kind != exchange::RequestKind::QueryContact;
+                          request.kind != exchange::RequestKind::QueryContact &&
+                          request.kind != exchange::RequestKind::ReadStatus;
         return QStringLiteral("no reply within %1 s from station %2 to %3%4")
             .arg(timeoutSeconds)
             .arg(request.message.station)

@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/reply.h"
+#include "wording/plcinfotexts.h"
 
 namespace wording {
 
@@ -96,6 +97,8 @@ QString Wording::commandName(const exchange::Request& request) {
     case exchange::RequestKind::Mode:
         return request.message == protocol::setMode(true, request.message.station) ? w.runButton
                                                                                    : w.progButton;
+    case exchange::RequestKind::ReadStatus:
+        return PlcInfoTexts::title();
     }
     return request.subject;
 }

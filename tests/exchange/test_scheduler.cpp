@@ -26,6 +26,8 @@ QString kindName(RequestKind kind) {
         return QStringLiteral("reset");
     case RequestKind::Mode:
         return QStringLiteral("mode");
+    case RequestKind::ReadStatus:
+        return QStringLiteral("status");
     }
     return QStringLiteral("?");
 }

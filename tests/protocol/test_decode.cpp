@@ -28,6 +28,8 @@ private slots:
     void words();
     void status_data();
     void status();
+    void statusErrors_data();
+    void statusErrors();
     void contactBits_data();
     void contactBits();
 };
@@ -153,6 +155,30 @@ void TestDecode::status() {
     const auto d = decodePoll(protocol::FixedPoll::Status, reply);
     QCOMPARE(d.replyData, digit);
     QCOMPARE(d.run, run);
+}
+
+// The mode poll carries the error flags and the self-diagnostic code of a whole RT reply, for the
+// window's note; a reply that holds no whole status carries none.
+void TestDecode::statusErrors_data() {
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("code");
+    QTest::newRow("none") << "4125058100000000" << 0 << 0;
+    QTest::newRow("self-diagnostic 45") << "4125058100012D00" << 0x01 << 45;
+    QTest::newRow("code's high byte") << "4125058100010201" << 0x01 << 0x0102;
+    QTest::newRow("battery and operation") << "4125058000140000" << 0x14 << 0;
+    QTest::newRow("cut short") << "412505810001" << 0 << 0;
+    QTest::newRow("not hex") << "41250581000G2D00" << 0 << 0;
+}
+
+void TestDecode::statusErrors() {
+    QFETCH(QString, data);
+    QFETCH(int, flags);
+    QFETCH(int, code);
+    const auto d = decodePoll(protocol::FixedPoll::Status,
+                              QStringLiteral("%01$RT") + data + QStringLiteral("**\r"));
+    QCOMPARE(d.errorFlags, flags);
+    QCOMPARE(d.selfDiagnostic, code);
 }
 
 // An RCP reply's points: a digit each, "0" or "1"; anything else, or too few, is no reading.

@@ -159,7 +159,7 @@ void TestLineWindow::lineSetInTheWindowReachesThePlcAndIsKept() {
     picker.start();
     clickOn(window->ui.portList, 3);
     QTRY_VERIFY(!picker.isActive());
-    QCOMPARE(menuActions, QList<QAction*>{window->lineSettingsAction});
+    QCOMPARE(menuActions, (QList<QAction*>{window->lineSettingsAction, window->findPlcAction}));
     panel::LineSettingsDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = window->findChild<panel::LineSettingsDialog*>()) != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
