@@ -57,7 +57,7 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
     showMessage = [this](const QString& text) { QMessageBox::warning(this, tr("趋势"), text); };
 
     chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->legend()->setAlignment(Qt::AlignRight); // a name a line: none is cut to a square
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTickCount(7);
@@ -373,7 +373,8 @@ history::RecordReadFailure TrendWindow::openRecord(const QString& path) {
     applyButton_->setEnabled(false);
     pauseButton_->setEnabled(false);
     liveButton_->setVisible(true);
-    clearCursors();
+    cursorA_.reset(); // times of the other history
+    cursorB_.reset();
     rebuildSeries();
     setSpan(Span::All);
     return {};
@@ -390,7 +391,8 @@ void TrendWindow::showLive() {
     applyButton_->setEnabled(true);
     pauseButton_->setEnabled(true);
     liveButton_->setVisible(false);
-    clearCursors();
+    cursorA_.reset(); // times of the other history
+    cursorB_.reset();
     rebuildSeries();
     setSpan(Span::Minute);
 }

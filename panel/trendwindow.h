@@ -110,7 +110,7 @@ public:
     static constexpr int kDistinctColors = 20;
     // The chart's own legend names one line per series; past this many shown it would cut them to
     // squares, so the list of series (each with its colour) is the legend instead.
-    static constexpr int kMostInLegend = 10;
+    static constexpr int kMostInLegend = 16;
     bool chartLegendShown() const;
     // The text of a series' entry in the list ("DT100", with its refusal or range).
     QString seriesListText(const QString& name) const;
