@@ -152,10 +152,17 @@ void TrendWindow::showSwatch(int series, const QColor& color) {
 }
 
 void TrendWindow::fitSeriesList() {
-    // Wide enough for its longest entry (a refusal mark, a range), never cut.
-    const QWidget* boxes = seriesList_->widget();
-    boxes->layout()->activate();
-    seriesList_->setMinimumWidth(boxes->sizeHint().width() + 2 * seriesList_->frameWidth() +
+    // Wide enough for its longest entry (a refusal mark, a range), never cut. Taken from the
+    // boxes themselves: the layouts above them learn of a new text only at their next pass.
+    int widest = 0;
+    for (const Plot& p : plots_) {
+        widest = p.box ? std::max(widest, p.box->sizeHint().width()) : widest;
+    }
+    const auto sides = [](const QMargins& m) { return m.left() + m.right(); };
+    const QWidget* group = registerBoxes_->parentWidget();
+    const int around = sides(registerBoxes_->contentsMargins()) + sides(group->contentsMargins()) +
+                       sides(seriesList_->widget()->layout()->contentsMargins());
+    seriesList_->setMinimumWidth(widest + around + 2 * seriesList_->frameWidth() +
                                  seriesList_->verticalScrollBar()->sizeHint().width());
 }
 

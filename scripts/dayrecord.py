@@ -34,13 +34,13 @@ def main():
         for i in range(rows):
             ms = start + i * CYCLE_MS
             hours = i * CYCLE_MS / 3_600_000
-            level = round(220 + 30 * math.sin(2 * math.pi * hours / 24) + 3 * math.sin(i / 40))
+            level = round(220 + 30 * math.sin(2 * math.pi * hours / 24) + 2 * math.sin(2 * math.pi * hours))
             wave = round(800 * math.sin(2 * math.pi * hours / 3))
             step = (i // 9000) % 4
             counter = i % 30000
             total = 1_500_000 + i * 7
             bits = [(i >> (k % 5)) & 1 if k < 4 else 0 for k in range(40)]
-            cells = [stamp(ms), "RUN", str(counter % 1000), "0", "0", "0", "0"]
+            cells = [stamp(ms), "RUN", "0", "0", "0", "0", "0"]
             cells += [str(b) for b in bits]
             cells += [str(level), str(wave), str(step), str(counter), str(total)]
             out.write(",".join(cells) + "\r\n")

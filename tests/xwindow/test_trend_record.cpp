@@ -223,6 +223,10 @@ void TestTrendRecord::ownScalesWhereOneWouldLieFlat() {
     QVERIFY(w.ownScales());
     QCOMPARE(w.seriesListText("DT100"), QStringLiteral("DT100  0…9"));
     QCOMPARE(w.seriesListText("DT200"), QStringLiteral("DT200  BEEF…BEEF"));
+    QApplication::processEvents();
+    const auto* box = w.findChild<QCheckBox*>(QStringLiteral("show_DT200"));
+    QVERIFY2(box->width() >= box->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(box->sizeHint().width())));
     // The plotted values stay the readings; only where they are drawn changes.
     QCOMPARE(w.plotted("DT100").last().y(), 9.0);
     // The operator's choice holds from then on.
