@@ -33,6 +33,7 @@ struct Options {
     QString recordFile;                       // --record
     bool trend = false;                       // --trend
     bool monitor = false;                     // --monitor
+    QString openFile;                         // --open: a record shown in the trend window
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -85,6 +86,12 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     const QCommandLineOption monitor(QStringLiteral("monitor"),
                                      QStringLiteral("Open the monitor table at start."));
     parser.addOption(monitor);
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Open the trend window at start on the record <file> (one written by "
+                       "--record or the trend window), in place of the live view."),
+        QStringLiteral("file"));
+    parser.addOption(open);
     lineoptions::addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
@@ -120,7 +127,7 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const QCoreApplication app(argc, argv);
         parser.process(app);
     }
-    Options options{parser.value(log), {}, std::nullopt, std::nullopt, {}, false};
+    Options options{parser.value(log), {}, std::nullopt, std::nullopt, {}, false, false, {}};
     if (parser.isSet(lang)) {
         options.language = panel::languageNamed(parser.value(lang));
         if (!options.language) {
@@ -148,6 +155,12 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     }
     options.trend = parser.isSet(trend);
     options.monitor = parser.isSet(monitor);
+    options.openFile = parser.value(open);
+    if (parser.isSet(open) && options.openFile.isEmpty()) {
+        std::fprintf(stderr, "fp0panel: --open takes a file name\n");
+        status = 2;
+        return std::nullopt;
+    }
     QString bad;
     const std::optional<lineoptions::LineOptions> line = lineoptions::readLineOptions(parser, bad);
     if (!line) {
@@ -243,6 +256,17 @@ int main(int argc, char* argv[]) {
     window.session.setWatchList(watchList);
     window.setSettings(&settings);
     window.session.takeRecord(std::move(record));
+    // A record to look back at is read before the port opens: one that cannot be read is refused
+    // like a bad option.
+    if (!options->openFile.isEmpty()) {
+        if (const history::RecordReadFailure failure =
+                window.trend()->openRecord(options->openFile)) {
+            std::fprintf(stderr, "fp0panel: --open: %s\n",
+                         qUtf8Printable(wording::HistoryTexts::recordReadFailureLine(
+                             options->openFile, failure)));
+            return 2;
+        }
+    }
     window.start();
     if (quitOnSignals.caught()) {
         return 0; // during the box of a failed open, before the event loop ran
@@ -251,7 +275,7 @@ int main(int argc, char* argv[]) {
     if (options->monitor) {
         window.showMonitor();
     }
-    if (options->trend) {
+    if (options->trend || !options->openFile.isEmpty()) {
         window.showTrend();
     }
     return QApplication::exec();

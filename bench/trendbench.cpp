@@ -197,6 +197,17 @@ void openRecordFigures(bool quick) {
         wallMs, cpuMs, cpuMs * 1000.0 / double(std::max<qint64>(1, read.rows)));
     std::printf("  history held                        %8.1f MB\n",
                 double(model.bytes()) / 1024.0 / 1024.0);
+    // The same file as the window's "Open record…" takes it: read, then drawn whole.
+    history::Session session;
+    panel::TrendWindow window(session);
+    window.resize(960, 600);
+    window.show();
+    QApplication::processEvents();
+    wall.restart();
+    const bool opened = !window.openRecord(path);
+    QApplication::processEvents(); // the first paint
+    std::printf("  opened in the trend window, drawn   %8.0f ms wall%s\n",
+                double(wall.nsecsElapsed()) / 1e6, opened ? "" : " FAILED");
 }
 
 // Counts the paints of the widget it watches.

@@ -301,15 +301,27 @@ WatchParse parseWatchList(QStringView typed, bool fixedAllowed) {
 }
 
 QString watchListText(const WatchList& list) {
+    // Entries that follow one another in one area and format are written as the range they
+    // were typed as (DT1600-DT1700, DT16-DT19:d32), so the entry and the settings keep it.
     QStringList parts;
-    for (const WatchEntry& e : list) {
+    for (std::size_t i = 0; i < list.size();) {
+        const WatchEntry& e = list[i];
+        std::size_t end = i + 1;
+        while (end < list.size() && list[end].area == e.area && list[end].format == e.format &&
+               list[end].address == list[end - 1].lastAddress() + 1) {
+            ++end;
+        }
         QString part = e.name();
+        if (end - i > 1) {
+            part += u'-' + deviceName(e.area, list[end - 1].lastAddress());
+        }
         for (const Format& f : kFormats) {
             if (f.format == e.format && !e.isContact()) {
                 part += u':' + f.text.toString();
             }
         }
         parts.append(part);
+        i = end;
     }
     return parts.join(u',');
 }

@@ -79,6 +79,11 @@ void TrendModel::setWatchList(const commands::WatchList& list) {
     }
 }
 
+bool TrendModel::isListed(int series) const {
+    return series < protocol::kFixedRegisters + kContacts ||
+           std::find(watchedSeries_.begin(), watchedSeries_.end(), series) != watchedSeries_.end();
+}
+
 void TrendModel::clear() {
     rawTimes_.clear();
     bucketStarts_.clear();

@@ -44,6 +44,9 @@ public:
     // earlier list keeps its history; a new one starts empty.
     void setWatchList(const commands::WatchList& list);
     void addSample(const CycleSample& sample);
+    // Whether the series is one of the fixed ones or of the watch list last set (not one that
+    // only an earlier list held).
+    bool isListed(int series) const;
     // Forgets everything kept; the series stay.
     void clear();
 

@@ -35,6 +35,7 @@ void TrendWindow::View::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragFrom_ = event->position();
     }
+    pressedAt_ = event->position();
     event->accept();
 }
 
@@ -53,6 +54,15 @@ void TrendWindow::View::mouseMoveEvent(QMouseEvent* event) {
 
 void TrendWindow::View::mouseReleaseEvent(QMouseEvent* event) {
     dragFrom_.reset();
+    // A press and release in one place is a click; a drag has panned.
+    if ((event->position() - pressedAt_).manhattanLength() < 4) {
+        if (event->button() == Qt::LeftButton) {
+            window_->placeCursor((event->modifiers() & Qt::ShiftModifier) ? Cursor::B : Cursor::A,
+                                 timeAt(event->position()));
+        } else if (event->button() == Qt::RightButton) {
+            window_->clearCursors();
+        }
+    }
     event->accept();
 }
 
@@ -75,6 +85,11 @@ void TrendWindow::Traces::set(std::vector<Trace> traces, qint64 from, qint64 to,
     update();
 }
 
+void TrendWindow::Traces::setCursors(std::vector<std::pair<QString, qint64>> cursors) {
+    cursors_ = std::move(cursors);
+    update();
+}
+
 void TrendWindow::Traces::plotAreaChanged(const QRectF& area) {
     prepareGeometryChange();
     area_ = area;
@@ -91,7 +106,7 @@ void TrendWindow::Traces::paint(QPainter* painter, const QStyleOptionGraphicsIte
     const double xScale = area_.width() / double(to_ - from_);
     QPolygonF line;
     for (const Trace& t : traces_) {
-        const auto [low, high] = t.contact ? contacts_ : values_;
+        const auto [low, high] = t.range ? *t.range : t.contact ? contacts_ : values_;
         if (t.points.isEmpty() || high <= low) {
             continue;
         }
@@ -109,6 +124,16 @@ void TrendWindow::Traces::paint(QPainter* painter, const QStyleOptionGraphicsIte
         } else {
             painter->drawPolyline(line);
         }
+    }
+    for (const auto& [letter, t] : cursors_) {
+        if (t < from_ || t >= to_) {
+            continue;
+        }
+        const double x = area_.left() + double(t - from_) * xScale;
+        painter->setPen(QPen(Qt::black, 0, Qt::DashLine));
+        painter->drawLine(QPointF(x, area_.top()), QPointF(x, area_.bottom()));
+        painter->drawText(QPointF(x + 3, area_.top() + painter->fontMetrics().ascent() + 2),
+                          letter);
     }
     painter->restore();
 }

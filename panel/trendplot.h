@@ -14,7 +14,8 @@
 namespace panel {
 
 // The plot: the wheel zooms on the time axis around the pointer, a drag pans it, and the pointer
-// shows what is under it.
+// shows what is under it. A click places cursor A, shift+click cursor B, a right click takes
+// both away.
 class TrendWindow::View : public QChartView {
 public:
     View(QChart* chart, TrendWindow* window);
@@ -30,6 +31,7 @@ protected:
 private:
     TrendWindow* window_;
     std::optional<QPointF> dragFrom_;
+    QPointF pressedAt_;
 };
 
 // The plotted lines, drawn on the chart's plot area over its grid and under its legend. Qt
@@ -42,6 +44,9 @@ public:
         QColor color;
         bool contact = false;
         QList<QPointF> points; // ms since the epoch, value
+        // Where its own scale puts it (low, high), drawn over the plot's whole height; none:
+        // the axis it shares.
+        std::optional<std::pair<double, double>> range;
     };
 
     explicit Traces(QChart* chart);
@@ -50,6 +55,8 @@ public:
     void set(std::vector<Trace> traces, qint64 from, qint64 to, std::pair<double, double> values,
              std::pair<double, double> contacts);
     void plotAreaChanged(const QRectF& area);
+    // The cursors' vertical lines, each with its letter.
+    void setCursors(std::vector<std::pair<QString, qint64>> cursors);
     const std::vector<Trace>& traces() const { return traces_; }
 
     QRectF boundingRect() const override { return area_; }
@@ -77,6 +84,7 @@ private:
     qint64 to_ = 0;
     std::pair<double, double> values_{-1, 1};
     std::pair<double, double> contacts_{0, 1};
+    std::vector<std::pair<QString, qint64>> cursors_;
 };
 
 } // namespace panel

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QValueAxis>
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <limits>
 
@@ -55,7 +57,7 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
     showMessage = [this](const QString& text) { QMessageBox::warning(this, tr("趋势"), text); };
 
     chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->legend()->setAlignment(Qt::AlignRight); // a name a line: none is cut to a square
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTickCount(7);
@@ -101,7 +103,20 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
     pauseButton_->setCheckable(true);
     connect(pauseButton_, &QPushButton::toggled, this, &TrendWindow::setPaused);
     bar->addWidget(pauseButton_);
+    ownScalesBox_ = new QCheckBox(tr("各自缩放"));
+    ownScalesBox_->setObjectName(QStringLiteral("ownScales"));
+    connect(ownScalesBox_, &QCheckBox::clicked, this, &TrendWindow::setOwnScales);
+    bar->addWidget(ownScalesBox_);
     bar->addStretch();
+    openButton_ = new QPushButton(tr("打开记录…"));
+    openButton_->setObjectName(QStringLiteral("openRecord"));
+    connect(openButton_, &QPushButton::clicked, this, &TrendWindow::openWithDialog);
+    liveButton_ = new QPushButton(tr("返回实时"));
+    liveButton_->setObjectName(QStringLiteral("showLive"));
+    liveButton_->setVisible(false);
+    connect(liveButton_, &QPushButton::clicked, this, &TrendWindow::showLive);
+    bar->addWidget(openButton_);
+    bar->addWidget(liveButton_);
     auto* csv = new QPushButton(tr("导出 CSV…"));
     auto* png = new QPushButton(tr("导出 PNG…"));
     connect(csv, &QPushButton::clicked, this, [this] { exportWithDialog(false); });
@@ -116,10 +131,10 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
     watchEdit_->setPlaceholderText(QStringLiteral("DT100-DT103,DT200:h,DT300:d32"));
     connect(watchEdit_, &QLineEdit::returnPressed, this, &TrendWindow::applyWatchText);
     second->addWidget(watchEdit_, 1);
-    auto* apply = new QPushButton(tr("应用"));
-    apply->setObjectName(QStringLiteral("applyWatchList"));
-    connect(apply, &QPushButton::clicked, this, &TrendWindow::applyWatchText);
-    second->addWidget(apply);
+    applyButton_ = new QPushButton(tr("应用"));
+    applyButton_->setObjectName(QStringLiteral("applyWatchList"));
+    connect(applyButton_, &QPushButton::clicked, this, &TrendWindow::applyWatchText);
+    second->addWidget(applyButton_);
     second->addSpacing(24);
     recordButton_ = new QPushButton(tr("记录到文件…"));
     stopRecordButton_ = new QPushButton(tr("停止记录"));
@@ -147,18 +162,22 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
     boxesLayout->addWidget(registers);
     boxesLayout->addWidget(contacts);
     boxesLayout->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(boxes);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(boxes->sizeHint().width() + 40);
+    seriesList_ = new QScrollArea;
+    seriesList_->setWidget(boxes);
+    seriesList_->setWidgetResizable(true);
+    seriesList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(scroll);
+    middle->addWidget(seriesList_);
     middle->addWidget(view_, 1);
 
     readout_ = new QLabel;
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cursors_ = new QLabel;
+    cursors_->setObjectName(QStringLiteral("cursors"));
+    cursors_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cursors_->setWordWrap(true);
+    cursors_->setVisible(false);
     status_ = new QLabel(countsText({}, std::nullopt));
 
     auto* layout = new QVBoxLayout(this);
@@ -166,11 +185,9 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
     layout->addLayout(second);
     layout->addLayout(middle, 1);
     layout->addWidget(readout_);
+    layout->addWidget(cursors_);
     layout->addWidget(status_);
 
-    for (int s = 0; s < model_.seriesCount(); ++s) {
-        addSeriesBox(s);
-    }
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setSingleShot(true);
     connect(redrawTimer_, &QTimer::timeout, this, &TrendWindow::redraw);
@@ -198,35 +215,6 @@ TrendWindow::TrendWindow(history::Session& session, const exchange::Scheduler* s
 
 TrendWindow::~TrendWindow() = default;
 
-void TrendWindow::addSeriesBox(int series) {
-    const QString& name = model_.seriesName(series);
-    auto* box = new QCheckBox(name);
-    box->setObjectName(QStringLiteral("show_") + name);
-    // Registers show from the start; contacts are chosen.
-    box->setChecked(!model_.isContact(series));
-    (model_.isContact(series) ? contactBoxes_ : registerBoxes_)->addWidget(box);
-    connect(box, &QCheckBox::toggled, this, [this, name](bool on) { setSeriesShown(name, on); });
-    plots_.push_back({box, nullptr});
-}
-
-QLineSeries* TrendWindow::lineOf(int series) {
-    Plot& p = plots_[static_cast<std::size_t>(series)];
-    if (!p.line) {
-        p.line = new QLineSeries;
-        p.line->setName(model_.seriesName(series));
-        chart_->addSeries(p.line);
-        // Empty: it gives the legend its name and colour, and Traces draws the line. A colour
-        // of its own: the golden angle keeps neighbours apart whatever the count.
-        QPen pen = p.line->pen();
-        pen.setWidth(1);
-        pen.setColor(QColor::fromHsv((series * 137 + 200) % 360, 220, 200));
-        p.line->setPen(pen);
-        p.line->attachAxis(timeAxis_);
-        p.line->attachAxis(model_.isContact(series) ? contactAxis_ : valueAxis_);
-    }
-    return p.line;
-}
-
 void TrendWindow::applyWatchText() {
     const commands::WatchParse parsed = commands::parseWatchList(watchEdit_->text());
     if (!parsed.list) {
@@ -238,16 +226,6 @@ void TrendWindow::applyWatchText() {
     watchEdit_->setText(commands::watchListText(watchList()));
 }
 
-void TrendWindow::setRefused(const QString& name, bool refused) {
-    const int s = model_.indexOf(name);
-    if (s < 0) {
-        return;
-    }
-    QCheckBox* box = plots_[static_cast<std::size_t>(s)].box;
-    box->setText(refused ? tr("%1（PLC 拒绝）").arg(name) : name);
-    box->setToolTip(refused ? tr("PLC 拒绝读取此寄存器；更改监视列表后再试。") : QString());
-}
-
 void TrendWindow::setRecording(const QString& path) {
     recordButton_->setEnabled(path.isEmpty());
     stopRecordButton_->setEnabled(!path.isEmpty());
@@ -255,22 +233,19 @@ void TrendWindow::setRecording(const QString& path) {
 }
 
 void TrendWindow::showWatchList(const commands::WatchList& list) {
-    watchEdit_->setText(commands::watchListText(list));
     model_.setWatchList(list);
-    for (Plot& p : plots_) {
-        p.box->setText(model_.seriesName(static_cast<int>(&p - plots_.data())));
-        p.box->setToolTip(QString());
+    if (file_) {
+        return; // the record's list stays in view; the live one is shown on the way back
     }
-    for (int s = static_cast<int>(plots_.size()); s < model_.seriesCount(); ++s) {
-        addSeriesBox(s);
-    }
+    watchEdit_->setText(commands::watchListText(list));
+    rebuildSeries();
     scheduleRedraw();
 }
 
 void TrendWindow::addSample(const history::CycleSample& sample) {
     model_.addSample(sample);
-    // Hidden, paused, or showing a past the new cycle does not reach: nothing to draw.
-    if (!paused_ && isVisible() && (following_ || *model_.lastTime() < to_)) {
+    // Hidden, paused, showing a record, or a past the new cycle does not reach: nothing to draw.
+    if (!file_ && !paused_ && isVisible() && (following_ || *model_.lastTime() < to_)) {
         scheduleRedraw();
     }
 }
@@ -328,27 +303,6 @@ void TrendWindow::setPaused(bool paused) {
     }
 }
 
-void TrendWindow::setSeriesShown(const QString& name, bool shown) {
-    const int s = model_.indexOf(name);
-    if (s < 0) {
-        return;
-    }
-    Plot& p = plots_[static_cast<std::size_t>(s)];
-    if (p.box->isChecked() != shown) {
-        const QSignalBlocker quiet(p.box);
-        p.box->setChecked(shown);
-    }
-    if (!shown && p.line) {
-        p.line->setVisible(false);
-    }
-    redraw();
-}
-
-bool TrendWindow::isSeriesShown(const QString& name) const {
-    const int s = model_.indexOf(name);
-    return s >= 0 && plots_[static_cast<std::size_t>(s)].box->isChecked();
-}
-
 void TrendWindow::zoom(qint64 t, double factor) {
     following_ = false;
     const double span = std::max(double(kShortestSpanMs), double(to_ - from_) * factor);
@@ -378,10 +332,13 @@ void TrendWindow::scheduleRedraw() {
 }
 
 void TrendWindow::followNewest() {
-    const qint64 last = model_.lastTime().value_or(QDateTime::currentMSecsSinceEpoch());
+    const history::TrendModel& m = model();
+    const qint64 last = m.lastTime().value_or(QDateTime::currentMSecsSinceEpoch());
     to_ = last + 1; // the newest cycle inside [from, to)
     if (span_ == Span::All) {
-        from_ = std::min(model_.firstTime().value_or(last), last - 60'000);
+        // A record of a few seconds is shown whole; the live view opens on a minute.
+        from_ = file_ ? m.firstTime().value_or(last)
+                      : std::min(m.firstTime().value_or(last), last - 60'000);
     } else {
         from_ = to_ - spanMs(span_);
     }
@@ -392,98 +349,52 @@ int TrendWindow::plotColumns() const {
     return std::max(100, static_cast<int>(width > 0 ? width : view_->width()));
 }
 
-void TrendWindow::redraw() {
-    redrawTimer_->stop();
-    if (following_) {
-        followNewest();
+void TrendWindow::openWithDialog() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("打开记录"), QString(), tr("CSV 文件 (*.csv)"));
+    if (path.isEmpty()) {
+        return;
     }
-    const int columns = plotColumns();
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    int contactRow = 0;
-    std::vector<Traces::Trace> traces;
-    for (int s = 0; s < model_.seriesCount(); ++s) {
-        if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
-            continue;
-        }
-        const std::vector<history::Column> cols = model_.columns(s, from_, to_, columns);
-        Traces::Trace trace;
-        trace.contact = model_.isContact(s);
-        if (trace.contact) {
-            trace.points =
-                Traces::steps(history::TrendModel::points(cols), contactRow * kContactPitch);
-            ++contactRow;
-        } else {
-            const auto value = [this, s](qint32 key) { return model_.plotValue(s, key); };
-            trace.points = Traces::envelope(cols, value);
-            for (const history::Column& c : cols) {
-                low = std::min(low, value(c.min));
-                high = std::max(high, value(c.max));
-            }
-        }
-        trace.points = Traces::withoutFlatRuns(trace.points);
-        QLineSeries* line = lineOf(s);
-        trace.color = line->pen().color();
-        line->setVisible(true);
-        traces.push_back(std::move(trace));
+    if (const history::RecordReadFailure failure = openRecord(path)) {
+        showMessage(wording::HistoryTexts::recordNotRead(path, failure));
     }
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
-    if (low > high) {
-        low = -1;
-        high = 1;
-    }
-    const double margin = std::max(1.0, (high - low) * 0.05);
-    valueAxis_->setRange(low - margin, high + margin);
-    valueAxis_->applyNiceNumbers();
-    // The contacts keep to the plot's lower third.
-    contactAxis_->setRange(-0.25, std::max(1, contactRow) * kContactPitch * 3);
-    traces_->set(std::move(traces), from_, to_, {valueAxis_->min(), valueAxis_->max()},
-                 {contactAxis_->min(), contactAxis_->max()});
 }
 
-QList<QPointF> TrendWindow::plotted(const QString& name) const {
-    const int s = model_.indexOf(name);
-    if (s < 0 || !plots_[static_cast<std::size_t>(s)].box->isChecked()) {
-        return {};
+history::RecordReadFailure TrendWindow::openRecord(const QString& path) {
+    auto read = std::make_unique<history::TrendModel>();
+    const history::RecordRead result = history::readRecord(path, *read);
+    if (result.failure) {
+        return result.failure; // nothing of it drawn: the view stays as it was
     }
-    // The traces are in the order of the series shown.
-    std::size_t at = 0;
-    for (int i = 0; i < s; ++i) {
-        at += plots_[static_cast<std::size_t>(i)].box->isChecked() ? 1 : 0;
+    file_ = std::move(read);
+    setWindowTitle(tr("趋势 — %1").arg(QFileInfo(path).fileName()));
+    watchEdit_->setText(commands::watchListText(result.watched));
+    watchEdit_->setReadOnly(true);
+    applyButton_->setEnabled(false);
+    pauseButton_->setEnabled(false);
+    liveButton_->setVisible(true);
+    cursorA_.reset(); // times of the other history
+    cursorB_.reset();
+    rebuildSeries();
+    setSpan(Span::All);
+    return {};
+}
+
+void TrendWindow::showLive() {
+    if (!file_) {
+        return;
     }
-    const auto& traces = traces_->traces();
-    return at < traces.size() ? traces[at].points : QList<QPointF>{};
-}
-
-QString TrendWindow::seriesValueText(int series, qint32 key) const {
-    return model_.valueText(series, key);
-}
-
-QString TrendWindow::valueText(qint64 t) const {
-    QStringList parts{QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm:ss.zzz"))};
-    for (int s = 0; s < model_.seriesCount(); ++s) {
-        if (!plots_[static_cast<std::size_t>(s)].box->isChecked()) {
-            continue;
-        }
-        const std::optional<history::Column> c = model_.at(s, t);
-        if (!c) {
-            continue;
-        }
-        QString value = seriesValueText(s, c->min);
-        if (c->max != c->min) {
-            value += u'…' + seriesValueText(s, c->max);
-        }
-        parts.append(model_.seriesName(s) + u' ' + value);
-    }
-    return parts.join(QStringLiteral("　"));
-}
-
-void TrendWindow::showReadout(qint64 t) {
-    readout_->setText(valueText(t));
-}
-
-QChartView* TrendWindow::chartView() const {
-    return view_;
+    file_.reset();
+    setWindowTitle(tr("趋势"));
+    watchEdit_->setText(commands::watchListText(watchList()));
+    watchEdit_->setReadOnly(false);
+    applyButton_->setEnabled(true);
+    pauseButton_->setEnabled(true);
+    liveButton_->setVisible(false);
+    cursorA_.reset(); // times of the other history
+    cursorB_.reset();
+    rebuildSeries();
+    setSpan(Span::Minute);
 }
 
 } // namespace panel

@@ -131,6 +131,18 @@
         <source>1（置位）或 0（复位）</source>
         <translation>1 (set) or 0 (reset)</translation>
     </message>
+    <message>
+        <source>无法读取记录 %1：系统错误 %2。</source>
+        <translation>Cannot read the record %1: system error %2.</translation>
+    </message>
+    <message>
+        <source>%1 不是记录文件：第 %2 行不是记录的表头。</source>
+        <translation>%1 is not a record: line %2 is no record&apos;s header.</translation>
+    </message>
+    <message>
+        <source>记录 %1 的第 %2 行已损坏，文件未显示。</source>
+        <translation>Line %2 of the record %1 is broken; the file is not shown.</translation>
+    </message>
 </context>
 <context>
     <name>PlcInfoTexts</name>
@@ -891,6 +903,38 @@
     <message>
         <source>继续</source>
         <translation>Resume</translation>
+    </message>
+    <message>
+        <source>光标 A&#x3000;%1</source>
+        <translation>Cursor A  %1</translation>
+    </message>
+    <message>
+        <source>光标 B&#x3000;%1</source>
+        <translation>Cursor B  %1</translation>
+    </message>
+    <message>
+        <source>Δt %1 秒&#x3000;%2</source>
+        <translation>Δt %1 s  %2</translation>
+    </message>
+    <message>
+        <source>各自缩放</source>
+        <translation>Each on its own scale</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open record…</translation>
+    </message>
+    <message>
+        <source>返回实时</source>
+        <translation>Back to live</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open record</translation>
+    </message>
+    <message>
+        <source>趋势 — %1</source>
+        <translation>Trend — %1</translation>
     </message>
 </context>
 </TS>

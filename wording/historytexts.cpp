@@ -185,4 +185,36 @@ QString HistoryTexts::formatTakes(commands::WatchFormat format) {
     return {};
 }
 
+QString HistoryTexts::recordNotRead(const QString& path, const history::RecordReadFailure& f) {
+    switch (f.kind) {
+    case history::RecordReadFailureKind::None:
+        break;
+    case history::RecordReadFailureKind::OpenFailed:
+        return tr("无法读取记录 %1：系统错误 %2。").arg(path).arg(f.systemError);
+    case history::RecordReadFailureKind::NotARecord:
+        return tr("%1 不是记录文件：第 %2 行不是记录的表头。").arg(path).arg(f.line);
+    case history::RecordReadFailureKind::BrokenRow:
+        return tr("记录 %1 的第 %2 行已损坏，文件未显示。").arg(path).arg(f.line);
+    }
+    return {};
+}
+
+QString HistoryTexts::recordReadFailureLine(const QString& path,
+                                            const history::RecordReadFailure& f) {
+    switch (f.kind) {
+    case history::RecordReadFailureKind::None:
+        break;
+    case history::RecordReadFailureKind::OpenFailed:
+        return QStringLiteral("cannot read %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(f.systemError)));
+    case history::RecordReadFailureKind::NotARecord:
+        return QStringLiteral("%1 is not a record: line %2 is no record's header")
+            .arg(path)
+            .arg(f.line);
+    case history::RecordReadFailureKind::BrokenRow:
+        return QStringLiteral("line %2 of the record %1 is broken").arg(path).arg(f.line);
+    }
+    return {};
+}
+
 } // namespace wording

@@ -4,6 +4,7 @@
 
 #include "commands/watchlist.h"
 #include "history/record.h"
+#include "history/recordreader.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -26,6 +27,12 @@ public:
     static QString recordFailureLine(const QString& path, const history::RecordFailure& failure);
     // Writing to the record at path failed; it has stopped.
     static QString recordStopped(const QString& path, const history::RecordFailure& failure);
+
+    // Reading the record at path back failed: nothing of it is shown.
+    static QString recordNotRead(const QString& path, const history::RecordReadFailure& failure);
+    // The same in English, for a line on stderr (the command line's --open).
+    static QString recordReadFailureLine(const QString& path,
+                                         const history::RecordReadFailure& failure);
 
 private:
     static QString cause(const history::RecordFailure& failure);

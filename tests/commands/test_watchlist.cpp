@@ -224,14 +224,22 @@ void TestWatchList::textRoundTrip_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("canonical");
     QTest::newRow("plain") << "DT100-DT101"
-                           << "DT100,DT101";
+                           << "DT100-DT101";
+    QTest::newRow("a long range stays one") << "DT1600-DT1700"
+                                            << "DT1600-DT1700";
     QTest::newRow("formats") << "dt13:U, DT14:h,DT16-DT19:D32"
-                             << "DT13:u,DT14:h,DT16:d32,DT18:d32";
+                             << "DT13:u,DT14:h,DT16-DT19:d32";
+    QTest::newRow("neighbours typed apart join") << "DT7,DT8,DT9:h,DT10:h,DT12"
+                                                 << "DT7-DT8,DT9-DT10:h,DT12";
+    QTest::newRow("a run in another order stays apart") << "DT9,DT8"
+                                                        << "DT9,DT8";
+    QTest::newRow("contacts across a word") << "X1E-X21,T3-T4"
+                                            << "X1E-X21,T3-T4";
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("every area and format")
         << "x1f, r9013,L0A,t3,c101,wx1:B,WR3-WR4:bcd,ld0:F,FL2:u32,DT40:h32,sv0,ev1:u"
-        << "X1F,R9013,LA,T3,C101,WX1:b,WR3:bcd,WR4:bcd,LD0:f,FL2:u32,DT40:h32,SV0,EV1:u";
+        << "X1F,R9013,LA,T3,C101,WX1:b,WR3-WR4:bcd,LD0:f,FL2:u32,DT40:h32,SV0,EV1:u";
 }
 
 void TestWatchList::textRoundTrip() {

@@ -379,15 +379,15 @@ void TestTrendWindow::watchListEntry() {
     QCOMPARE(chosen.size(), std::size_t(1));
     QCOMPARE(chosen[0], *commands::parseWatchList(u"DT200:h,DT201:h").list);
     QCOMPARE(session_->watchList(), chosen[0]);
-    QCOMPARE(edit->text(), QStringLiteral("DT200:h,DT201:h"));
+    QCOMPARE(edit->text(), QStringLiteral("DT200-DT201:h"));
     QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("show_DT201")));
     QCOMPARE(boxes.size(), 2);
 
     // The same list again, written otherwise: nothing changes, and the entry shows it as kept.
-    edit->setText(QStringLiteral("DT200-DT201:h"));
+    edit->setText(QStringLiteral("DT200:h,DT201:h"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(chosen.size(), std::size_t(1));
-    QCOMPARE(edit->text(), QStringLiteral("DT200:h,DT201:h"));
+    QCOMPARE(edit->text(), QStringLiteral("DT200-DT201:h"));
 }
 
 void TestTrendWindow::refusedRegisterAndRecordButtons() {
@@ -397,6 +397,7 @@ void TestTrendWindow::refusedRegisterAndRecordButtons() {
     session_->refuseFrame(0, 61); // a data error: DT100, alone in its frame, is left out
     QVERIFY(box->text().contains(u"拒绝"));
     session_->setWatchList(*commands::parseWatchList(u"DT100,DT7").list); // a new list: tried again
+    box = w.findChild<QCheckBox*>(QStringLiteral("show_DT100"));
     QCOMPARE(box->text(), QStringLiteral("DT100"));
 
     QPushButton* record = nullptr;
