@@ -63,6 +63,11 @@ void PanelWindow::writeRegister() {
                                   scheduler.station()));
 }
 
+void PanelWindow::showNetworkNote(const QString& note) {
+    const QString title = wording::Wording::windowTitle();
+    setWindowTitle(note.isEmpty() ? title : title + QStringLiteral(" — ") + note);
+}
+
 void PanelWindow::showMessage(const QString& text) {
     waitingMessages_.append(text);
     if (showingMessage_) {
@@ -114,6 +119,10 @@ QString PanelWindow::failureText(const exchange::Request& request, exchange::Fai
 
 void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                 int errorCode) {
+    if (request.ticket != 0) {
+        emit remoteFailed(request, failure, errorCode);
+        return;
+    }
     // What the last read or query showed belongs to another address, or to a state that may have
     // changed since: it must not stand beside this one.
     if (request.kind == exchange::RequestKind::ReadRegister) {
