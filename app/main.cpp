@@ -1,5 +1,6 @@
 #include "app/displaycheck.h"
 #include "app/quitonsignals.h"
+#include "bridge/bridge.h"
 #include "history/record.h"
 #include "lineoptions/options.h"
 #include "link/portdevice.h"
@@ -11,6 +12,7 @@
 #include "panel/trendwindow.h"
 #include "panel/ui/panelstyle.h"
 #include "wording/historytexts.h"
+#include "wording/wording.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -28,12 +30,13 @@ namespace {
 struct Options {
     QString logFile;
     lineoptions::LineOptions line;
-    std::optional<panel::Language> language;  // --lang; otherwise the system's
-    std::optional<commands::WatchList> watch; // --watch; otherwise the remembered list
-    QString recordFile;                       // --record
-    bool trend = false;                       // --trend
-    bool monitor = false;                     // --monitor
-    QString openFile;                         // --open: a record shown in the trend window
+    std::optional<panel::Language> language;              // --lang; otherwise the system's
+    std::optional<commands::WatchList> watch;             // --watch; otherwise the remembered list
+    QString recordFile;                                   // --record
+    bool trend = false;                                   // --trend
+    bool monitor = false;                                 // --monitor
+    std::optional<bridge::BrokerUrl> mqtt = std::nullopt; // --mqtt, with --ca and --password-file
+    QString openFile; // --open: a record shown in the trend window
 };
 
 // fp0panel's own options. --help, --version and a wrong command line are answered here, before
@@ -92,6 +95,22 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
                        "--record or the trend window), in place of the live view."),
         QStringLiteral("file"));
     parser.addOption(open);
+    const QCommandLineOption mqtt(
+        QStringLiteral("mqtt"),
+        QStringLiteral("Publish the cycle on an MQTT broker and take writes from it, beside the "
+                       "window: mqtt://[USER[:PASSWORD]@]HOST[:PORT]/PREFIX, or mqtts:// with "
+                       "--ca. The password may come from --password-file or FP0_MQTT_PASSWORD "
+                       "instead."),
+        QStringLiteral("url"));
+    parser.addOption(mqtt);
+    const QCommandLineOption ca(QStringLiteral("ca"),
+                                QStringLiteral("The CA certificates of an mqtts:// broker."),
+                                QStringLiteral("file"));
+    parser.addOption(ca);
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("The broker's password: the first line of <file>."), QStringLiteral("file"));
+    parser.addOption(passwordFile);
     lineoptions::addLineOptions(parser);
     // Qt's own options, by hand: only QGuiApplication's constructor knows and removes them, and
     // it loads the platform plugin, which needs the display this parse must do without; Qt
@@ -127,7 +146,8 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
         const QCoreApplication app(argc, argv);
         parser.process(app);
     }
-    Options options{parser.value(log), {}, std::nullopt, std::nullopt, {}, false, false, {}};
+    Options options{parser.value(log), {}, std::nullopt, std::nullopt, {}, false, false,
+                    std::nullopt,      {}};
     if (parser.isSet(lang)) {
         options.language = panel::languageNamed(parser.value(lang));
         if (!options.language) {
@@ -150,6 +170,22 @@ std::optional<Options> readCommandLine(int& argc, char** argv, int& status) {
     options.recordFile = parser.value(record);
     if (parser.isSet(record) && options.recordFile.isEmpty()) {
         std::fprintf(stderr, "fp0panel: --record takes a file name\n");
+        status = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(mqtt)) {
+        bridge::UrlRefusal refusal{};
+        options.mqtt =
+            bridge::readBrokerUrl(parser.value(mqtt), parser.value(ca), parser.value(passwordFile),
+                                  bridge::environmentPassword(), refusal);
+        if (!options.mqtt) {
+            std::fprintf(stderr, "fp0panel: --mqtt: %s\n",
+                         qUtf8Printable(bridge::urlRefusalLine(refusal)));
+            status = 2;
+            return std::nullopt;
+        }
+    } else if (parser.isSet(ca) || parser.isSet(passwordFile)) {
+        std::fprintf(stderr, "fp0panel: --ca and --password-file are for --mqtt\n");
         status = 2;
         return std::nullopt;
     }
@@ -267,6 +303,31 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
+    // The plant network beside the window, on its cycle, before the first poll.
+    std::unique_ptr<bridge::Bridge> plant;
+    if (options->mqtt) {
+        plant = std::make_unique<bridge::Bridge>(*options->mqtt, window.session, window.scheduler);
+        bridge::Bridge* b = plant.get();
+        const QString where = options->mqtt->where();
+        QObject::connect(&window, &panel::PanelWindow::remoteReplied, b, &bridge::Bridge::heard);
+        QObject::connect(&window, &panel::PanelWindow::remoteFailed, b, &bridge::Bridge::failed);
+        QObject::connect(&window, &panel::PanelWindow::linkStatusChanged, b,
+                         &bridge::Bridge::setLinkStatus);
+        QObject::connect(b, &bridge::Bridge::brokerFailed, &window, [&window, where] {
+            window.showNetworkNote(wording::Wording::brokerNote(where));
+        });
+        QObject::connect(b, &bridge::Bridge::brokerConnected, &window,
+                         [&window] { window.showNetworkNote({}); });
+        QObject::connect(b, &bridge::Bridge::credentialsRefused, &window, [&window, where] {
+            window.showNetworkNote({});
+            window.showNetworkBox(wording::Wording::brokerCredentialsRefused(where));
+        });
+        QString why;
+        if (!plant->start(why)) {
+            std::fprintf(stderr, "fp0panel: --mqtt: %s\n", qUtf8Printable(why));
+            return 2;
+        }
+    }
     window.start();
     if (quitOnSignals.caught()) {
         return 0; // during the box of a failed open, before the event loop ran
@@ -278,5 +339,9 @@ int main(int argc, char* argv[]) {
     if (options->trend || !options->openFile.isEmpty()) {
         window.showTrend();
     }
-    return QApplication::exec();
+    const int exitStatus = QApplication::exec();
+    if (plant) {
+        plant->stop(); // "offline", then a clean disconnect
+    }
+    return exitStatus;
 }

@@ -19,7 +19,7 @@ constexpr std::array kCommands{
     CommandName{"set", Command::Set, 1, 1},       CommandName{"reset", Command::Reset, 1, 1},
     CommandName{"run", Command::Run, 0, 0},       CommandName{"prog", Command::Prog, 0, 0},
     CommandName{"status", Command::Status, 0, 0}, CommandName{"find", Command::Find, 0, 0},
-    CommandName{"watch", Command::Watch, 1, 1},
+    CommandName{"watch", Command::Watch, 1, 1},   CommandName{"bridge", Command::Bridge, 0, 0},
 };
 
 std::optional<int> readCount(QStringView text, int least, int most) {
@@ -60,15 +60,23 @@ QString usageText() {
         "  status                    the PLC's model, mode, errors and scan time\n"
         "  find [--stations A-B]     the rate and station of a PLC on the port\n"
         "  watch LIST [--every MS] [--count N]  the cycle as CSV rows on stdout\n"
+        "  bridge --mqtt URL [--watch LIST] [--ca FILE] [--password-file FILE]\n"
+        "                            the cycle on an MQTT broker, and writes from it, until\n"
+        "                            SIGINT or SIGTERM; URL mqtt://[USER[:PASSWORD]@]HOST[:PORT]/"
+        "PREFIX\n"
+        "                            or mqtts:// with --ca; the password also from FILE or\n"
+        "                            FP0_MQTT_PASSWORD\n"
         "\n"
         "  --port NAME     a device path, Com1 to Com10 or tcp://HOST:PORT (default Com1)\n"
         "  --station N     the PLC's station, 1 to 99 (default 1)\n"
         "  --baud B        2400 to 115200 (default 9600); 8 data bits, odd parity, 1 stop bit\n"
         "  --timeout S     seconds to await a reply, 1 to 60 (default 1)\n"
+        "  --gap MS        the pause between exchanges, 0 to 1000 ms (default 10)\n"
         "  --json          read, status and find answer in JSON\n"
         "\n"
         "Exit status: 0 done, 1 the PLC refused, 2 usage, 3 no reply or the port did not "
-        "open.\n");
+        "open,\n"
+        "4 the broker refused the user or password.\n");
 }
 
 std::optional<Invocation> readCommandLine(const QStringList& words, QString& error) {
@@ -166,6 +174,20 @@ std::optional<Invocation> readCommandLine(const QStringList& words, QString& err
             if (!in.count) {
                 return fail(QStringLiteral("--count takes a number of rows, 1 or more") + bad);
             }
+        } else if (name == QLatin1String("gap")) {
+            in.gapMs = lineoptions::readGap(*value);
+            if (!in.gapMs) {
+                return fail(lineoptions::whatItTakes(u"gap") + bad);
+            }
+        } else if (name == QLatin1String("mqtt") || name == QLatin1String("watch") ||
+                   name == QLatin1String("ca") || name == QLatin1String("password-file")) {
+            if (value->isEmpty()) {
+                return fail(QStringLiteral("--%1 needs a value").arg(name));
+            }
+            (name == QLatin1String("mqtt")    ? in.mqtt
+             : name == QLatin1String("watch") ? in.watch
+             : name == QLatin1String("ca")    ? in.caFile
+                                              : in.passwordFile) = *value;
         } else {
             return fail(QStringLiteral("unknown option '--%1'").arg(name));
         }
@@ -174,8 +196,8 @@ std::optional<Invocation> readCommandLine(const QStringList& words, QString& err
         return in;
     }
     if (!command) {
-        return fail(QStringLiteral("no command (read, write, set, reset, run, prog, status, find "
-                                   "or watch)"));
+        return fail(QStringLiteral("no command (read, write, set, reset, run, prog, status, find, "
+                                   "watch or bridge)"));
     }
     in.command = *command;
     if (in.stations && in.command != Command::Find) {
@@ -186,6 +208,14 @@ std::optional<Invocation> readCommandLine(const QStringList& words, QString& err
     });
     if (watchOption && in.command != Command::Watch) {
         return fail(QStringLiteral("--every and --count are for watch"));
+    }
+    const bool bridgeOption = !in.mqtt.isEmpty() || !in.watch.isEmpty() || !in.caFile.isEmpty() ||
+                              !in.passwordFile.isEmpty();
+    if (bridgeOption && in.command != Command::Bridge) {
+        return fail(QStringLiteral("--mqtt, --watch, --ca and --password-file are for bridge"));
+    }
+    if (in.command == Command::Bridge && in.mqtt.isEmpty()) {
+        return fail(QStringLiteral("bridge needs --mqtt URL"));
     }
     if (in.json && in.command != Command::Read && in.command != Command::Status &&
         in.command != Command::Find) {

@@ -8,7 +8,7 @@
 
 namespace ctl {
 
-enum class Command { Read, Write, Set, Reset, Run, Prog, Status, Find, Watch };
+enum class Command { Read, Write, Set, Reset, Run, Prog, Status, Find, Watch, Bridge };
 
 struct Invocation {
     QString port = QStringLiteral("Com1");
@@ -23,6 +23,14 @@ struct Invocation {
     // watch --every MS --count N
     int everyMs = 0;
     std::optional<int> count;
+    // bridge --mqtt URL [--watch LIST] [--ca FILE] [--password-file FILE]: read as given here,
+    // the URL checked by the runner (it reads the files and the environment)
+    QString mqtt;
+    QString watch;
+    QString caFile;
+    QString passwordFile;
+    // --gap MS: the pause between exchanges (the window's default unless given)
+    std::optional<int> gapMs;
     bool help = false;
     bool version = false;
 };

@@ -45,6 +45,9 @@ Runner::Runner(const Invocation& invocation, QObject* parent)
       scheduler_(line_, *this) {
     scheduler_.setStation(in_.station);
     scheduler_.setReplyTimeout(in_.timeoutSeconds);
+    if (in_.gapMs) {
+        scheduler_.setTickInterval(*in_.gapMs);
+    }
     connect(&line_, &linklayer::Line::opened, this, &Runner::opened);
     connect(&line_, &linklayer::Line::openFailed, this, [this] {
         complain(wording::portFailureLine(in_.port, line_.errorKind(), line_.errorText(),
@@ -60,6 +63,9 @@ Runner::Runner(const Invocation& invocation, QObject* parent)
             [this] { scheduler_.setWatchedFrames(session_.frameMessages()); });
     connect(&session_, &history::Session::cycleCompleted, this,
             [this](const history::CycleSample& sample) {
+                if (in_.command != Command::Watch) {
+                    return;
+                }
                 const qint64 now = clock().elapsed();
                 if (lastRowMs_ >= 0 && now - lastRowMs_ < in_.everyMs) {
                     return;
@@ -221,8 +227,50 @@ bool Runner::prepare() {
         watchList_ = *parsed.list;
         return true;
     }
+    case Command::Bridge:
+        return prepareBridge();
     case Command::Find:
         break;
+    }
+    return true;
+}
+
+bool Runner::prepareBridge() {
+    const auto usage = [this](const QString& line) {
+        complain(line);
+        exit_ = kUsage;
+        return false;
+    };
+    if (!in_.watch.isEmpty()) {
+        const commands::WatchParse parsed = commands::parseWatchList(in_.watch);
+        if (!parsed.list) {
+            return usage(QStringLiteral("--watch: ") +
+                         wording::HistoryTexts::watchRefusalLine(*parsed.refusal));
+        }
+        watchList_ = *parsed.list;
+    }
+    bridge::UrlRefusal refusal{};
+    const std::optional<bridge::BrokerUrl> url = bridge::readBrokerUrl(
+        in_.mqtt, in_.caFile, in_.passwordFile, bridge::environmentPassword(), refusal);
+    if (!url) {
+        return usage(QStringLiteral("--mqtt: ") + bridge::urlRefusalLine(refusal));
+    }
+    // The list before the bridge, which names its values after it.
+    session_.setWatchList(watchList_);
+    bridge_ = std::make_unique<bridge::Bridge>(*url, session_, scheduler_);
+    const QString where = url->where();
+    connect(bridge_.get(), &bridge::Bridge::brokerFailed, this, [this, where](const QString& why) {
+        complain(QStringLiteral("the broker at %1: %2; polling goes on, and the bridge tries "
+                                "again")
+                     .arg(where, why));
+    });
+    connect(bridge_.get(), &bridge::Bridge::credentialsRefused, this, [this, where] {
+        complain(QStringLiteral("the broker at %1 refused the user or password").arg(where));
+        finish(kCredentials);
+    });
+    QString error;
+    if (!bridge_->start(error)) {
+        return usage(error);
     }
     return true;
 }
@@ -248,6 +296,10 @@ int Runner::run() {
     if (!finished_) {
         exit_ = QCoreApplication::exec();
     }
+    if (bridge_) {
+        // A signal or a failure ended the run: "offline", then a clean disconnect.
+        bridge_->stop();
+    }
     return exit_;
 }
 
@@ -260,7 +312,7 @@ void Runner::opened() {
     }
     scheduler_.setPortOpen(true);
     scheduler_.start();
-    if (in_.command != Command::Watch) {
+    if (!cycles()) {
         // Before the first tick: the request goes out ahead of any poll.
         scheduler_.placeRequest(steps_.front().request);
     }
@@ -302,6 +354,11 @@ void Runner::finish(int status) {
 }
 
 void Runner::setLinkStatus(exchange::LinkStatus status) {
+    if (bridge_) {
+        // Polling goes on through a PLC away: the broker hears that the link fails.
+        bridge_->setLinkStatus(status);
+        return;
+    }
     if (in_.command == Command::Watch && status == exchange::LinkStatus::Failed && !finished_) {
         complain(
             QStringLiteral("no reply within %1 s on %2").arg(in_.timeoutSeconds).arg(in_.port));
@@ -310,12 +367,15 @@ void Runner::setLinkStatus(exchange::LinkStatus status) {
 }
 
 void Runner::showPoll(const protocol::PollDisplay& display) {
-    if (in_.command == Command::Watch) {
+    if (cycles()) {
         session_.poll(display, QDateTime::currentDateTime());
     }
 }
 
 void Runner::showReply(const exchange::Request& request, const QString& reply) {
+    if (bridge_ && bridge_->heard(request)) {
+        return;
+    }
     if (finished_ || steps_.empty() || !(request.message == steps_.front().request.message)) {
         return;
     }
@@ -326,6 +386,9 @@ void Runner::showReply(const exchange::Request& request, const QString& reply) {
 
 void Runner::reportFailure(const exchange::Request& request, exchange::Failure failure,
                            int errorCode) {
+    if (bridge_ && bridge_->failed(request, failure, errorCode)) {
+        return;
+    }
     if (finished_) {
         return;
     }
@@ -343,7 +406,7 @@ void Runner::showWatched(int frame, const std::optional<QList<quint16>>& words) 
 }
 
 void Runner::pollUnanswered(int step) {
-    if (in_.command == Command::Watch) {
+    if (cycles()) {
         session_.unanswered(step, QDateTime::currentDateTime());
     }
 }

@@ -3,6 +3,7 @@
 // commands library for the requests and, for watch, the session and the record's rows. The
 // operator's requests go out one at a time ahead of the polls; the first failure ends the run.
 
+#include "bridge/bridge.h"
 #include "commands/entries.h"
 #include "ctl/cli.h"
 #include "ctl/report.h"
@@ -17,7 +18,7 @@
 
 namespace ctl {
 
-enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kNoReply = 3 };
+enum ExitStatus { kDone = 0, kRefused = 1, kUsage = 2, kNoReply = 3, kCredentials = 4 };
 
 // Where a port name leads: a Com n to its device (empty when it has none), anything else to
 // itself.
@@ -53,6 +54,10 @@ private:
     };
 
     bool prepare();
+    // bridge: the URL and the list checked, the bridge made and started.
+    bool prepareBridge();
+    // watch and bridge run the cycle.
+    bool cycles() const { return in_.command == Command::Watch || in_.command == Command::Bridge; }
     void opened();
     void next();
     void finish(int status);
@@ -69,6 +74,7 @@ private:
     protocol::PlcStatus status_{};
     std::optional<ScanTime> scan_;
     commands::WatchList watchList_;
+    std::unique_ptr<bridge::Bridge> bridge_;
     int rows_ = 0;
     qint64 lastRowMs_ = -1;
     int exit_ = kDone;

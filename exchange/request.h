@@ -26,6 +26,9 @@ struct Request {
     RequestKind kind = RequestKind::Mode;
     protocol::Message message;
     QString subject; // what it acts on, as the operator reads it: "DT100", "X0001", "RUN"
+    // Who placed it: 0 for the window's or fp0ctl's own commands; another placer (the plant
+    // network's bridge) numbers its own, so that it knows its reply or failure when it comes.
+    quint64 ticket = 0;
 };
 
 } // namespace exchange

@@ -64,6 +64,11 @@ void PanelWindow::writeRegister() {
                                   scheduler.station()));
 }
 
+void PanelWindow::showNetworkNote(const QString& note) {
+    const QString title = wording::Wording::windowTitle();
+    setWindowTitle(note.isEmpty() ? title : title + QStringLiteral(" — ") + note);
+}
+
 void PanelWindow::showMessage(const QString& text) {
     waitingMessages_.append(text);
     if (showingMessage_) {
@@ -115,6 +120,10 @@ QString PanelWindow::failureText(const exchange::Request& request, exchange::Fai
 
 void PanelWindow::reportFailure(const exchange::Request& request, exchange::Failure failure,
                                 int errorCode) {
+    if (request.ticket != 0) {
+        emit remoteFailed(request, failure, errorCode);
+        return;
+    }
     if (request.kind == exchange::RequestKind::ReadStatus) {
         plcInfo_->takeFailure(request, failure, errorCode, scheduler.replyTimeoutMs() / 1000);
         return; // the view says it, not a box at every refresh

@@ -32,6 +32,10 @@ void PanelWindow::watchedRefused(int frame, int errorCode) {
 }
 
 void PanelWindow::showReply(const exchange::Request& request, const QString& reply) {
+    if (request.ticket != 0) {
+        emit remoteReplied(request);
+        return;
+    }
     switch (request.kind) {
     case exchange::RequestKind::ReadRegister:
         showReadValue(request, reply);
@@ -117,6 +121,7 @@ void PanelWindow::setLinkStatus(exchange::LinkStatus status) {
         return;
     }
     shownLinkStatus_ = status;
+    emit linkStatusChanged(status);
     const QString text = linkStatusText(status);
     if (ui.linkStatus->text() != text) {
         ui.linkStatus->setText(text);

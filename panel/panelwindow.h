@@ -134,6 +134,18 @@ public:
     QAction* plcInfoAction = nullptr;      // PLC信息 (Ctrl+I)
     QAction* findPlcAction = nullptr;      // 查找PLC…, in the port box's menu
 
+    // The plant network's note after the window's title (none: the title alone), and its box.
+    void showNetworkNote(const QString& note);
+    void showNetworkBox(const QString& text) { showMessage(text); }
+
+signals:
+    // A request another placer numbered (exchange::Request::ticket) ended: its reply or its
+    // failure, for that placer (the plant network's bridge) and not for the window's boxes.
+    void remoteReplied(const exchange::Request& request);
+    void remoteFailed(const exchange::Request& request, exchange::Failure failure, int errorCode);
+    // The link status, when it changes.
+    void linkStatusChanged(exchange::LinkStatus status);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

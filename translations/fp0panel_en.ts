@@ -684,6 +684,14 @@
         <source>网络连接已断开</source>
         <translation>Connection closed</translation>
     </message>
+    <message>
+        <source>MQTT 服务器 %1 连不上，轮询照常，正在重连</source>
+        <translation>MQTT broker %1 unreachable; polling goes on, reconnecting</translation>
+    </message>
+    <message>
+        <source>MQTT 服务器 %1 拒绝了用户名或密码，数据不再发往工厂网络。</source>
+        <translation>The MQTT broker %1 refused the user name or password; nothing more goes to the plant network.</translation>
+    </message>
 </context>
 <context>
     <name>panel::LineSettingsDialog</name>

@@ -133,6 +133,29 @@ QString failureLine(const exchange::Request& request, exchange::Failure failure,
     return subject;
 }
 
+QString remoteVerdict(exchange::Failure failure, int errorCode) {
+    switch (failure) {
+    case exchange::Failure::Refused: {
+        const std::optional<protocol::PlcError> error = protocol::plcError(errorCode);
+        const QString number = QStringLiteral("%1").arg(errorCode, 2, 10, QChar(u'0'));
+        return error ? QStringLiteral("refused %1: %2").arg(number, meaning(*error))
+                     : QStringLiteral("refused %1").arg(number);
+    }
+    case exchange::Failure::NoReply:
+    case exchange::Failure::PortLostAfterSend:
+        return QStringLiteral("no reply");
+    case exchange::Failure::PortLostBeforeSend:
+        return QStringLiteral("not sent: no port");
+    case exchange::Failure::NotSent:
+        return QStringLiteral("not sent: the line is not in step");
+    case exchange::Failure::Unconfirmed:
+        return QStringLiteral("not confirmed: the line repeats replies");
+    case exchange::Failure::QueueFull:
+        return QStringLiteral("not sent: too many commands wait");
+    }
+    return {};
+}
+
 QString errorFlagWords(protocol::ErrorFlag flag) {
     switch (flag) {
     case protocol::ErrorFlag::SelfDiagnostic:

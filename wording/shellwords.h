@@ -21,6 +21,9 @@ QString portFailureLine(const QString& port, linklayer::ErrorKind kind, const QS
 // An operator request that ended without its effect confirmed, for stderr.
 QString failureLine(const exchange::Request& request, exchange::Failure failure, int errorCode,
                     int timeoutSeconds);
+// The verdict of a write that the plant network's bridge placed, as its result topic carries it:
+// "refused 61: data error", "no reply", "not sent: the line is not in step".
+QString remoteVerdict(exchange::Failure failure, int errorCode);
 // One error flag of the status: "self-diagnostic error".
 QString errorFlagWords(protocol::ErrorFlag flag);
 

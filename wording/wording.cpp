@@ -10,6 +10,14 @@ QString Wording::windowTitle() {
     return tr("松下PLC通讯");
 }
 
+QString Wording::brokerNote(const QString& where) {
+    return tr("MQTT 服务器 %1 连不上，轮询照常，正在重连").arg(where);
+}
+
+QString Wording::brokerCredentialsRefused(const QString& where) {
+    return tr("MQTT 服务器 %1 拒绝了用户名或密码，数据不再发往工厂网络。").arg(where);
+}
+
 QString Wording::baudNote(int baud) {
     // Without "设为": a rate of five or six digits would run over the window's edge.
     return baud == 9600 ? window().baudNote : tr("plc编程口波特率%1").arg(baud);

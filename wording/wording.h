@@ -49,6 +49,10 @@ public:
     static QString contactLine(int station);
 
     static QString linkStatus(exchange::LinkStatus status);
+    // The plant network (fp0panel --mqtt): the note in the title while the broker at `where`
+    // (HOST:PORT) cannot be reached, and the box when it refuses the user or password.
+    static QString brokerNote(const QString& where);
+    static QString brokerCredentialsRefused(const QString& where);
     // A request as the operator knows it: the button's caption and what it acts on.
     static QString commandName(const exchange::Request& request);
 
