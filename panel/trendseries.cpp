@@ -310,6 +310,10 @@ void TrendWindow::redraw() {
     }
     chart_->legend()->setVisible(int(traces.size()) <= kMostInLegend);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
+    // Over six hours or more a tick's seconds say nothing, and its label would not fit.
+    constexpr qint64 kMinutesOnlyFromMs = 6 * 3600 * 1000;
+    timeAxis_->setFormat(to_ - from_ >= kMinutesOnlyFromMs ? QStringLiteral("HH:mm")
+                                                           : QStringLiteral("HH:mm:ss"));
     if (ownScales_) {
         valueAxis_->setRange(0, 1); // each register's own range says what its height means
         valueAxis_->setLabelsVisible(false);

@@ -124,6 +124,7 @@ private:
     qint64 lastVerify_ = 0;
     qint64 lastImage_ = 0;
     int hangupsSeen_ = 0;
+    QElapsedTimer sinceChoice_; // since the port was last chosen again after a hang-up
     int portsChosenAgain_ = 0;
     int operatorChoices_ = 0;
     std::map<std::string, int> faults_;
@@ -232,14 +233,19 @@ void Soak::drive() {
         }
         sinceHangupCheck_.restart();
         const int hangups = rig_.must(0, QStringLiteral("get hangups")).toInt();
-        if (hangups > hangupsSeen_) {
+        // A choice made before the new pty was behind the link (a loaded machine) found no port:
+        // the operator chooses again, as one would.
+        const bool stillClosed = sinceChoice_.isValid() && sinceChoice_.elapsed() >= 500;
+        if (hangups > hangupsSeen_ || stillClosed) {
             hangupsSeen_ = hangups;
             window.ui.portList->setCurrentIndex(0);
             window.openChosenPort();
+            sinceChoice_.start();
             ++portsChosenAgain_;
         }
         return;
     }
+    sinceChoice_.invalidate();
     if (again_ &&
         window.scheduler.outstanding().what == exchange::Scheduler::Outstanding::Request) {
         rig_.place(*again_);

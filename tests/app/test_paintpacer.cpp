@@ -61,8 +61,8 @@ void TestPaintPacer::burstIsPaintedOncePerIntervalAndEndsOnItsLastChange() {
     QTRY_COMPARE_WITH_TIMEOUT(w.label->painted, QStringLiteral("100"), 500);
     const int paints = w.label->paints - before;
     qInfo("%d paints for 100 changes in %lld ms", paints, static_cast<long long>(burstMs));
-    // A full bucket's two at once, then one an interval through the burst and the one after it.
-    QVERIFY2(paints <= burstMs / 20 + 3, qPrintable(QString::number(paints)));
+    // A full bucket's two at once, then one an interval through the burst and the interval after.
+    QVERIFY2(paints <= 2 + (burstMs + 20 + 19) / 20, qPrintable(QString::number(paints)));
     QVERIFY(paints >= 2);
 }
 
