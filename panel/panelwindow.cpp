@@ -130,6 +130,9 @@ void PanelWindow::placeBeside(QWidget* other) const {
     // side with more room; where neither holds it whole, against the screen's edge, so that it
     // covers as little of this window as it can.
     const QRect mine = frameGeometry();
+    if (!other->testAttribute(Qt::WA_Resized)) {
+        other->adjustSize(); // its own size, not a new window's default, before it is placed
+    }
     const QScreen* s = screen();
     const QRect room = s ? s->availableGeometry() : QRect(mine.topLeft(), QSize(1 << 16, 1 << 16));
     const int width = other->frameGeometry().width();
