@@ -3,6 +3,7 @@
 #include "numtext/valuetext.h"
 
 #include "history/record.h"
+#include "history/recordformats.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -104,8 +105,8 @@ std::optional<qint64> parseHex4(QByteArrayView c) {
 }
 
 // A watched cell in its column's format, as commands::watchedValueText writes it. The header
-// names a column without its format (DT300, not DT300:d32), so a column reads as a whole decimal
-// number of up to 32 bits; hexadecimal, binary and float cells are no row of this reader.
+// names a column without its format (DT300, not DT300:d32): one whose cells tell no other format
+// (history/recordformats.h) reads as a whole decimal number of up to 32 bits.
 std::optional<qint64> parseWatched(commands::WatchFormat format, QByteArrayView c) {
     switch (format) {
     case commands::WatchFormat::Hex16:
@@ -260,8 +261,66 @@ std::optional<commands::WatchList> recordColumns(QByteArrayView header) {
     return list;
 }
 
-RecordRead readRecord(const QString& path, TrendModel& model) {
+namespace {
+
+// The columns with the formats their cells tell: a first pass over the file, which the second
+// then reads in them. Rows too broken to split are left to the second pass to name.
+std::optional<commands::WatchList> columnsInTheirFormats(const QString& path,
+                                                         const commands::WatchList& hints) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    std::optional<ColumnFormats> formats;
+    commands::WatchList columns;
+    QByteArray buffer;
+    qsizetype at = 0;
+    const auto take = [&](QByteArrayView line) {
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (!formats) {
+            const auto named = recordColumns(line);
+            if (!named) {
+                return false;
+            }
+            columns = *named;
+            formats.emplace(columns, hints);
+            return true;
+        }
+        qsizetype cell = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == ',') {
+                if (cell >= kFixedCells) {
+                    formats->see(std::size_t(cell - kFixedCells), line.sliced(start, i - start));
+                }
+                ++cell;
+                start = i + 1;
+            }
+        }
+        return true;
+    };
+    for (QByteArray chunk; !(chunk = file.read(kChunk)).isEmpty();) {
+        buffer = buffer.sliced(at) + chunk;
+        at = 0;
+        for (qsizetype end; (end = buffer.indexOf('\n', at)) >= 0; at = end + 1) {
+            if (!take(QByteArrayView(buffer).sliced(at, end - at))) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (!formats) {
+        return std::nullopt;
+    }
+    return formats->formats();
+}
+
+} // namespace
+
+RecordRead readRecord(const QString& path, TrendModel& model, const commands::WatchList& hints) {
     RecordRead result;
+    const std::optional<commands::WatchList> inFormats = columnsInTheirFormats(path, hints);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.failure = {RecordReadFailureKind::OpenFailed, 0, errno};
@@ -285,7 +344,8 @@ RecordRead readRecord(const QString& path, TrendModel& model) {
                 fail(RecordReadFailureKind::NotARecord);
                 return false;
             }
-            result.watched = *columns;
+            result.watched =
+                inFormats && inFormats->size() == columns->size() ? *inFormats : *columns;
             model.setWatchList(result.watched);
             return true;
         }

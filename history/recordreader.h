@@ -27,14 +27,17 @@ struct RecordReadFailure {
 };
 
 struct RecordRead {
-    commands::WatchList watched; // the file's watched columns, in its order
+    commands::WatchList watched; // the file's watched columns, in its order, in their formats
     qint64 rows = 0;             // rows read into the model
     bool cutRowSkipped = false;  // the last line had no line end and was left out
     RecordReadFailure failure;
 };
 
-// Reads the record at path into model, which should be fresh: its watch list becomes the file's.
-RecordRead readRecord(const QString& path, TrendModel& model);
+// Reads the record at path into model, which should be fresh: its watch list becomes the file's,
+// each column in the format its cells tell (history/recordformats.h), or that of the entry of the
+// same name in `hints` (the list watched now) where they cannot tell.
+RecordRead readRecord(const QString& path, TrendModel& model,
+                      const commands::WatchList& hints = {});
 
 // The watched columns a header line (without its line end) names after the fixed ones; nullopt
 // when it is no record's header.

@@ -362,7 +362,8 @@ void TrendWindow::openWithDialog() {
 
 history::RecordReadFailure TrendWindow::openRecord(const QString& path) {
     auto read = std::make_unique<history::TrendModel>();
-    const history::RecordRead result = history::readRecord(path, *read);
+    // Where a column's cells cannot tell its format, the entry of that name watched now can.
+    const history::RecordRead result = history::readRecord(path, *read, session_.watchList());
     if (result.failure) {
         return result.failure; // nothing of it drawn: the view stays as it was
     }

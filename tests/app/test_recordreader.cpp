@@ -72,6 +72,8 @@ private slots:
     void cutLastRowSkipped();
     void refused_data();
     void refused();
+    void formatsFromTheCells_data();
+    void formatsFromTheCells();
 };
 
 void TestRecordReader::seriesAgainstTheFile_data() {
@@ -128,6 +130,65 @@ void TestRecordReader::cutLastRowSkipped() {
     QVERIFY(read.cutRowSkipped);
     QCOMPARE(read.rows, 5);
     QCOMPARE(model.cycles(), 5);
+}
+
+void TestRecordReader::formatsFromTheCells_data() {
+    // One watched column written in its format, its values, the list watched when it is opened,
+    // and the entry it reads back as.
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QList<qint64>>("values");
+    QTest::addColumn<QString>("watchedNow");
+    QTest::addColumn<QString>("readAs");
+    QTest::newRow("hex with letters") << "DT200:h" << QList<qint64>{0xBEEF, 0x0001} << ""
+                                      << "DT200:h";
+    QTest::newRow("hex of digits, its leading zeros")
+        << "DT200:h" << QList<qint64>{0x0012, 0x0345} << ""
+        << "DT200:h";
+    QTest::newRow("hex pair") << "DT200:h32" << QList<qint64>{0x0000BEEF, 0x12345678} << ""
+                              << "DT200:h32";
+    QTest::newRow("binary") << "WR3:b" << QList<qint64>{0x8001, 0x0000} << ""
+                            << "WR3:b";
+    QTest::newRow("float") << "DT30:f" << QList<qint64>{0x40600000, 0x7FC00000} << ""
+                           << "DT30:f";
+    QTest::newRow("decimal stays decimal") << "DT100" << QList<qint64>{1234, -5} << ""
+                                           << "DT100";
+    // The cells cannot tell these: the list watched now can, where its format fits every cell.
+    QTest::newRow("BCD, told by the list")
+        << "DT104:bcd" << QList<qint64>{0x0012, 0x1234} << "DT104:bcd"
+        << "DT104:bcd";
+    QTest::newRow("hex without a letter or zero, told by the list")
+        << "DT200:h" << QList<qint64>{0x1234, 0x5678} << "DT200:h"
+        << "DT200:h";
+    QTest::newRow("a list whose format does not fit")
+        << "DT100" << QList<qint64>{-5, 70} << "DT100:h"
+        << "DT100";
+}
+
+void TestRecordReader::formatsFromTheCells() {
+    QFETCH(QString, written);
+    QFETCH(QList<qint64>, values);
+    QFETCH(QString, watchedNow);
+    QFETCH(QString, readAs);
+    const commands::WatchList list = watch(written);
+    QByteArray bytes = history::Record::header(list);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        history::CycleSample s = sampleAt(int(i));
+        s.watched = {values[i]};
+        bytes += history::Record::row(s, list);
+    }
+    QTemporaryDir dir;
+    history::TrendModel model;
+    const history::RecordRead read =
+        history::readRecord(writeFile(dir, bytes), model,
+                            watchedNow.isEmpty() ? commands::WatchList{} : watch(watchedNow));
+    QVERIFY2(!read.failure, qPrintable(QString::number(read.failure.line)));
+    QCOMPARE(read.watched, watch(readAs));
+    const commands::WatchEntry& entry = read.watched.front();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const qint64 t = sampleAt(int(i)).time.toMSecsSinceEpoch();
+        QCOMPARE(valueAt(model, entry.name(), t),
+                 history::TrendModel::keyOf(entry.format, values[i]));
+    }
 }
 
 void TestRecordReader::refused_data() {
