@@ -61,11 +61,15 @@ bool RepeatWatch::mayBeLateCopy(const QString& text, int gapMs) const {
     if (!repeating_) {
         return false;
     }
-    const qint64 window = 2 * copyDelayNs_ + qint64{gapMs} * 1'000'000 + kLateCopySpareNs;
+    const qint64 window = qint64{lateCopyWindowMs(gapMs)} * 1'000'000;
     const qint64 now = clock_.nsecsElapsed();
     return std::any_of(recentReplies_.cbegin(), recentReplies_.cend(), [&](const auto& recent) {
         return !recent.first.isEmpty() && now - recent.second <= window && recent.first == text;
     });
+}
+
+int RepeatWatch::lateCopyWindowMs(int gapMs) const {
+    return static_cast<int>((2 * copyDelayNs_ + kLateCopySpareNs + 999'999) / 1'000'000) + gapMs;
 }
 
 int RepeatWatch::gapMs() const {

@@ -39,6 +39,9 @@ public:
     // copies have: on a repeating line, the same text handled within twice the longest copy delay
     // and `gapMs` and a spare.
     bool mayBeLateCopy(const QString& text, int gapMs) const;
+    // That window, in milliseconds: how long after a reply passed over its copy or the answer
+    // still comes.
+    int lateCopyWindowMs(int gapMs) const;
 
     bool repeating() const { return repeating_; }
     // The gap the line needs for its copies to come before the next frame: the longest delay of a

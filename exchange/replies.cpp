@@ -77,12 +77,17 @@ void Scheduler::onCharactersArrived() {
     // loaded converter or host delays, read in one go with a look that came late, fits the time
     // an answer may take. A copy repeats a reply of a moment ago; so on a repeating line a reply
     // the same as one of those is passed over once, and the next is taken: the answer, after that
-    // copy, or else the copy of this very answer, which says the same. It costs a copy's delay
-    // only where an answer says what another said just before.
+    // copy, or else the copy of this very answer, which says the same. Where no other comes
+    // within a copy's window, it is taken after all. It costs that wait only where an answer
+    // says what another said just before.
     if (!passedOverCopy_ && repeats_.mayBeLateCopy(scan.reply->text, gapMs())) {
         passedOverCopy_ = true;
         qCInfo(linklayer::trafficLog, "ev %s a reply the same as one just handled: the next taken",
                qUtf8Printable(line_.path()));
+        // Held, not lost: a line taken for a repeating one may send no copy of this answer.
+        heldReply_ = scan.reply->text.toLatin1();
+        heldTimer_.start(std::max(
+            1, std::min(repeats_.lateCopyWindowMs(gapMs()), replyTimer_.remainingTime() - 1)));
         if (line_.received().isEmpty()) {
             line_.awaitCharacters(std::min(protocol::kBareReplyLength, awaited.replyLength),
                                   awaited.replyLength);
@@ -92,6 +97,8 @@ void Scheduler::onCharactersArrived() {
         return;
     }
     replyTimer_.stop();
+    heldReply_.clear();
+    heldTimer_.stop();
     // More than one reply for this frame: one of another shape, or what came before the frame
     // could be heard, both by the line's last read; or what came after its reply, with it, which
     // may repeat this very reply.

@@ -30,6 +30,9 @@ Scheduler::Scheduler(linklayer::Line& line, ExchangeView& view, QObject* parent)
     replyTimer_.setInterval(kDefaultTimeoutMs);
     connect(&sendTick_, &QTimer::timeout, this, &Scheduler::onSendTick);
     connect(&replyTimer_, &QTimer::timeout, this, &Scheduler::onReplyTimeout);
+    heldTimer_.setSingleShot(true);
+    heldTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&heldTimer_, &QTimer::timeout, this, &Scheduler::onHeldReplyDue);
     connect(&line_, &linklayer::Line::charactersArrived, this, &Scheduler::onCharactersArrived);
     connect(&line_, &linklayer::Line::lost, this, &Scheduler::onLineLost);
 }
@@ -240,6 +243,8 @@ void Scheduler::onSendTick() {
     repeats_.frameSent();
     otherReplyInWait_ = false;
     passedOverCopy_ = false;
+    heldReply_.clear();
+    heldTimer_.stop();
     otherCodeBytes_.clear();
     line_.send(outstanding_.what == Outstanding::Poll
                    ? table_[static_cast<std::size_t>(outstanding_.step)].wire
@@ -295,7 +300,21 @@ void Scheduler::report(const QList<Report>& reports) {
     }
 }
 
+void Scheduler::onHeldReplyDue() {
+    // No other reply came: the one passed over was the answer, on a line whose copies stopped or
+    // a line taken for a repeating one.
+    if (heldReply_.isEmpty() || outstanding_.what == Outstanding::None) {
+        return;
+    }
+    line_.putBack(std::exchange(heldReply_, {}));
+    onCharactersArrived();
+}
+
 void Scheduler::onReplyTimeout() {
+    if (!heldReply_.isEmpty()) {
+        onHeldReplyDue(); // never a timeout where a reply is held
+        return;
+    }
     replyTimer_.stop(); // one timeout a wait, also when no tick restarts it (no port open)
     qCInfo(linklayer::trafficLog, "ev %s reply timeout: %s", qUtf8Printable(line_.sentOn()),
            linklayer::escapeTraffic(protocol::toWire(outstanding_.frame)).constData());

@@ -224,6 +224,10 @@ private:
     RepeatWatch repeats_;
     bool otherReplyInWait_ = false; // a sound reply of another shape came in this wait
     bool passedOverCopy_ = false;   // a reply the same as one of a moment ago was passed over
+    // That reply, taken after all when no other comes within a copy's window (onHeldReplyDue).
+    QByteArray heldReply_;
+    QTimer heldTimer_;
+    void onHeldReplyDue();
     // The bytes, in this wait, from the start of a reply of another code on (noteReplyOfOtherCode).
     QByteArray otherCodeBytes_;
     static constexpr qsizetype kLongestKeptOtherReply = 256;

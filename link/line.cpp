@@ -186,6 +186,11 @@ void Line::dropReceived(qsizetype n) {
     goneSinceSend_ += n;
 }
 
+void Line::putBack(QByteArrayView bytes) {
+    in_.prepend(bytes);
+    goneSinceSend_ = std::max<qint64>(0, goneSinceSend_ - bytes.size());
+}
+
 void Line::onReadyRead() {
     const QByteArray run = device_->readAll();
     if (!run.isEmpty()) {

@@ -55,6 +55,8 @@ public:
     // What has been received, left in the buffer; and dropping its first n bytes.
     QByteArrayView received() const { return in_; }
     void dropReceived(qsizetype n);
+    // Bytes taken out go back to the buffer's front, to be scanned again (a reply held back).
+    void putBack(QByteArrayView bytes);
     // The bytes dropped since the last send as having come before any answer to it could begin
     // (their first 128): what they hold tells a line that repeats replies.
     QByteArrayView droppedEarly() const { return earlyDropped_; }

@@ -146,6 +146,7 @@ private slots:
     void copyOfAnotherCodeInPieces();
     void lateCopyIsPassedOver_data();
     void lateCopyIsPassedOver();
+    void passedOverReplyIsTakenWhenNoOtherComes();
     void portMissingSendsNothing();
     void portLostEndsWait();
     void replyTimeoutInSeconds();
@@ -726,6 +727,30 @@ void TestScheduler::lateCopyIsPassedOver() {
     QVERIFY(!f.scheduler.awaitingReply());
     QCOMPARE(f.view.polls.last().poll, protocol::FixedPoll::Outputs);
     QCOMPARE(int(f.view.polls.last().bits), yBits);
+}
+
+void TestScheduler::passedOverReplyIsTakenWhenNoOtherComes() {
+    // Y says what X said on a line that repeated once and then stopped (or was taken for one
+    // that repeats): its answer is held a copy's window, then shown, never a timeout.
+    Fixture f;
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.answer(pollReplies()[1] + pollReplies()[1]);
+    QVERIFY(f.scheduler.lineRepeats());
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    QVERIFY(f.tick().startsWith("%01#RCCX"));
+    f.answer(wire(QStringLiteral("%01$RC0F00")));
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    QVERIFY(f.tick().startsWith("%01#RCCY"));
+    const qsizetype shown = f.view.polls.size();
+    f.answer(wire(QStringLiteral("%01$RC0F00")));
+    QVERIFY(f.scheduler.awaitingReply());
+    QCOMPARE(f.view.polls.size(), shown);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view.polls.size(), shown + 1, 500);
+    QCOMPARE(f.scheduler.counts().timedOut, 0);
+    QCOMPARE(f.view.polls.last().poll, protocol::FixedPoll::Outputs);
+    QCOMPARE(int(f.view.polls.last().bits), 0x000F);
 }
 
 void TestScheduler::strayTextWhileWaitingKeepsWaiting() {
