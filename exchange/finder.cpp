@@ -136,6 +136,13 @@ void Finder::rateOpened() {
 }
 
 void Finder::nextStation() {
+    if (stationIndex_ >= stations_.size() && found_.isEmpty() &&
+        stationMargin_ < kSecondPassMarginMs) {
+        // A PLC answered at this rate, so one of them is its station: a try that a loaded machine
+        // made late missed it. Once more, each with the long wait.
+        stationMargin_ = kSecondPassMarginMs;
+        stationIndex_ = 0;
+    }
     if (stationIndex_ >= stations_.size()) {
         finish(found_.isEmpty() ? End::NoStation : End::Found);
         return;
@@ -143,7 +150,9 @@ void Finder::nextStation() {
     const int station = stations_[stationIndex_++];
     emit trying(baud_, station);
     const protocol::Message rt = protocol::readStatus(station);
-    send(rt.text, rt.replyLength, stationMargin_,
+    // The station the PLC named is worth the long wait, which costs nothing when it answers.
+    const bool named = namedStation_ && station == *namedStation_;
+    send(rt.text, rt.replyLength, named ? kSecondPassMarginMs : stationMargin_,
          [rt](QByteArrayView bytes) { return protocol::scanReply(bytes, rt).reply.has_value(); });
 }
 

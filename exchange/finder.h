@@ -3,8 +3,9 @@
 // from the port box. RT to station EE at each rate, most common first, then RT to each station at
 // the rate that answered. Each try waits the frame's and the reply's time on the wire and
 // kTryMarginMs more. A PLC answers at its scan's end and a host may be loaded: when no rate
-// answered in time, they are all tried once more with kSecondPassMarginMs, and the stations wait by
-// how late the rate's answer came. It runs from the event loop on a line of its own, and can be
+// answered in time, they are all tried once more with kSecondPassMarginMs; the stations wait by
+// how late the rate's answer came, and are all tried once more with kSecondPassMarginMs when none
+// answered. It runs from the event loop on a line of its own, and can be
 // cancelled between any two events.
 
 #include "link/line.h"
