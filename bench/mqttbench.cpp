@@ -194,7 +194,8 @@ public:
     void requireRunning() {
         for (std::size_t i = 0; i < processes_.size(); ++i) {
             QProcess& p = *processes_[i];
-            if (p.state() != QProcess::Running) {
+            // With no event loop the process learns of its child's end only when it looks.
+            if (p.waitForFinished(0) || p.state() != QProcess::Running) {
                 fail(QStringLiteral("bridge %1 ended: %2")
                          .arg(i)
                          .arg(QString::fromUtf8(p.readAllStandardError()).trimmed()));
