@@ -62,10 +62,26 @@ public:
         qint64 us = 0;
     };
 
-    Listener(const mqtt::MosquittoProcess& broker) {
+    Listener() = default;
+    ~Listener() {
+        if (!client_) {
+            return;
+        }
+        if (looping_) {
+            // A client that never got in has no session to end: its thread is stopped as it is.
+            const bool clean = mosquitto_disconnect(client_) == MOSQ_ERR_SUCCESS;
+            mosquitto_loop_stop(client_, !clean);
+        }
+        mosquitto_destroy(client_);
+        mosquitto_lib_cleanup();
+    }
+    // Connects and subscribes to #; fails when the broker refuses or does not answer. Started
+    // on an object already made, so that its destructor stops the thread however it ends.
+    void start(const mqtt::MosquittoProcess& broker) {
         mosquitto_lib_init();
         client_ = mosquitto_new(nullptr, true, this);
         if (!client_) {
+            mosquitto_lib_cleanup();
             fail(QStringLiteral("mosquitto_new failed"));
         }
         mosquitto_connect_callback_set(client_, onConnect);
@@ -73,8 +89,11 @@ public:
         mosquitto_message_callback_set(client_, onMessage);
         mosquitto_username_pw_set(client_, broker.user().toUtf8().constData(),
                                   broker.password().toUtf8().constData());
-        const int rc = mosquitto_connect(client_, "127.0.0.1", broker.port(), 30);
-        if (rc != MOSQ_ERR_SUCCESS || mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
+        int rc = mosquitto_connect(client_, "127.0.0.1", broker.port(), 30);
+        if (rc == MOSQ_ERR_SUCCESS) {
+            rc = mosquitto_loop_start(client_);
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
             fail(QStringLiteral("the subscriber cannot connect: %1")
                      .arg(QString::fromUtf8(mosquitto_strerror(rc))));
         }
@@ -89,14 +108,6 @@ public:
         if (!subscribed_) {
             fail(QStringLiteral("the subscriber's # was not taken within 5 s"));
         }
-    }
-    ~Listener() {
-        if (looping_) {
-            mosquitto_disconnect(client_);
-            mosquitto_loop_stop(client_, false);
-        }
-        mosquitto_destroy(client_);
-        mosquitto_lib_cleanup();
     }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -223,7 +234,8 @@ MqttRow measureRow(const Options& o, int lines, int seconds) {
             fail(sims.back()->errorString());
         }
     }
-    Listener listener(broker);
+    Listener listener;
+    listener.start(broker);
     Bridges bridges;
     for (int i = 0; i < lines; ++i) {
         bridges.start(o.ctl, sims[std::size_t(i)]->linkPath(), broker.url(prefix(i)),
