@@ -1,11 +1,13 @@
 // fp0bench: fp0panel against fp0sim on real ptys, with an ideal client beside it in the same
-// run, then at other rates and gaps over a pty and TCP. Prints tables of figures and ratios. It
-// fails only when it cannot measure.
+// run, then at other rates and gaps over a pty and TCP, then fp0ctl's MQTT bridges at scale.
+// Prints tables of figures and ratios. It fails only when it cannot measure the panel; the MQTT
+// part says why it cannot measure and the run goes on, since a machine may have no mosquitto.
 
 #include "bench/cannotmeasure.h"
 #include "bench/historybench.h"
 #include "bench/lines.h"
 #include "bench/measurements.h"
+#include "bench/mqttbench.h"
 #include "bench/options.h"
 #include "bench/processes.h"
 #include "bench/report.h"
@@ -67,6 +69,12 @@ void measureExchangeCost(const bench::Options& o) {
     reportExchangeCost(paced, fastPtyRow(rows), whyNot);
 }
 
+void measurePlantNetwork(const bench::Options& o) {
+    QString whyNot;
+    const std::vector<bench::MqttRow> rows = bench::measureMqtt(o, whyNot);
+    bench::reportMqtt(o, rows, whyNot);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -77,6 +85,10 @@ int main(int argc, char* argv[]) {
         const Options o = parseOptions(app);
         if (o.cpuOnly) {
             measureExchangeCost(o);
+            return 0;
+        }
+        if (o.onlyMqtt) {
+            measurePlantNetwork(o);
             return 0;
         }
         std::optional<SideBySide> paced;
@@ -95,6 +107,9 @@ int main(int argc, char* argv[]) {
         reportLines(o, lines, takeUp);
         if (paced) {
             reportExchangeCost(*paced, fastPtyRow(lines), QStringLiteral("not in this run"));
+        }
+        if (!o.onlyLines) {
+            measurePlantNetwork(o);
         }
     } catch (const CannotMeasure& e) {
         std::fprintf(stderr, "fp0bench: cannot measure: %s\n", qPrintable(e.why));

@@ -20,6 +20,8 @@ Options parseOptions(const QCoreApplication& app) {
                                    QStringLiteral("path"), QStringLiteral(FP0BENCH_PANEL));
     const QCommandLineOption sim(QStringLiteral("sim"), QStringLiteral("fp0sim to run."),
                                  QStringLiteral("path"), QStringLiteral(FP0BENCH_SIM));
+    const QCommandLineOption ctl(QStringLiteral("ctl"), QStringLiteral("fp0ctl to run."),
+                                 QStringLiteral("path"), QStringLiteral(FP0BENCH_CTL));
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("Seconds of side-by-side polling."),
                                      QStringLiteral("n"));
@@ -35,15 +37,20 @@ Options parseOptions(const QCoreApplication& app) {
         QStringLiteral("cpu-only"),
         QStringLiteral("Only the CPU, system calls and wake-ups an exchange: the default line "
                        "and 115200 baud with gap 0 (for builds compared side by side)."));
+    const QCommandLineOption onlyMqtt(
+        QStringLiteral("mqtt-only"),
+        QStringLiteral("Only the MQTT bridges on one mosquitto (1, 10 and 50 lines)."));
     const QCommandLineOption noSyscalls(
         QStringLiteral("no-syscalls"),
         QStringLiteral("Count no system calls (no perf attached to fp0panel)."));
-    p.addOptions({quick, panel, panelArg, sim, seconds, onlyLines, cpuOnly, noSyscalls});
+    p.addOptions(
+        {quick, panel, panelArg, sim, ctl, seconds, onlyLines, onlyMqtt, cpuOnly, noSyscalls});
     p.process(app);
     Options o;
     o.panel = p.value(panel);
     o.panelArgs = p.values(panelArg);
     o.sim = p.value(sim);
+    o.ctl = p.value(ctl);
     if (p.isSet(quick)) {
         o.quick = true;
         o.pollSeconds = 18; // still over 50 cycles
@@ -52,14 +59,16 @@ Options parseOptions(const QCoreApplication& app) {
         o.unpacedSeconds = 2;
         o.lineSeconds = 3;
         o.takeUps = 1;
+        o.mqttSeconds = 5;
     }
     o.onlyLines = p.isSet(onlyLines);
     o.cpuOnly = p.isSet(cpuOnly);
+    o.onlyMqtt = p.isSet(onlyMqtt);
     o.countSyscalls = !p.isSet(noSyscalls);
     if (p.isSet(seconds)) {
         o.pollSeconds = qMax(1, p.value(seconds).toInt());
     }
-    for (const QString& path : {o.panel, o.sim}) {
+    for (const QString& path : {o.panel, o.sim, o.ctl}) {
         if (!QFileInfo(path).isExecutable()) {
             fail(path + QStringLiteral(" is not an executable"));
         }

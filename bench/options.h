@@ -12,6 +12,7 @@ struct Options {
     QString panel;
     QStringList panelArgs; // given to every fp0panel started
     QString sim;
+    QString ctl; // fp0ctl, for the bridges
     bool quick = false;
     int pollSeconds = 60;
     int launches = 7;
@@ -24,6 +25,8 @@ struct Options {
     // gap 0 over a pty, for builds measured side by side.
     bool cpuOnly = false;
     bool countSyscalls = true; // perf attached to count them (--no-syscalls: not)
+    int mqttSeconds = 60;      // each count of bridges on one broker
+    bool onlyMqtt = false;
 };
 
 // --help prints the options and exits. Fails when a program to run is not an executable.

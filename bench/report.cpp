@@ -315,6 +315,35 @@ void reportExchangeCost(const SideBySide& paced, const LineRow* fast, const QStr
     }
 }
 
+void reportMqtt(const Options& o, const std::vector<MqttRow>& rows, const QString& whyNot) {
+    std::printf("\nThe plant network (%s run): N fp0sim at 115200 baud, N `fp0ctl --gap 0 bridge` "
+                "(one per\nsimulator) and one mosquitto on 127.0.0.1, %d s each; DT0 set on each "
+                "line every %d ms, the lines\ntaking turns. Messages: what a subscriber to # "
+                "receives. Latency: `set DT0 n` on fp0sim's control\nchannel to PREFIX/DT0 "
+                "with n at that subscriber.\n%s\n\n",
+                o.quick ? "short" : "full", o.mqttSeconds, kMqttChangeEveryMs,
+                qPrintable(machine()));
+    if (!rows.empty()) {
+        Table t({QStringLiteral("lines"), QStringLiteral("bridge CPU median (% of a core)"),
+                 QStringLiteral("max"), QStringLiteral("bridge RSS median (MB)"),
+                 QStringLiteral("max"), QStringLiteral("broker CPU (%)"),
+                 QStringLiteral("broker RSS (MB)"), QStringLiteral("messages/s"),
+                 QStringLiteral("changes heard"), QStringLiteral("latency median (ms)"),
+                 QStringLiteral("p99 (ms)"), QStringLiteral("max (ms)")});
+        for (const MqttRow& r : rows) {
+            t.add({QString::number(r.lines), num(r.cpuPercent.median, 2), num(r.cpuPercent.max, 2),
+                   num(r.rssMb.median, 1), num(r.rssMb.max, 1), num(r.brokerCpuPercent, 2),
+                   num(r.brokerRssMb, 1), num(r.messagesPerSecond, 0),
+                   QStringLiteral("%1/%2").arg(r.heard).arg(r.changes), num(r.latencyMs.median, 2),
+                   num(r.latencyMs.p99, 2), num(r.latencyMs.max, 2)});
+        }
+        t.print();
+    }
+    if (!whyNot.isEmpty()) {
+        std::printf("%scannot measure: %s\n", rows.empty() ? "" : "\n", qPrintable(whyNot));
+    }
+}
+
 void note(const QString& text) {
     std::fprintf(stderr, "fp0bench: %s\n", qPrintable(text));
 }

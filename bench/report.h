@@ -4,6 +4,7 @@
 
 #include "bench/lines.h"
 #include "bench/measurements.h"
+#include "bench/mqttbench.h"
 #include "bench/options.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ void reportLines(const Options& o, const std::vector<LineRow>& rows, const TakeU
 // What an exchange costs fp0panel at the default line (`paced`) and at 115200 baud with gap 0
 // over a pty (`fast`, if measured; else `fastWhyNot`): CPU, system calls and wake-ups.
 void reportExchangeCost(const SideBySide& paced, const LineRow* fast, const QString& fastWhyNot);
+
+// The bridges on one broker: each count of lines a row, or why it could not be measured.
+void reportMqtt(const Options& o, const std::vector<MqttRow>& rows, const QString& whyNot);
 
 // A line on stderr: how far the run has come, or what it saw beside the figures.
 void note(const QString& text);
