@@ -160,8 +160,11 @@ private slots:
         QVERIFY(words.out.contains(QStringLiteral("errors: self-diagnostic error\n")));
         QVERIFY(words.out.contains(QStringLiteral("self-diagnostic code: 45\n")));
         QCOMPARE(plc.command(QStringLiteral("diag 0")), QStringLiteral("ok"));
-        QVERIFY(fp0ctl({"--port", plc.linkPath(), "status"})
-                    .out.contains(QStringLiteral("errors: none\n")));
+        const Run cleared = fp0ctl({"--port", plc.linkPath(), "status"});
+        QVERIFY2(
+            cleared.out.contains(QStringLiteral("errors: none\n")),
+            qPrintable(
+                QStringLiteral("exit %1: %2%3").arg(cleared.exit).arg(cleared.out, cleared.err)));
     }
 
     // A PLC at 38400 baud, station 5: silent at the rates tried before, found at its own.
