@@ -263,6 +263,29 @@ std::optional<commands::WatchList> recordColumns(QByteArrayView header) {
 
 namespace {
 
+enum class Lines { Done, Stopped, ReadFailed };
+
+// Each whole line of the file, without its LF, to `take` until it returns false; what follows the
+// last LF is left in `rest`. Read in chunks, so that a day's record is never held whole.
+template <typename Take> Lines readLines(QFile& file, Take&& take, QByteArray& rest) {
+    QByteArray buffer;
+    qsizetype at = 0; // where the next line starts in buffer
+    for (;;) {
+        const QByteArray chunk = file.read(kChunk);
+        if (chunk.isEmpty()) {
+            rest = buffer.sliced(at);
+            return file.error() != QFileDevice::NoError ? Lines::ReadFailed : Lines::Done;
+        }
+        buffer = buffer.sliced(at) + chunk;
+        at = 0;
+        for (qsizetype end; (end = buffer.indexOf('\n', at)) >= 0; at = end + 1) {
+            if (!take(QByteArrayView(buffer).sliced(at, end - at))) {
+                return Lines::Stopped;
+            }
+        }
+    }
+}
+
 // The columns with the formats their cells tell: a first pass over the file, which the second
 // then reads in them. Rows too broken to split are left to the second pass to name.
 std::optional<commands::WatchList> columnsInTheirFormats(const QString& path,
@@ -273,8 +296,6 @@ std::optional<commands::WatchList> columnsInTheirFormats(const QString& path,
     }
     std::optional<ColumnFormats> formats;
     commands::WatchList columns;
-    QByteArray buffer;
-    qsizetype at = 0;
     const auto take = [&](QByteArrayView line) {
         if (line.endsWith('\r')) {
             line.chop(1);
@@ -301,16 +322,8 @@ std::optional<commands::WatchList> columnsInTheirFormats(const QString& path,
         }
         return true;
     };
-    for (QByteArray chunk; !(chunk = file.read(kChunk)).isEmpty();) {
-        buffer = buffer.sliced(at) + chunk;
-        at = 0;
-        for (qsizetype end; (end = buffer.indexOf('\n', at)) >= 0; at = end + 1) {
-            if (!take(QByteArrayView(buffer).sliced(at, end - at))) {
-                return std::nullopt;
-            }
-        }
-    }
-    if (!formats) {
+    QByteArray rest;
+    if (readLines(file, take, rest) == Lines::Stopped || !formats) {
         return std::nullopt;
     }
     return formats->formats();
@@ -326,8 +339,6 @@ RecordRead readRecord(const QString& path, TrendModel& model, const commands::Wa
         result.failure = {RecordReadFailureKind::OpenFailed, 0, errno};
         return result;
     }
-    QByteArray buffer;
-    qsizetype at = 0; // where the next line starts in buffer
     qint64 lineNumber = 0;
     bool headerRead = false;
     CycleSample sample;
@@ -357,24 +368,16 @@ RecordRead readRecord(const QString& path, TrendModel& model, const commands::Wa
         ++result.rows;
         return true;
     };
-    for (;;) {
-        const QByteArray chunk = file.read(kChunk);
-        if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
-                result.failure = {RecordReadFailureKind::OpenFailed, lineNumber + 1, EIO};
-                return result;
-            }
-            break;
-        }
-        buffer = buffer.sliced(at) + chunk;
-        at = 0;
-        for (qsizetype end; (end = buffer.indexOf('\n', at)) >= 0; at = end + 1) {
-            if (!takeLine(QByteArrayView(buffer).sliced(at, end - at))) {
-                return result;
-            }
-        }
+    QByteArray rest;
+    switch (readLines(file, takeLine, rest)) {
+    case Lines::Stopped:
+        return result;
+    case Lines::ReadFailed:
+        result.failure = {RecordReadFailureKind::OpenFailed, lineNumber + 1, EIO};
+        return result;
+    case Lines::Done:
+        break;
     }
-    const QByteArrayView rest = QByteArrayView(buffer).sliced(at);
     if (!headerRead) {
         // No line end at all: a header alone, or no record.
         if (!takeLine(rest)) {

@@ -80,12 +80,7 @@ void PanelWindow::setUpPlcInfo() {
 }
 
 void PanelWindow::showPlcInfo() {
-    if (!plcInfo_->isVisible()) {
-        placeBeside(plcInfo_.get());
-    }
-    plcInfo_->show();
-    plcInfo_->raise();
-    plcInfo_->activateWindow();
+    showBeside(plcInfo_.get());
 }
 
 void PanelWindow::placeErrorNote() {

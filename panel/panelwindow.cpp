@@ -143,22 +143,21 @@ void PanelWindow::placeBeside(QWidget* other) const {
     other->move(x, std::max(room.top(), mine.top()));
 }
 
-void PanelWindow::showTrend() {
-    if (!trend_->isVisible()) {
-        placeBeside(trend_.get());
+void PanelWindow::showBeside(QWidget* other) const {
+    if (!other->isVisible()) {
+        placeBeside(other);
     }
-    trend_->show();
-    trend_->raise();
-    trend_->activateWindow();
+    other->show();
+    other->raise();
+    other->activateWindow();
+}
+
+void PanelWindow::showTrend() {
+    showBeside(trend_.get());
 }
 
 void PanelWindow::showMonitor() {
-    if (!monitor_->isVisible()) {
-        placeBeside(monitor_.get());
-    }
-    monitor_->show();
-    monitor_->raise();
-    monitor_->activateWindow();
+    showBeside(monitor_.get());
 }
 
 void PanelWindow::watchListChanged(const commands::WatchList& list) {

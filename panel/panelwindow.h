@@ -161,6 +161,8 @@ private:
     void refreshPortToolTips();
     // Moves another top-level window beside this one, on the same screen where it fits.
     void placeBeside(QWidget* other) const;
+    // Shows `other`, placed beside this window the first time, in front.
+    void showBeside(QWidget* other) const;
     // The station, gap and rate of choices_ to the scheduler and the port keeper, and the notes
     // that name them.
     void useLine();
