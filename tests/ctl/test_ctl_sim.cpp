@@ -146,25 +146,36 @@ private slots:
     void statusWithAnError() {
         sim::SimProcess plc({QStringLiteral("--model"), QStringLiteral("T32")});
         QVERIFY(plc.isRunning());
+        // What the PLC heard and said tells a lost frame from a lost reply.
+        const auto failure = [&plc](const Run& r) {
+            QString heard;
+            for (const sim::TraceRecord& t : plc.trace()) {
+                heard += QStringLiteral("%1 %2..%3 %4\n")
+                             .arg(t.rx ? "rx" : "tx")
+                             .arg(t.firstUs)
+                             .arg(t.lastUs)
+                             .arg(QString::fromLatin1(t.text).trimmed());
+            }
+            return QStringLiteral("exit %1: %2%3\n%4").arg(r.exit).arg(r.out, r.err, heard);
+        };
         QCOMPARE(plc.command(QStringLiteral("diag 45")), QStringLiteral("ok"));
         const Run json = fp0ctl({"--port", plc.linkPath(), "--json", "status"});
-        QCOMPARE(json.exit, 0);
         QVERIFY2(json.out.startsWith(QStringLiteral(
                      "{\"model\": \"FP0 T32\", \"model_code\": \"42\", \"version\": \"2.3\", "
                      "\"program_capacity_k\": 10, \"mode\": \"RUN\", \"remote\": true, "
                      "\"errors\": [\"self-diagnostic error\"], \"self_diagnostic_code\": 45, "
                      "\"scan_ms\": ")),
-                 qPrintable(json.out));
+                 qPrintable(failure(json)));
+        QCOMPARE(json.exit, 0);
         const Run words = fp0ctl({"--port", plc.linkPath(), "status"});
-        QCOMPARE(words.exit, 0);
-        QVERIFY(words.out.contains(QStringLiteral("errors: self-diagnostic error\n")));
+        QVERIFY2(words.out.contains(QStringLiteral("errors: self-diagnostic error\n")),
+                 qPrintable(failure(words)));
         QVERIFY(words.out.contains(QStringLiteral("self-diagnostic code: 45\n")));
+        QCOMPARE(words.exit, 0);
         QCOMPARE(plc.command(QStringLiteral("diag 0")), QStringLiteral("ok"));
         const Run cleared = fp0ctl({"--port", plc.linkPath(), "status"});
-        QVERIFY2(
-            cleared.out.contains(QStringLiteral("errors: none\n")),
-            qPrintable(
-                QStringLiteral("exit %1: %2%3").arg(cleared.exit).arg(cleared.out, cleared.err)));
+        QVERIFY2(cleared.out.contains(QStringLiteral("errors: none\n")),
+                 qPrintable(failure(cleared)));
     }
 
     // A PLC at 38400 baud, station 5: silent at the rates tried before, found at its own.

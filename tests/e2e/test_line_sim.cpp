@@ -132,6 +132,9 @@ void TestLineSim::hangUpTakenUpBehindSamePath() {
     qint64 back = 0;
     if (killed) {
         ::kill(pid_t(first->processId()), SIGKILL);
+        // Killed, it leaves its link behind, at a pty number that the next pty of any test may
+        // get; a pulled adapter's node goes with it.
+        QFile::remove(first->linkPath());
         QTRY_COMPARE_WITH_TIMEOUT(rig.window.ui.linkStatus->text(), kPortMissing, 3000);
         QTest::qWait(300); // the window tries the dead link
         second = std::make_unique<sim::SimProcess>();

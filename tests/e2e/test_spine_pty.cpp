@@ -44,7 +44,8 @@ void TestSpinePty::pollsThenHangUp() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QTemporaryDir config; // no settings file: Com1, whatever the user's file says
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("FP0PANEL_COM1"), master.slavePath());
+    QVERIFY(!master.linkPath().isEmpty());
+    env.insert(QStringLiteral("FP0PANEL_COM1"), master.linkPath());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,6 +1,7 @@
 #include "support/ptypair.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,9 @@ PtyPair::PtyPair() {
         return;
     }
     slavePath_ = QString::fromLocal8Bit(name);
+    if (linkDir_.isValid() && QFile::link(slavePath_, linkDir_.filePath(QStringLiteral("line")))) {
+        linkPath_ = linkDir_.filePath(QStringLiteral("line"));
+    }
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ >= 0) {
         termios t{};
@@ -39,6 +43,9 @@ PtyPair::~PtyPair() {
 }
 
 void PtyPair::hangUp() {
+    if (!linkPath_.isEmpty()) {
+        QFile::remove(linkPath_);
+    }
     releaseSlave();
     if (master_ >= 0) {
         ::close(master_);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 class PtyPair {
 public:
@@ -17,6 +18,10 @@ public:
     bool isOpen() const { return master_ >= 0; }
     int masterFd() const { return master_; }
     QString slavePath() const { return slavePath_; }
+    // A name for the slave that goes with hangUp(), as a pulled adapter's node does. A program
+    // that keeps trying a closed pty's own path may open the pty of another test that got its
+    // number.
+    QString linkPath() const { return linkPath_; }
 
     // Whatever arrives within the time; returns as soon as `atLeast` bytes are in.
     QByteArray read(int timeoutMs, int atLeast = 1);
@@ -33,5 +38,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     QString slavePath_;
+    QTemporaryDir linkDir_;
+    QString linkPath_;
     QByteArray buffered_;
 };
