@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace panel {
 
 void PanelWindow::showWatched(int frame, const std::optional<QList<quint16>>& words) {
@@ -75,6 +77,14 @@ QString PanelWindow::linkStatusText(exchange::LinkStatus status) {
 }
 
 void PanelWindow::showUnconfirmed(protocol::FixedPoll poll, bool unconfirmed) {
+    if (replyDataPoll_ == poll) {
+        showReplyDataUnconfirmed(unconfirmed);
+    }
+    // Told at every reply: the boxes and lamps are visited only when their look changes.
+    if (std::exchange(pollUnconfirmed_[static_cast<std::size_t>(poll)], unconfirmed) ==
+        unconfirmed) {
+        return;
+    }
     const auto lamps = [unconfirmed](ui::Lamp* const* first, int count) {
         for (int i = 0; i < count; ++i) {
             first[i]->setUnconfirmed(unconfirmed);
@@ -99,7 +109,10 @@ void PanelWindow::showUnconfirmed(protocol::FixedPoll poll, bool unconfirmed) {
         lamps(ui.modeLamps, int(std::size(ui.modeLamps)));
         break;
     }
-    if (replyDataPoll_ == poll) {
+}
+
+void PanelWindow::showReplyDataUnconfirmed(bool unconfirmed) {
+    if (std::exchange(replyDataUnconfirmed_, unconfirmed) != unconfirmed) {
         ui::showUnconfirmed(ui.replyDataBox, unconfirmed);
     }
 }
@@ -150,8 +163,7 @@ void PanelWindow::setLamps(ui::Lamp* const* lamps, const QList<bool>& on) {
 void PanelWindow::showPoll(const protocol::PollDisplay& display) {
     setTextIfChanged(ui.replyDataBox, display.replyData);
     replyDataPoll_ = display.poll;
-    ui::showUnconfirmed(ui.replyDataBox, false);
-    showUnconfirmed(display.poll, false);
+    showUnconfirmed(display.poll, false); // the reply data box's too
     switch (display.poll) {
     case protocol::FixedPoll::Registers:
         for (int i = 0; i < protocol::kFixedRegisters; ++i) {

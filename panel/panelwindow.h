@@ -15,6 +15,7 @@
 #include "panel/ui/controls.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -180,12 +181,16 @@ private:
     // The lamps or boxes a fixed poll fills show their values as read but not confirmed since
     // (a poll unanswered, the line lost or closed), or as confirmed by its reply.
     void showUnconfirmed(protocol::FixedPoll poll, bool unconfirmed);
+    void showReplyDataUnconfirmed(bool unconfirmed);
     static void setTextIfChanged(QLineEdit* box, const QString& text);
 
     MessageSeam& messages_;
     Choices choices_;
     std::optional<exchange::LinkStatus> shownLinkStatus_; // as the link row last showed it
     std::optional<protocol::FixedPoll> replyDataPoll_;    // the poll whose data the reply box shows
+    // What the boxes and lamps of each fixed poll, and the reply data box, show as unconfirmed.
+    std::array<bool, protocol::kFixedPolls> pollUnconfirmed_{};
+    bool replyDataUnconfirmed_ = false;
     bool portFromCommandLine_ = false;
     bool linePending_ = false;     // setLine waits for the frame on the line to end
     bool reopeningInTick_ = false; // a box of the reopen waits for the event loop
