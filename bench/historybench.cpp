@@ -33,21 +33,6 @@ const QString kEveryArea =
                    "X10-X13,X27,Y10-Y17,R10-R1F,R9010,R9013,R901A,L0-L7,L45,L100,"
                    "T0-T15,C100-C115,C130,C131");
 
-// The CPU time of all of a process's threads in ns, from the scheduler's own account
-// (/proc/PID/task/*/schedstat): /proc's stat counts in 10 ms ticks, too coarse for a tenth of a
-// point over a minute. Threads that ended are not in it; fp0panel's live as long as it does.
-qint64 cpuNs(qint64 pid) {
-    qint64 ns = 0;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks + u'/' + task + QStringLiteral("/schedstat"));
-        if (f.open(QIODevice::ReadOnly)) {
-            ns += f.readAll().split(' ').value(0).toLongLong();
-        }
-    }
-    return ns;
-}
-
 struct Run {
     const char* name;
     QStringList args;

@@ -25,6 +25,18 @@ qint64 statusField(const QByteArray& status, QByteArrayView name) {
 
 } // namespace
 
+qint64 cpuNs(qint64 pid) {
+    qint64 ns = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ns += readProc(tasks + u'/' + task + QStringLiteral("/schedstat"))
+                  .split(' ')
+                  .value(0)
+                  .toLongLong();
+    }
+    return ns;
+}
+
 ProcessSample sampleProcess(qint64 pid) {
     ProcessSample s;
     const QString base = QStringLiteral("/proc/%1").arg(pid);
@@ -39,8 +51,11 @@ ProcessSample sampleProcess(qint64 pid) {
         return s;
     }
     const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
-    s.cpuUs = ticks * 1000000 / sysconf(_SC_CLK_TCK);
     s.threads = fields[17].toInt();
+    // The scheduler's own account where the kernel keeps one: the ticks of stat are 10 ms, too
+    // coarse for a tenth of a point of a core over half a minute.
+    const qint64 ns = cpuNs(pid);
+    s.cpuUs = ns > 0 ? ns / 1000 : ticks * 1000000 / sysconf(_SC_CLK_TCK);
 
     const QByteArray status = readProc(base + QStringLiteral("/status"));
     s.peakRssKb = statusField(status, "VmHWM:");

@@ -1,6 +1,7 @@
 #include "link/qserialdevice.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -76,6 +77,7 @@ void QSerialDevice::forget() {
     readNotifier_.clear();
     timing_ = ReplyTiming();
     emptyReads_ = 0;
+    readAtSpellEnd_.clear();
     vmin_ = 0;
     wantedVmin_ = 1;
     driverVmin_.forget();
@@ -155,6 +157,11 @@ QByteArray QSerialDevice::readAll() {
     // What the port holds, in an array of that size: readAll() sizes one for a whole buffer
     // chunk, and at every reply the heap grows for it and is trimmed again.
     QByteArray bytes = port_.read(port_.bytesAvailable());
+    if (bytes.isEmpty()) {
+        bytes.swap(readAtSpellEnd_);
+    } else {
+        bytes += std::exchange(readAtSpellEnd_, {});
+    }
     if (!bytes.isEmpty()) {
         emptyReads_ = 0;
     }
@@ -179,9 +186,19 @@ void QSerialDevice::endQuiet() {
             return;
         }
         // VMIN rises to what the wait needs unless that is there already: the port is then
-        // readable whatever VMIN says.
+        // readable whatever VMIN says, and what waits is read now.
         if (there < wantedVmin_) {
             applyVmin();
+        } else if (waiting > 0 && readAtSpellEnd_.isEmpty()) {
+            readAtSpellEnd_.resize(waiting);
+            const ssize_t n = ::read(static_cast<int>(port_.handle()), readAtSpellEnd_.data(),
+                                     static_cast<size_t>(waiting));
+            readAtSpellEnd_.resize(std::max<qsizetype>(0, n)); // an error: the port's read sees it
+            readNotifier_->setEnabled(true);
+            if (!readAtSpellEnd_.isEmpty()) {
+                onPortReadyRead();
+            }
+            return;
         }
     } else {
         applyVmin();
@@ -201,10 +218,11 @@ QByteArray QSerialDevice::discardInput() {
     const int fd = static_cast<int>(port_.handle());
     int waiting = 0;
     const bool known = ::ioctl(fd, FIONREAD, &waiting) == 0;
+    QByteArray dropped = std::exchange(readAtSpellEnd_, {});
     if (port_.bytesAvailable() == 0 && known && waiting == 0) {
-        return {};
+        return dropped;
     }
-    QByteArray dropped = port_.read(port_.bytesAvailable());
+    dropped.prepend(port_.read(port_.bytesAvailable()));
     if (known && waiting > 0) {
         const qsizetype had = dropped.size();
         dropped.resize(had + waiting);
@@ -214,7 +232,7 @@ QByteArray QSerialDevice::discardInput() {
     port_.clear(QSerialPort::Input); // whatever came meanwhile
     return dropped;
 #else
-    QByteArray dropped = port_.readAll();
+    QByteArray dropped = port_.readAll() + std::exchange(readAtSpellEnd_, {});
     port_.clear(QSerialPort::Input);
     return dropped;
 #endif

@@ -55,6 +55,9 @@ private:
     PortHolder holder_;
     bool failedOnce_ = false;
     int emptyReads_ = 0; // reads in a row that found nothing where the loop had seen some
+    // Read from the driver at a spell's end, after what the port holds: no pass of the loop to
+    // learn what the look has just seen.
+    QByteArray readAtSpellEnd_;
     // When to listen: the quiet spells and what the line has shown of its peer.
     ReplyTiming timing_;
     // The VMIN last set for the wake threshold (0: not known since the open), and the one the

@@ -111,6 +111,7 @@ private slots:
     void replyAtLinePaceComesWhole();
     void replyBehindLongScanIsSleptThrough();
     void shorterReplyIsHeardOnceItStops();
+    void replyReadAtSpellEndIsDroppedIfNotTaken();
     void restOfReplyIsSleptThroughAtFastRate();
     void peerFasterThanLineIsHeardThroughout();
     void newWaitEndsQuietSpell();
@@ -178,6 +179,24 @@ void TestQSerialDevice::shorterReplyIsHeardOnceItStops() {
     }
     peer.join();
     QCOMPARE(line.received, error);
+}
+
+void TestQSerialDevice::replyReadAtSpellEndIsDroppedIfNotTaken() {
+    // The reply is whole when the spell ends (24 ms of scan, the spell ends some 34 ms after the
+    // write): the device reads it there and then. A listener that does not take it leaves it to
+    // the next drop, which must hand it over like any other input.
+    PtyPair pty;
+    QSerialDevice device;
+    QVERIFY(device.open(pty.slavePath(), LineSettings{}));
+    QSignalSpy readable(&device, &LineDevice::readyRead);
+    device.setWakeThreshold(int(kReply.size()));
+    std::thread peer([&] { AnswerAfterScan(pty, 24, 0); });
+    device.write(kFrame);
+    const bool heard = readable.wait(2000);
+    peer.join();
+    QVERIFY(heard);
+    QCOMPARE(device.discardInput(), kReply);
+    QCOMPARE(device.readAll(), QByteArray());
 }
 
 void TestQSerialDevice::restOfReplyIsSleptThroughAtFastRate() {
