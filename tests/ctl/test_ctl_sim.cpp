@@ -146,17 +146,11 @@ private slots:
     void statusWithAnError() {
         sim::SimProcess plc({QStringLiteral("--model"), QStringLiteral("T32")});
         QVERIFY(plc.isRunning());
-        // What the PLC heard and said tells a lost frame from a lost reply.
+        // What the PLC heard and said (its own trace) tells a lost frame from a lost reply.
         const auto failure = [&plc](const Run& r) {
-            QString heard;
-            for (const sim::TraceRecord& t : plc.trace()) {
-                heard += QStringLiteral("%1 %2..%3 %4\n")
-                             .arg(t.rx ? "rx" : "tx")
-                             .arg(t.firstUs)
-                             .arg(t.lastUs)
-                             .arg(QString::fromLatin1(t.text).trimmed());
-            }
-            return QStringLiteral("exit %1: %2%3\n%4").arg(r.exit).arg(r.out, r.err, heard);
+            return QStringLiteral("exit %1: %2%3\n%4")
+                .arg(r.exit)
+                .arg(r.out, r.err, plc.command(QStringLiteral("trace")));
         };
         QCOMPARE(plc.command(QStringLiteral("diag 45")), QStringLiteral("ok"));
         const Run json = fp0ctl({"--port", plc.linkPath(), "--json", "status"});

@@ -692,6 +692,23 @@ void TestScheduler::copyOfAnotherCodeInPieces() {
     QCOMPARE(f.view.polls.size(), repeats ? 1 : 2);
 }
 
+namespace {
+// The Y poll sent on a line known to repeat (R's copy came at once), X having answered "0F00"
+// (X0-X3 on).
+void sendYAfterXOnRepeatingLine(Fixture& f) {
+    f.tick();
+    f.answerPoll();
+    f.tick();
+    f.answer(pollReplies()[1] + pollReplies()[1]); // R, and its copy at once
+    QVERIFY(f.scheduler.lineRepeats());
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    QVERIFY(f.tick().startsWith("%01#RCCX"));
+    f.answer(wire(QStringLiteral("%01$RC0F00")));
+    QTest::qWait(f.scheduler.repeatGapMs() + 5);
+    QVERIFY(f.tick().startsWith("%01#RCCY"));
+}
+} // namespace
+
 void TestScheduler::lateCopyIsPassedOver_data() {
     // What comes for the Y poll on a line known to repeat, after X's reply "0F00" (X0-X3 on).
     QTest::addColumn<QByteArray>("comes");
@@ -709,16 +726,10 @@ void TestScheduler::lateCopyIsPassedOver() {
     QFETCH(QByteArray, comes);
     QFETCH(int, yBits);
     Fixture f;
-    f.tick();
-    f.answerPoll();
-    f.tick();
-    f.answer(pollReplies()[1] + pollReplies()[1]); // R, and its copy at once
-    QVERIFY(f.scheduler.lineRepeats());
-    QTest::qWait(f.scheduler.repeatGapMs() + 5);
-    QVERIFY(f.tick().startsWith("%01#RCCX"));
-    f.answer(wire(QStringLiteral("%01$RC0F00")));
-    QTest::qWait(f.scheduler.repeatGapMs() + 5);
-    QVERIFY(f.tick().startsWith("%01#RCCY"));
+    sendYAfterXOnRepeatingLine(f);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     f.answer(comes);
     if (QTest::currentDataTag() == QByteArrayLiteral("a late copy, the answer in the next read")) {
         QVERIFY(f.scheduler.awaitingReply());
@@ -733,16 +744,10 @@ void TestScheduler::passedOverReplyIsTakenWhenNoOtherComes() {
     // Y says what X said on a line that repeated once and then stopped (or was taken for one
     // that repeats): its answer is held a copy's window, then shown, never a timeout.
     Fixture f;
-    f.tick();
-    f.answerPoll();
-    f.tick();
-    f.answer(pollReplies()[1] + pollReplies()[1]);
-    QVERIFY(f.scheduler.lineRepeats());
-    QTest::qWait(f.scheduler.repeatGapMs() + 5);
-    QVERIFY(f.tick().startsWith("%01#RCCX"));
-    f.answer(wire(QStringLiteral("%01$RC0F00")));
-    QTest::qWait(f.scheduler.repeatGapMs() + 5);
-    QVERIFY(f.tick().startsWith("%01#RCCY"));
+    sendYAfterXOnRepeatingLine(f);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     const qsizetype shown = f.view.polls.size();
     f.answer(wire(QStringLiteral("%01$RC0F00")));
     QVERIFY(f.scheduler.awaitingReply());
