@@ -220,8 +220,12 @@ QByteArray QSerialDevice::discardInput() {
     const bool known = ::ioctl(fd, FIONREAD, &waiting) == 0;
     QByteArray dropped = std::exchange(readAtSpellEnd_, {});
     if (port_.bytesAvailable() == 0 && known && waiting == 0) {
+        if (!dropped.isEmpty()) {
+            timing_.noteStray();
+        }
         return dropped;
     }
+    timing_.noteStray();
     dropped.prepend(port_.read(port_.bytesAvailable()));
     if (known && waiting > 0) {
         const qsizetype had = dropped.size();
@@ -234,6 +238,9 @@ QByteArray QSerialDevice::discardInput() {
 #else
     QByteArray dropped = port_.readAll() + std::exchange(readAtSpellEnd_, {});
     port_.clear(QSerialPort::Input);
+    if (!dropped.isEmpty()) {
+        timing_.noteStray();
+    }
     return dropped;
 #endif
 }

@@ -11,7 +11,13 @@ qint64 ReplyTiming::frameHeardUs() const {
 }
 
 qint64 ReplyTiming::frameWritten(qint64 characters, bool canSleep) {
+    // The exchange of the frame before ends here: was anything in it early?
+    if (writtenCharacters_ > 0) {
+        const bool clean = lookFoundNothing_ && beforeAnswer_ == 0 && perhapsBeforeAnswer_ == 0;
+        cleanExchanges_ = clean ? std::min(cleanExchanges_ + 1, kCleanExchangesBeforeNoLook) : 0;
+    }
     writtenCharacters_ = characters;
+    lookFoundNothing_ = true;
     readSinceWrite_ = 0;
     beforeAnswer_ = 0;
     perhapsBeforeAnswer_ = 0;
@@ -26,12 +32,14 @@ qint64 ReplyTiming::frameWritten(qint64 characters, bool canSleep) {
     }
     quietUs_ = quietUs;
     const qint64 heardUs = frameHeardUs();
-    lookAtFrameEndDue_ = heardUs >= 1000 && heardUs + 1000 < quietUs;
+    const bool lookTeaches = repeating_ || cleanExchanges_ < kCleanExchangesBeforeNoLook;
+    lookAtFrameEndDue_ = lookTeaches && heardUs >= 1000 && heardUs + 1000 < quietUs;
     return lookAtFrameEndDue_ ? heardUs : quietUs;
 }
 
 FrameEndLook ReplyTiming::lookAtFrameEnd(qint64 sinceNs, qint64 waiting) {
     const bool onTime = sinceNs / 1000 <= frameHeardUs();
+    lookFoundNothing_ = waiting == 0;
     if (waiting == 0) {
         if (!onTime) {
             return FrameEndLook::Late; // late, it proves nothing

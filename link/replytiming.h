@@ -44,6 +44,12 @@ public:
     // Whole replies there too early, in a row, before a peer is taken for one faster than the
     // line.
     static constexpr int kEarlyRepliesForFastPeer = 3;
+    // Exchanges in a row in which nothing waited at the frame's end and nothing came before an
+    // answer could begin, on a line not known to repeat, after which the look at the frame's end
+    // is left out: it would find nothing, and it costs a wake-up an exchange. A peer faster than
+    // the line never gets there (its reply waits at every look). What comes early after that is
+    // still told by time at the spell's end, and brings the look back.
+    static constexpr int kCleanExchangesBeforeNoLook = 8;
 
     // A line of `characterNs` a character (0: not known, and no spell), nothing known of its peer.
     explicit ReplyTiming(qint64 characterNs = 0) : characterNs_(characterNs) {}
@@ -74,6 +80,8 @@ public:
     qint64 restSpellUs(qint64 there);
     // `count` characters were read `sinceNs` after the write began.
     void noteEarlyCharacters(qint64 count, qint64 sinceNs);
+    // Characters were found waiting where no reply was awaited (dropped before a send).
+    void noteStray() { cleanExchanges_ = 0; }
 
     // Of what was read since the frame, how many characters came before any answer to it could
     // begin; and up to how many may have (a whole reply too early from a peer never seen paced).
@@ -112,6 +120,10 @@ private:
     qint64 quietUs_ = 0;
     bool pacedPeer_ = false;
     bool repeating_ = false;
+    // Exchanges in a row with nothing early in them (kCleanExchangesBeforeNoLook), and whether the
+    // look of this one found nothing.
+    int cleanExchanges_ = 0;
+    bool lookFoundNothing_ = true;
     // What of the reply was there at the end of the last spell, to tell a reply still coming from
     // one that stopped.
     qint64 thereAtLastLook_ = 0;

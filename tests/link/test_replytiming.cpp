@@ -49,6 +49,8 @@ private slots:
     void frameEndLook();
     void fastPeerLearning_data();
     void fastPeerLearning();
+    void lookLeftOut_data();
+    void lookLeftOut();
     void restSpell_data();
     void restSpell();
     void charactersRead_data();
@@ -206,6 +208,52 @@ void TestReplyTiming::fastPeerLearning() {
     t.noteEarlyCharacters(40, 40 * kMs);
     QCOMPARE(t.charactersBeforeAnswer(), fast ? 0LL : 22LL);
     QCOMPARE(t.restSpellUs(0) == 0, fast);
+}
+
+void TestReplyTiming::lookLeftOut_data() {
+    QTest::addColumn<QByteArray>("exchanges");
+    QTest::addColumn<bool>("lookDue");
+
+    // One exchange each: c its answer read at its time, its frame-end look (where due) finding
+    // nothing on time; l the same with the look late; w a whole reply waiting at the look (a peer
+    // faster than the line); e a copy read with the answer; s characters dropped before the next
+    // send; r the line shows copies.
+    QTest::newRow("eight clean exchanges") << QByteArray("cccccccc") << false;
+    QTest::newRow("seven are not enough") << QByteArray("ccccccc") << true;
+    QTest::newRow("late looks that find nothing count") << QByteArray("llllllll") << false;
+    QTest::newRow("a reply waiting at the look") << QByteArray("cccccccw") << true;
+    QTest::newRow("something early brings the look back") << QByteArray("ccccccccce") << true;
+    QTest::newRow("and eight clean ones leave it out again")
+        << QByteArray("cccccccccecccccccc") << false;
+    QTest::newRow("characters dropped before a send") << QByteArray("ccccccccccs") << true;
+    QTest::newRow("never on a repeating line") << QByteArray("rcccccccccccc") << true;
+}
+
+void TestReplyTiming::lookLeftOut() {
+    QFETCH(QByteArray, exchanges);
+    QFETCH(bool, lookDue);
+    ReplyTiming t(k9600);
+    t.setAwaited(kReply);
+    for (char c : exchanges) {
+        if (c == 'r') {
+            t.setRepeating();
+            continue;
+        }
+        if (c == 's') {
+            t.noteStray();
+            continue;
+        }
+        t.frameWritten(kFrame, true);
+        if (t.frameEndLookDue()) {
+            t.lookAtFrameEnd((c == 'l' ? 25 : 21) * kMs, c == 'w' ? kReply : 0);
+            t.firstSpellLeftUs(21 * kMs);
+        }
+        // At 40 ms up to 18 characters can be answer.
+        t.noteEarlyCharacters(c == 'e' ? 2 * kReply : kReply, 40 * kMs);
+    }
+    // Left out, the first spell lasts to the reply's end less two characters.
+    QCOMPARE(t.frameWritten(kFrame, true), lookDue ? 21117LL : 34350LL);
+    QCOMPARE(t.frameEndLookDue(), lookDue);
 }
 
 void TestReplyTiming::restSpell_data() {
