@@ -83,6 +83,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     try {
         const Options o = parseOptions(app);
+        if (!o.beside.isEmpty()) {
+            reportBeside(o, measureBeside(o));
+            return 0;
+        }
         if (o.cpuOnly) {
             measureExchangeCost(o);
             return 0;

@@ -40,11 +40,19 @@ Options parseOptions(const QCoreApplication& app) {
     const QCommandLineOption onlyMqtt(
         QStringLiteral("mqtt-only"),
         QStringLiteral("Only the MQTT bridges on one mosquitto (1, 10 and 50 lines)."));
+    const QCommandLineOption beside(
+        QStringLiteral("beside"),
+        QStringLiteral("Only the CPU share at the default line, fp0panel and this other build "
+                       "polling at the same time, each on a simulator of its own, for --seconds "
+                       "(60) in --rounds rounds."),
+        QStringLiteral("path"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"),
+                                    QStringLiteral("Rounds of --beside (5)."), QStringLiteral("n"));
     const QCommandLineOption noSyscalls(
         QStringLiteral("no-syscalls"),
         QStringLiteral("Count no system calls (no perf attached to fp0panel)."));
-    p.addOptions(
-        {quick, panel, panelArg, sim, ctl, seconds, onlyLines, onlyMqtt, cpuOnly, noSyscalls});
+    p.addOptions({quick, panel, panelArg, sim, ctl, seconds, onlyLines, onlyMqtt, cpuOnly, beside,
+                  rounds, noSyscalls});
     p.process(app);
     Options o;
     o.panel = p.value(panel);
@@ -65,11 +73,15 @@ Options parseOptions(const QCoreApplication& app) {
     o.cpuOnly = p.isSet(cpuOnly);
     o.onlyMqtt = p.isSet(onlyMqtt);
     o.countSyscalls = !p.isSet(noSyscalls);
+    o.beside = p.value(beside);
+    if (p.isSet(rounds)) {
+        o.besideRounds = qMax(1, p.value(rounds).toInt());
+    }
     if (p.isSet(seconds)) {
         o.pollSeconds = qMax(1, p.value(seconds).toInt());
     }
-    for (const QString& path : {o.panel, o.sim, o.ctl}) {
-        if (!QFileInfo(path).isExecutable()) {
+    for (const QString& path : {o.panel, o.sim, o.ctl, o.beside}) {
+        if (!path.isEmpty() && !QFileInfo(path).isExecutable()) {
             fail(path + QStringLiteral(" is not an executable"));
         }
     }

@@ -24,6 +24,9 @@ struct Options {
     // Only the CPU, system calls and wake-ups of an exchange: the default line and 115200 with
     // gap 0 over a pty, for builds measured side by side.
     bool cpuOnly = false;
+    // Only the default line's CPU share, fp0panel and this other build polling at once.
+    QString beside;
+    int besideRounds = 5;
     bool countSyscalls = true; // perf attached to count them (--no-syscalls: not)
     int mqttSeconds = 60;      // each count of bridges on one broker
     bool onlyMqtt = false;

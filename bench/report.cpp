@@ -344,6 +344,42 @@ void reportMqtt(const Options& o, const std::vector<MqttRow>& rows, const QStrin
     }
 }
 
+void reportBeside(const Options& o, const std::vector<BesideRound>& rounds) {
+    std::printf(
+        "\nfp0panel (ours: %s) and another build (theirs: %s) polling at the same time, each "
+        "on a\nsimulator of its own at the default line (9600, gap 10, paced), %d rounds of "
+        "%d s, the\nfirst started taking turns; the CPU from the kernel's ns account.\n%s\n\n",
+        qPrintable(o.panel), qPrintable(o.beside), o.besideRounds, o.pollSeconds,
+        qPrintable(machine()));
+    Table t({QStringLiteral("round"), QStringLiteral("ours, % of a core"),
+             QStringLiteral("theirs, % of a core"), QStringLiteral("ours − theirs (points)"),
+             QStringLiteral("ours, wake-ups/exchange"), QStringLiteral("theirs, wake-ups/exchange"),
+             QStringLiteral("ours, exchanges/s"), QStringLiteral("theirs, exchanges/s")});
+    std::vector<double> ours, theirs, difference, oursWakeups, theirsWakeups, oursRate, theirsRate;
+    int noHigher = 0;
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        const BesideRound& r = rounds[i];
+        const double d = r.ours.cpuPercent - r.theirs.cpuPercent;
+        noHigher += d <= 0 ? 1 : 0;
+        ours.push_back(r.ours.cpuPercent);
+        theirs.push_back(r.theirs.cpuPercent);
+        difference.push_back(d);
+        oursWakeups.push_back(r.ours.wakeupsPerExchange);
+        theirsWakeups.push_back(r.theirs.wakeupsPerExchange);
+        oursRate.push_back(r.ours.exchangesPerSecond);
+        theirsRate.push_back(r.theirs.exchangesPerSecond);
+        t.add({QString::number(i + 1), num(r.ours.cpuPercent, 2), num(r.theirs.cpuPercent, 2),
+               num(d, 2), num(r.ours.wakeupsPerExchange, 1), num(r.theirs.wakeupsPerExchange, 1),
+               num(r.ours.exchangesPerSecond, 1), num(r.theirs.exchangesPerSecond, 1)});
+    }
+    t.add({QStringLiteral("median"), num(summarize(ours).median, 2),
+           num(summarize(theirs).median, 2), num(summarize(difference).median, 2),
+           num(summarize(oursWakeups).median, 1), num(summarize(theirsWakeups).median, 1),
+           num(summarize(oursRate).median, 1), num(summarize(theirsRate).median, 1)});
+    t.print();
+    std::printf("\nOurs no higher than theirs in %d of %zu rounds.\n", noHigher, rounds.size());
+}
+
 void note(const QString& text) {
     std::fprintf(stderr, "fp0bench: %s\n", qPrintable(text));
 }

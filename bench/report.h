@@ -2,6 +2,7 @@
 // What a run prints: the table of figures and ratios on stdout, with what explains them, and notes
 // on stderr.
 
+#include "bench/beside.h"
 #include "bench/lines.h"
 #include "bench/measurements.h"
 #include "bench/mqttbench.h"
