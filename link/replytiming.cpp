@@ -23,11 +23,16 @@ qint64 ReplyTiming::frameWritten(qint64 characters, bool canSleep) {
     perhapsBeforeAnswer_ = 0;
     // Stop listening until all but the last few characters could be there. A peer that turns out
     // faster than the line (a pty) is listened to throughout.
-    const qint64 quietUs =
+    const qint64 lineUs =
         (characters + answerCharacters() - kListenAheadCharacters) * characterUs();
-    judgeAfterUs_ = quietUs;
+    judgeAfterUs_ = lineUs;
     thereAtLastLook_ = 0;
+    firstSpellEnded_ = false;
+    tailHeard_ = false;
+    replyCharacters_ = answerCharacters();
+    const qint64 quietUs = lineUs + replyDelayUs();
     if (!canSleep || fasterThanLine_ || awaited_ <= 0 || quietUs < kShortestQuietUs) {
+        tailHeard_ = true; // listened to throughout
         return 0;
     }
     quietUs_ = quietUs;
@@ -83,9 +88,37 @@ qint64 ReplyTiming::firstSpellLeftUs(qint64 sinceNs) {
     return quietUs_ - sinceNs / 1000;
 }
 
+qint64 ReplyTiming::replyDelayUs() const {
+    if (delayCount_ < kDelaySamplesNeeded || repeating_) {
+        return 0;
+    }
+    qint64 least = delaysUs_[0];
+    for (int i = 1; i < delayCount_; ++i) {
+        least = std::min(least, delaysUs_[i]);
+    }
+    const qint64 replyUs = replyCharacters_ * characterUs();
+    const qint64 delay = least - kDelayMarginUs;
+    return std::clamp<qint64>(delay, 0, replyUs);
+}
+
+void ReplyTiming::noteDelay(qint64 delayUs) {
+    delaysUs_[nextDelay_] = std::max<qint64>(0, delayUs);
+    nextDelay_ = (nextDelay_ + 1) % kDelaySamples;
+    delayCount_ = std::min(delayCount_ + 1, kDelaySamples);
+}
+
 qint64 ReplyTiming::restSpellUs(qint64 there) {
     if (awaited_ <= 0 || fasterThanLine_) {
         return 0;
+    }
+    // The whole reply there when the first spell ends: the delay learned was too long for this
+    // reply (or the peer was quicker this once), and it was heard late. It counts as none, so that
+    // the next spells are shorter.
+    if (!firstSpellEnded_) {
+        firstSpellEnded_ = true;
+        if (readSinceWrite_ + there >= replyCharacters_ && replyDelayUs() > 0) {
+            noteDelay(0);
+        }
     }
     // The line time counts no scan, so at a fast rate the reply may hardly have begun: what is
     // still to come cannot be in before its own line time. Sleep through it again rather than be
@@ -102,6 +135,7 @@ qint64 ReplyTiming::restSpellUs(qint64 there) {
         fast ? rest >= kShortestFastRestCharacters
              : rest >= kShortestRestSpellCharacters && rest * characterUs() >= kShortestRestSpellUs;
     if (!coming || !pays) {
+        tailHeard_ = readSinceWrite_ + there < replyCharacters_;
         return 0;
     }
     thereAtLastLook_ = there;
@@ -110,6 +144,14 @@ qint64 ReplyTiming::restSpellUs(qint64 there) {
 
 void ReplyTiming::noteEarlyCharacters(qint64 count, qint64 sinceNs) {
     readSinceWrite_ += count;
+    // The reply's last characters, read as they came (not at a spell's end, where they may have
+    // waited): it began its own line time before, the delay after the frame could be heard.
+    const qint64 answer = replyCharacters_;
+    if (tailHeard_ && answer > 0 && readSinceWrite_ >= answer && readSinceWrite_ - count < answer &&
+        beforeAnswer_ == 0 && perhapsBeforeAnswer_ == 0 && !fasterThanLine_ && characterNs_ > 0 &&
+        writtenCharacters_ > 0) {
+        noteDelay((sinceNs - (writtenCharacters_ + answer) * characterNs_) / 1000);
+    }
     if (fasterThanLine_ || characterUs() <= 0 || writtenCharacters_ == 0) {
         return;
     }

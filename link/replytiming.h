@@ -44,6 +44,16 @@ public:
     // Whole replies there too early, in a row, before a peer is taken for one faster than the
     // line.
     static constexpr int kEarlyRepliesForFastPeer = 3;
+    // The peer's delay before its reply (a PLC's scan) is learned from the last replies whose end
+    // was heard as it came (listened for, not found waiting at a spell's end): the least of up to
+    // this many, once there are at least the second figure of them, less this margin for the
+    // wake-up that heard it. Told from the reply's end, the delay takes in how much the peer's
+    // clock stretches or shortens its reply. The first spell then lasts that much longer, so that
+    // it ends with all but the last few characters in rather than the scan's worth more, each of
+    // which would wake the reader. Never more than the reply's own line time.
+    static constexpr int kDelaySamples = 8;
+    static constexpr int kDelaySamplesNeeded = 4;
+    static constexpr qint64 kDelayMarginUs = 250;
     // Exchanges in a row in which nothing waited at the frame's end and nothing came before an
     // answer could begin, on a line not known to repeat, after which the look at the frame's end
     // is left out: it would find nothing, and it costs a wake-up an exchange. A peer faster than
@@ -88,6 +98,8 @@ public:
     qint64 charactersBeforeAnswer() const { return beforeAnswer_; }
     qint64 charactersPerhapsBeforeAnswer() const { return perhapsBeforeAnswer_; }
     bool pacedPeer() const { return pacedPeer_; }
+    // What the first spell adds for the peer's delay before its reply, in microseconds.
+    qint64 replyDelayUs() const;
     bool fasterThanLine() const { return fasterThanLine_; }
 
 private:
@@ -96,6 +108,7 @@ private:
     // How long after a write the peer can have heard all of it, a fast clock allowed for.
     qint64 frameHeardUs() const;
     int answerCharacters() const { return awaited_ > expected_ ? awaited_ : expected_; }
+    void noteDelay(qint64 delayUs);
 
     // Nanoseconds one character takes on the line at the settings of the open.
     qint64 characterNs_ = 0;
@@ -125,8 +138,17 @@ private:
     int cleanExchanges_ = 0;
     bool lookFoundNothing_ = true;
     // What of the reply was there at the end of the last spell, to tell a reply still coming from
-    // one that stopped.
+    // one that stopped; whether the first spell has ended.
     qint64 thereAtLastLook_ = 0;
+    bool firstSpellEnded_ = false;
+    // The device listens, with less than the reply in: its end will be heard as it comes.
+    bool tailHeard_ = false;
+    // The answer's length when the frame was written (the counts awaited go down as it comes).
+    qint64 replyCharacters_ = 0;
+    // The peer's delays before its last replies, the oldest overwritten (kDelaySamples).
+    qint64 delaysUs_[kDelaySamples] = {};
+    int delayCount_ = 0;
+    int nextDelay_ = 0;
 };
 
 } // namespace linklayer

@@ -51,6 +51,8 @@ private slots:
     void fastPeerLearning();
     void lookLeftOut_data();
     void lookLeftOut();
+    void replyDelay_data();
+    void replyDelay();
     void restSpell_data();
     void restSpell();
     void charactersRead_data();
@@ -254,6 +256,67 @@ void TestReplyTiming::lookLeftOut() {
     // Left out, the first spell lasts to the reply's end less two characters.
     QCOMPARE(t.frameWritten(kFrame, true), lookDue ? 21117LL : 34350LL);
     QCOMPARE(t.frameEndLookDue(), lookDue);
+}
+
+// The peer's delay before its reply, in microseconds; kWholeAtSpellEnd: the reply was all there
+// when the first spell ended.
+constexpr qint64 kWholeAtSpellEnd = -1;
+
+void TestReplyTiming::replyDelay_data() {
+    QTest::addColumn<QList<qint64>>("delaysUs");
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<qint64>("spellUs"); // the next first spell, with no look due
+
+    // 19 + 13 - 2 characters: 34350 us with no delay learned; a delay less 250 us on top.
+    QTest::newRow("none yet") << QList<qint64>{} << false << 34350LL;
+    QTest::newRow("three replies are not enough")
+        << QList<qint64>{2400, 2400, 2400} << false << 34350LL;
+    QTest::newRow("a 2.4 ms scan, four replies")
+        << QList<qint64>{2400, 2400, 2400, 2400} << false << 36500LL;
+    QTest::newRow("the least of them") << QList<qint64>{3000, 2400, 5000, 2600} << false << 36500LL;
+    QTest::newRow("the least of the last eight only")
+        << QList<qint64>{100, 2400, 2400, 2400, 2400, 2400, 2400, 2400, 2400} << false << 36500LL;
+    QTest::newRow("a peer with no delay") << QList<qint64>{0, 100, 0, 200} << false << 34350LL;
+    // A reply found whole at the spell's end was heard late: the delay counts as none.
+    QTest::newRow("a reply whole at the spell's end")
+        << QList<qint64>{2400, 2400, 2400, 2400, kWholeAtSpellEnd} << false << 34350LL;
+    // At most the reply's own line time, 13 characters.
+    QTest::newRow("a very long delay")
+        << QList<qint64>{30000, 30000, 30000, 30000} << false << 34350LL + 14885;
+    QTest::newRow("none on a repeating line")
+        << QList<qint64>{2400, 2400, 2400, 2400} << true << 34350LL;
+}
+
+void TestReplyTiming::replyDelay() {
+    QFETCH(QList<qint64>, delaysUs);
+    QFETCH(bool, repeating);
+    QFETCH(qint64, spellUs);
+    ReplyTiming t(k9600);
+    t.setAwaited(kReply);
+    if (repeating) {
+        t.setRepeating();
+    }
+    // Each exchange: the first spell ends with part of the reply in, and its end is listened for.
+    const qint64 replyEndNs = (kFrame + kReply) * k9600;
+    for (qint64 delay : delaysUs) {
+        t.frameWritten(kFrame, true);
+        if (t.frameEndLookDue()) {
+            t.lookAtFrameEnd(21 * kMs, 0);
+            t.firstSpellLeftUs(21 * kMs);
+        }
+        if (delay == kWholeAtSpellEnd) {
+            QCOMPARE(t.restSpellUs(kReply), 0LL);
+            t.noteEarlyCharacters(kReply, replyEndNs + 2 * kMs);
+            continue;
+        }
+        QCOMPARE(t.restSpellUs(9), 0LL); // too little left for a spell: listen
+        t.noteEarlyCharacters(9, replyEndNs - 4 * k9600 + delay * 1000);
+        t.noteEarlyCharacters(4, replyEndNs + delay * 1000);
+        QCOMPARE(t.charactersBeforeAnswer(), 0LL);
+    }
+    // The whole first spell, from the write, whether a frame-end look comes first or not.
+    const qint64 first = t.frameWritten(kFrame, true);
+    QCOMPARE(t.frameEndLookDue() ? t.firstSpellLeftUs(0) : first, spellUs);
 }
 
 void TestReplyTiming::restSpell_data() {
