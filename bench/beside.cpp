@@ -1,6 +1,5 @@
 #include "bench/beside.h"
 
-#include "bench/cannotmeasure.h"
 #include "bench/monotonic.h"
 #include "bench/processes.h"
 #include "bench/procstat.h"
@@ -30,9 +29,7 @@ Polling startPolling(const Options& o, const QString& program) {
 
 BesideRun runOf(const Polling& p, const ProcessSample& before, const ProcessSample& after,
                 double seconds) {
-    if (!before.ok || !after.ok || !p.panel->running()) {
-        fail(QStringLiteral("fp0panel did not keep running: ") + p.panel->output());
-    }
+    requireKeptRunning(*p.panel, before.ok && after.ok);
     BesideRun r;
     const double exchanges = double(exchangesIn(p.sim->trace()).size());
     r.cpuPercent = double(after.cpuUs - before.cpuUs) / 1e6 / seconds * 100.0;
@@ -52,9 +49,7 @@ std::vector<BesideRound> measureBeside(const Options& o) {
         Polling& ours = oursFirst ? first : second;
         Polling& theirs = oursFirst ? second : first;
         for (const Polling* p : {&ours, &theirs}) {
-            if (!p->sim->waitForRx(1, 5000)) {
-                fail(QStringLiteral("fp0panel sent no frame: ") + p->panel->output());
-            }
+            requireFirstFrame(*p->sim, *p->panel, p->sim->linkPath());
         }
         QThread::msleep(1000); // past the start-up
         ours.sim->clearTrace();

@@ -43,9 +43,7 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
         args << QStringLiteral("--port") << target;
     }
     PanelProcess panel(o.panel, args, target);
-    if (!sim.waitForRx(1, 5000)) {
-        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
-    }
+    requireFirstFrame(sim, panel, target);
     QThread::msleep(1000); // past the start-up
 
     sim.clearTrace();
@@ -58,9 +56,7 @@ LineRow measureLine(const Options& o, bool tcp, int baud, int gap, int seconds) 
     const SyscallFigure syscalls =
         countSyscalls(o.countSyscalls, panel.pid, std::min(seconds, kSyscallSeconds));
     ideal.stop();
-    if (!before.ok || !after.ok || !panel.running()) {
-        fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
-    }
+    requireKeptRunning(panel, before.ok && after.ok);
     LineRow r;
     r.tcp = tcp;
     r.baud = baud;
@@ -124,9 +120,7 @@ TakeUpFigures measureTakeUp(const Options& o) {
     requireRunning(*sim);
     PanelProcess panel(o.panel, o.panelArgs + QStringList{QStringLiteral("--port"), target},
                        target);
-    if (!sim->waitForRx(1, 5000)) {
-        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
-    }
+    requireFirstFrame(*sim, panel, target);
     for (int i = 0; i < o.takeUps; ++i) {
         sim->stop();
         sim.reset();
@@ -152,9 +146,7 @@ TakeUpFigures measureTakeUp(const Options& o) {
         f.ms.push_back(double(first - t0) / 1000.0);
         f.downMs.push_back(down);
     }
-    if (!panel.running()) {
-        fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
-    }
+    requireKeptRunning(panel);
     return f;
 }
 

@@ -132,9 +132,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     if (!ideal.start(simIdeal.linkPath())) {
         fail(ideal.error());
     }
-    if (!simOurs.waitForRx(1, 5000)) {
-        fail(QStringLiteral("fp0panel sent no frame: ") + panel.output());
-    }
+    requireFirstFrame(simOurs, panel, simOurs.linkPath());
     QThread::msleep(1000); // past the start-up
 
     simOurs.clearTrace();
@@ -149,9 +147,7 @@ SideBySide measureSideBySide(const Options& o, const QStringList& simArgs, int s
     const SyscallFigure syscalls =
         countSyscalls(o.countSyscalls && countCalls, panel.pid, std::min(seconds, kSyscallSeconds));
     ideal.stop();
-    if (!before.ok || !after.ok || !panel.running()) {
-        fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
-    }
+    requireKeptRunning(panel, before.ok && after.ok);
 
     SideBySide r;
     r.seconds = double(t1 - t0) / 1e6;

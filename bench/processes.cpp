@@ -61,4 +61,16 @@ void requireRunning(const sim::SimProcess& sim) {
     }
 }
 
+void requireFirstFrame(sim::SimProcess& sim, PanelProcess& panel, const QString& target) {
+    if (!sim.waitForRx(1, 5000)) {
+        fail(QStringLiteral("fp0panel sent no frame to %1: ").arg(target) + panel.output());
+    }
+}
+
+void requireKeptRunning(PanelProcess& panel, bool sampled) {
+    if (!sampled || !panel.running()) {
+        fail(QStringLiteral("fp0panel did not keep running: ") + panel.output());
+    }
+}
+
 } // namespace bench

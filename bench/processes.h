@@ -48,5 +48,9 @@ private:
 
 // Fails with the simulator's own error if it did not start.
 void requireRunning(const sim::SimProcess& simulator);
+// Fails, with fp0panel's output, when the simulator heard no frame from it within 5 s on `target`.
+void requireFirstFrame(sim::SimProcess& simulator, PanelProcess& panel, const QString& target);
+// Fails, with fp0panel's output, when it has ended or `sampled` says /proc could not be read.
+void requireKeptRunning(PanelProcess& panel, bool sampled = true);
 
 } // namespace bench

@@ -355,27 +355,30 @@ void reportBeside(const Options& o, const std::vector<BesideRound>& rounds) {
              QStringLiteral("theirs, % of a core"), QStringLiteral("ours − theirs (points)"),
              QStringLiteral("ours, wake-ups/exchange"), QStringLiteral("theirs, wake-ups/exchange"),
              QStringLiteral("ours, exchanges/s"), QStringLiteral("theirs, exchanges/s")});
-    std::vector<double> ours, theirs, difference, oursWakeups, theirsWakeups, oursRate, theirsRate;
     int noHigher = 0;
     for (std::size_t i = 0; i < rounds.size(); ++i) {
         const BesideRound& r = rounds[i];
         const double d = r.ours.cpuPercent - r.theirs.cpuPercent;
         noHigher += d <= 0 ? 1 : 0;
-        ours.push_back(r.ours.cpuPercent);
-        theirs.push_back(r.theirs.cpuPercent);
-        difference.push_back(d);
-        oursWakeups.push_back(r.ours.wakeupsPerExchange);
-        theirsWakeups.push_back(r.theirs.wakeupsPerExchange);
-        oursRate.push_back(r.ours.exchangesPerSecond);
-        theirsRate.push_back(r.theirs.exchangesPerSecond);
         t.add({QString::number(i + 1), num(r.ours.cpuPercent, 2), num(r.theirs.cpuPercent, 2),
                num(d, 2), num(r.ours.wakeupsPerExchange, 1), num(r.theirs.wakeupsPerExchange, 1),
                num(r.ours.exchangesPerSecond, 1), num(r.theirs.exchangesPerSecond, 1)});
     }
-    t.add({QStringLiteral("median"), num(summarize(ours).median, 2),
-           num(summarize(theirs).median, 2), num(summarize(difference).median, 2),
-           num(summarize(oursWakeups).median, 1), num(summarize(theirsWakeups).median, 1),
-           num(summarize(oursRate).median, 1), num(summarize(theirsRate).median, 1)});
+    // The median of one figure over the rounds, with the decimals of its column.
+    const auto median = [&rounds](auto figure, int decimals) {
+        std::vector<double> values;
+        for (const BesideRound& r : rounds) {
+            values.push_back(figure(r));
+        }
+        return num(summarize(values).median, decimals);
+    };
+    t.add({QStringLiteral("median"), median([](auto& r) { return r.ours.cpuPercent; }, 2),
+           median([](auto& r) { return r.theirs.cpuPercent; }, 2),
+           median([](auto& r) { return r.ours.cpuPercent - r.theirs.cpuPercent; }, 2),
+           median([](auto& r) { return r.ours.wakeupsPerExchange; }, 1),
+           median([](auto& r) { return r.theirs.wakeupsPerExchange; }, 1),
+           median([](auto& r) { return r.ours.exchangesPerSecond; }, 1),
+           median([](auto& r) { return r.theirs.exchangesPerSecond; }, 1)});
     t.print();
     std::printf("\nOurs no higher than theirs in %d of %zu rounds.\n", noHigher, rounds.size());
 }

@@ -208,6 +208,14 @@ void QSerialDevice::endQuiet() {
 }
 
 QByteArray QSerialDevice::discardInput() {
+    const QByteArray dropped = dropInput();
+    if (!dropped.isEmpty()) {
+        timing_.noteStray(); // the line held what no reply was awaited for
+    }
+    return dropped;
+}
+
+QByteArray QSerialDevice::dropInput() {
     if (!port_.isOpen()) {
         return {};
     }
@@ -220,12 +228,8 @@ QByteArray QSerialDevice::discardInput() {
     const bool known = ::ioctl(fd, FIONREAD, &waiting) == 0;
     QByteArray dropped = std::exchange(readAtSpellEnd_, {});
     if (port_.bytesAvailable() == 0 && known && waiting == 0) {
-        if (!dropped.isEmpty()) {
-            timing_.noteStray();
-        }
         return dropped;
     }
-    timing_.noteStray();
     dropped.prepend(port_.read(port_.bytesAvailable()));
     if (known && waiting > 0) {
         const qsizetype had = dropped.size();
@@ -238,9 +242,6 @@ QByteArray QSerialDevice::discardInput() {
 #else
     QByteArray dropped = port_.readAll() + std::exchange(readAtSpellEnd_, {});
     port_.clear(QSerialPort::Input);
-    if (!dropped.isEmpty()) {
-        timing_.noteStray();
-    }
     return dropped;
 #endif
 }

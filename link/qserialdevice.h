@@ -46,6 +46,8 @@ private:
     void applyVmin();
     void findReadNotifier();
     void forget();
+    // What the port and the driver hold, taken and thrown away.
+    QByteArray dropInput();
     void onQuietTimer();
     void lookAtFrameEnd();
     void endQuiet();

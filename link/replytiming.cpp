@@ -144,16 +144,15 @@ qint64 ReplyTiming::restSpellUs(qint64 there) {
 
 void ReplyTiming::noteEarlyCharacters(qint64 count, qint64 sinceNs) {
     readSinceWrite_ += count;
+    if (fasterThanLine_ || characterUs() <= 0 || writtenCharacters_ == 0) {
+        return;
+    }
     // The reply's last characters, read as they came (not at a spell's end, where they may have
     // waited): it began its own line time before, the delay after the frame could be heard.
     const qint64 answer = replyCharacters_;
     if (tailHeard_ && answer > 0 && readSinceWrite_ >= answer && readSinceWrite_ - count < answer &&
-        beforeAnswer_ == 0 && perhapsBeforeAnswer_ == 0 && !fasterThanLine_ && characterNs_ > 0 &&
-        writtenCharacters_ > 0) {
+        beforeAnswer_ == 0 && perhapsBeforeAnswer_ == 0) {
         noteDelay((sinceNs - (writtenCharacters_ + answer) * characterNs_) / 1000);
-    }
-    if (fasterThanLine_ || characterUs() <= 0 || writtenCharacters_ == 0) {
-        return;
     }
     if (sinceNs / 1000 < judgeAfterUs_ && !pacedPeer_ && !repeating_) {
         return; // too soon to tell a peer faster than the line from stray bytes

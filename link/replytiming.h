@@ -98,8 +98,6 @@ public:
     qint64 charactersBeforeAnswer() const { return beforeAnswer_; }
     qint64 charactersPerhapsBeforeAnswer() const { return perhapsBeforeAnswer_; }
     bool pacedPeer() const { return pacedPeer_; }
-    // What the first spell adds for the peer's delay before its reply, in microseconds.
-    qint64 replyDelayUs() const;
     bool fasterThanLine() const { return fasterThanLine_; }
 
 private:
@@ -108,6 +106,8 @@ private:
     // How long after a write the peer can have heard all of it, a fast clock allowed for.
     qint64 frameHeardUs() const;
     int answerCharacters() const { return awaited_ > expected_ ? awaited_ : expected_; }
+    // What the first spell adds for the peer's delay before its reply, in microseconds.
+    qint64 replyDelayUs() const;
     void noteDelay(qint64 delayUs);
 
     // Nanoseconds one character takes on the line at the settings of the open.
